@@ -1,0 +1,16 @@
+#include <benchmark/benchmark.h>
+
+#include "platform/values/Map.h"
+
+static void BM_MapSetAndGet(benchmark::State& state)
+{
+    for (auto _ : state) {
+        platform::Map map;
+        for (int i = 0; i < 16; ++i)
+            map.set(platform::Value(i), platform::Value("v"));
+        benchmark::DoNotOptimize(map.get(platform::Value(7)));
+    }
+}
+BENCHMARK(BM_MapSetAndGet);
+
+BENCHMARK_MAIN();

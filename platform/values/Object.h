@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Base of everything a Value can hold by reference: runtime objects and mapped model objects.
+class Object {
+public:
+    virtual ~Object() = default;
+
+    virtual std::string className() const = 0;
+    virtual std::string description() const;
+    // True when the object is of the named class or of a class derived from it.
+    virtual bool isKindOf(std::string_view name) const;
+};
+
+}  // namespace platform

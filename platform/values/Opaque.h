@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// A value of a type the wire has no form for (a set, a host object); only its type name is kept.
+struct Opaque {
+    std::string typeName;
+    bool operator==(const Opaque&) const = default;
+};
+
+}  // namespace platform

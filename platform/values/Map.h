@@ -23,6 +23,7 @@ public:
     const Value& get(const Value& key) const;
     const Value& get(std::string_view key) const { return get(Value(key)); }
     const Value& get(const char* key) const { return get(Value(key)); }
+    const Value& get(const std::string& key) const { return get(Value(key)); }
     const Value& operator[](std::string_view key) const { return get(key); }
     bool contains(const Value& key) const;
 

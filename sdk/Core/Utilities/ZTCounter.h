@@ -8,6 +8,7 @@
 class ZTCounter {
 public:
     ZTCounter() = default;
+    explicit ZTCounter(int32_t start) : value_(start) {}
 
     // Adds 1 and returns the value this very addition produced.
     int32_t increment();

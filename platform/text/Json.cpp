@@ -1,0 +1,108 @@
+#include "platform/text/Json.h"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "platform/values/Map.h"
+
+namespace platform {
+
+namespace {
+
+using nlohmann::json;
+
+Value fromJson(const json& node)
+{
+    switch (node.type()) {
+    case json::value_t::null: return Value::null();
+    case json::value_t::boolean: return node.get<bool>();
+    case json::value_t::number_integer: return node.get<int64_t>();
+    case json::value_t::number_unsigned: return node.get<uint64_t>();
+    case json::value_t::number_float: return node.get<double>();
+    case json::value_t::string: return node.get<std::string>();
+    case json::value_t::array: {
+        Array array;
+        array.reserve(node.size());
+        for (const auto& element : node)
+            array.push_back(fromJson(element));
+        return array;
+    }
+    case json::value_t::object: {
+        Map map;
+        for (auto it = node.begin(); it != node.end(); ++it)
+            map.set(it.key(), fromJson(it.value()));
+        return map;
+    }
+    default: return Value::null();
+    }
+}
+
+bool toJson(const Value& value, json& out, std::string& problem)
+{
+    switch (value.kind()) {
+    case Value::Kind::Null: out = nullptr; return true;
+    case Value::Kind::Bool: out = *value.boolean(); return true;
+    case Value::Kind::Int: out = *value.int64(); return true;
+    case Value::Kind::UInt: out = *value.uint64(); return true;
+    case Value::Kind::Float32:
+    case Value::Kind::Float64:
+        if (!std::isfinite(*value.float64())) {
+            problem = "Invalid number value (infinite or NaN) in JSON write";
+            return false;
+        }
+        out = *value.float64();
+        return true;
+    case Value::Kind::String: out = *value.string(); return true;
+    case Value::Kind::Array:
+        out = json::array();
+        for (const auto& element : *value.array()) {
+            json child;
+            if (!toJson(element, child, problem))
+                return false;
+            out.push_back(std::move(child));
+        }
+        return true;
+    case Value::Kind::Map:
+        out = json::object();
+        for (const auto& [key, element] : *value.map()) {
+            if (!key.isString()) {
+                problem = "Invalid (non-string) key in JSON dictionary";
+                return false;
+            }
+            json child;
+            if (!toJson(element, child, problem))
+                return false;
+            out[*key.string()] = std::move(child);
+        }
+        return true;
+    default:
+        problem = "Invalid type in JSON write (" + value.typeName() + ")";
+        return false;
+    }
+}
+
+}  // namespace
+
+std::optional<Value> Json::parse(const std::string& text, Error* error)
+{
+    json node = json::parse(text, nullptr, false);
+    if (node.is_discarded()) {
+        assignError(error, Error(kErrorDomain, kInvalidValueCode, "The data couldn\u2019t be read because it isn\u2019t in the correct format."));
+        return std::nullopt;
+    }
+    return fromJson(node);
+}
+
+std::optional<std::string> Json::serialize(const Value& value, Error* error)
+{
+    json node;
+    std::string problem;
+    if (!toJson(value, node, problem)) {
+        assignError(error, Error(kErrorDomain, kInvalidValueCode, problem));
+        return std::nullopt;
+    }
+    // Invalid UTF-8 in strings is replaced rather than thrown on.
+    return node.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace platform

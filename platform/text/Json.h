@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/values/Error.h"
+#include "platform/values/Value.h"
+
+namespace platform {
+
+// JSON text to values and back. Integers keep their sign kind (Int, UInt), fractions are Float64,
+// null is Null. Only strings, numbers, booleans, Null, arrays and string-keyed maps can be written.
+class Json {
+public:
+    static constexpr const char* kErrorDomain = "NSCocoaErrorDomain";
+    static constexpr int64_t kInvalidValueCode = 3840;
+
+    static std::optional<Value> parse(const std::string& text, Error* error = nullptr);
+    static std::optional<std::string> serialize(const Value& value, Error* error = nullptr);
+};
+
+}  // namespace platform

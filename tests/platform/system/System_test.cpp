@@ -1,0 +1,102 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "platform/system/Bundle.h"
+#include "platform/system/Console.h"
+#include "platform/system/Digest.h"
+#include "platform/system/PropertyList.h"
+#include "platform/system/StandardFolders.h"
+#include "platform/system/UserDefaults.h"
+#include "tests/support/TempDir.h"
+
+using platform::Value;
+
+namespace {
+
+void writeFile(const std::string& path, const std::string& contents)
+{
+    std::ofstream(path, std::ios::binary) << contents;
+}
+
+}  // namespace
+
+TEST(Digest, GivesLowercaseHexOfStringsAndFiles)
+{
+    EXPECT_EQ(platform::Digest::md5(""), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(platform::Digest::sha1("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
+
+    zt::test::TempDir dir;
+    writeFile(dir.file("empty"), "");
+    writeFile(dir.file("1024"), std::string(1024, 'a'));
+    writeFile(dir.file("1025"), std::string(1025, 'a'));
+    EXPECT_EQ(platform::Digest::fileMD5(dir.file("empty")), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(platform::Digest::fileMD5(dir.file("1024")), platform::Digest::md5(std::string(1024, 'a')));
+    EXPECT_EQ(platform::Digest::fileMD5(dir.file("1025")), platform::Digest::md5(std::string(1025, 'a')));
+    EXPECT_FALSE(platform::Digest::fileMD5(dir.file("missing")));
+}
+
+TEST(Console, WritesPrefixedLinesToItsOwnDescriptorAndKeepsTheOriginalStderr)
+{
+    int original = platform::Console::originalStderr();
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    int savedStderr = dup(STDERR_FILENO);
+    dup2(pipeEnds[1], STDERR_FILENO);  // as a log capture would
+    EXPECT_EQ(platform::Console::originalStderr(), original);
+    dup2(savedStderr, STDERR_FILENO);
+    close(savedStderr);
+
+    platform::Console::redirectForTesting(pipeEnds[1]);
+    ZT_Raw_NSLog("%s %d", "hello", 42);
+    platform::Console::redirectForTesting(-1);
+    close(pipeEnds[1]);
+    char buffer[512] = {};
+    ssize_t n = read(pipeEnds[0], buffer, sizeof buffer - 1);
+    close(pipeEnds[0]);
+    std::string line(buffer, n > 0 ? size_t(n) : 0);
+    EXPECT_NE(line.find("] hello 42\n"), std::string::npos) << line;
+    EXPECT_NE(line.find("[" + std::to_string(getpid()) + ":"), std::string::npos) << line;
+}
+
+TEST(Bundle, ReadsInfoPlistBesideTheExecutableFolderAndFindsResources)
+{
+    zt::test::TempDir dir;
+    platform::PropertyList::writeFile(dir.file("Info.plist"),
+                                      Value(platform::Map{{"Zentari", platform::Map{{"ZTDisableEnvCheck", true}}}}), 0600);
+    writeFile(dir.file("2kdict.zst"), "dict");
+    platform::Bundle bundle(dir.path());
+    EXPECT_EQ(bundle.objectForInfoDictionaryKey("Zentari")["ZTDisableEnvCheck"], Value(true));
+    EXPECT_EQ(bundle.pathForResource("2kdict", "zst"), dir.file("2kdict.zst"));
+    EXPECT_FALSE(bundle.pathForResource("missing", "zst"));
+    EXPECT_TRUE(platform::Bundle(dir.file("nowhere")).infoDictionary().empty());
+}
+
+TEST(UserDefaults, PersistsValuesPrivatelyAndSharesOneInstancePerSuite)
+{
+    zt::test::TempDir dir;
+    platform::StandardFolders::setOverride(platform::StandardFolders::Kind::Config, dir.path());
+    {
+        auto defaults = platform::UserDefaults::suite("Zentari");
+        EXPECT_EQ(defaults, platform::UserDefaults::suite("Zentari"));
+        defaults->setObject("ZentariKey", "key-1234");
+        defaults->setObject("count", -3);
+        defaults->setObject("when", platform::Date::fromMicroseconds(1700000000000000));
+        defaults->setObject("gone", true);
+        defaults->removeObjectForKey("gone");
+
+        struct stat info{};
+        ASSERT_EQ(stat(defaults->filePath().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
+    auto reopened = platform::UserDefaults::suite("Zentari");
+    EXPECT_EQ(reopened->stringForKey("ZentariKey"), "key-1234");
+    EXPECT_EQ(reopened->objectForKey("count"), Value(-3));
+    EXPECT_EQ(reopened->objectForKey("when"), Value(platform::Date::fromMicroseconds(1700000000000000)));
+    EXPECT_TRUE(reopened->objectForKey("gone").isAbsent());
+    EXPECT_TRUE(platform::UserDefaults::suite("../escape")->filePath().empty());
+    platform::StandardFolders::setOverride(platform::StandardFolders::Kind::Config, "");
+}

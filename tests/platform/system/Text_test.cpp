@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "platform/text/DateFormatter.h"
+#include "platform/text/Format.h"
+#include "platform/text/Json.h"
+#include "platform/text/SecretMask.h"
+#include "platform/values/Map.h"
+
+using platform::Date;
+using platform::DateFormatter;
+using platform::Value;
+
+TEST(Format, ConvertsTheConversionsTheSdkUses)
+{
+    struct Case {
+        std::string expected, actual;
+    } cases[] = {
+        {"a.b", platform::format("%@.%@", "a", "b")},
+        {"-5 7 18446744073709551615", platform::format("%d %lu %llu", -5, 7u, uint64_t(UINT64_MAX))},
+        {"0a ff FF", platform::format("%02x %x %X", 10, 255, 255)},
+        {"1.50 x 100%", platform::format("%.2f %s 100%%", 1.5, "x")},
+        {"[f.cpp:12] CORE - %@ stays", platform::format("[%s:%d] %@ - %@", "f.cpp", 12, "CORE", "%@ stays")},
+        {"missing: ", platform::format("missing: %@")},
+        {"(null) <null>", platform::format("%@ %@", Value(), Value::null())},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.actual, c.expected);
+}
+
+TEST(DateFormatter, FormatsAndParsesTheSdkPatternsInUtc)
+{
+    Date date = Date::fromMicroseconds(1700000000123456);  // 2023-11-14 22:13:20.123456 UTC
+    struct Case {
+        const char* pattern;
+        const char* text;
+    } cases[] = {
+        {"yyyy-MM-dd HH:mm:ss.SSSS ZZZ", "2023-11-14 22:13:20.1234 +0000"},
+        {"yyyy-MM-dd'T'HH:mm:ss.SSSZ", "2023-11-14T22:13:20.123+0000"},
+        {"yyyy-MM-dd'T'HH:mm:ss'Z'", "2023-11-14T22:13:20Z"},
+        {"yyyy-MM-dd HH:mm:ss ZZZZ", "2023-11-14 22:13:20 GMT"},
+        {"yyyy-MM-dd", "2023-11-14"},
+    };
+    for (const auto& c : cases) {
+        DateFormatter formatter(c.pattern);
+        EXPECT_EQ(formatter.format(date), c.text) << c.pattern;
+        auto parsed = formatter.parse(c.text);
+        ASSERT_TRUE(parsed) << c.pattern;
+        EXPECT_EQ(formatter.format(*parsed), c.text);
+    }
+}
+
+TEST(DateFormatter, HonoursOffsetsAndRefusesTextThatDoesNotMatch)
+{
+    DateFormatter formatter("yyyy-MM-dd HH:mm:ss.SSSS ZZZ");
+    auto shifted = formatter.parse("2023-11-15 00:13:20.0000 +0200");
+    ASSERT_TRUE(shifted);
+    EXPECT_EQ(shifted->microsecondsSince1970(), 1700000000000000);
+    EXPECT_FALSE(formatter.parse("2023-11-15 00:13:20 +0200"));
+    EXPECT_FALSE(formatter.parse("2023-13-15 00:13:20.0000 +0200"));
+    EXPECT_FALSE(formatter.parse(""));
+    EXPECT_FALSE(formatter.parse("2023-11-15 00:13:20.0000 +0200 trailing"));
+}
+
+TEST(SecretMask, ShowsOnlyTheLastFourCharactersOfLongSecrets)
+{
+    EXPECT_EQ(platform::SecretMask::mask(""), "****");
+    EXPECT_EQ(platform::SecretMask::mask("12345678"), "****");
+    EXPECT_EQ(platform::SecretMask::mask("123456789"), "*****6789");
+    EXPECT_EQ(platform::SecretMask::mask("sk_live_abcdefghWXYZ"), "****************WXYZ");
+}
+
+TEST(Json, KeepsNumberKindsAndRefusesValuesWithoutAJsonForm)
+{
+    auto parsed = platform::Json::parse(R"({"i":-3,"u":18446744073709551615,"d":1.5,"b":true,"n":null,"a":[1,"x"]})");
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ((*parsed)["i"].kind(), Value::Kind::Int);
+    EXPECT_EQ((*parsed)["u"].kind(), Value::Kind::UInt);
+    EXPECT_EQ((*parsed)["d"].kind(), Value::Kind::Float64);
+    EXPECT_TRUE((*parsed)["b"].isBool());
+    EXPECT_TRUE((*parsed)["n"].isNull());
+    EXPECT_EQ((*parsed)["a"].count(), 2u);
+
+    auto text = platform::Json::serialize(*parsed);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*platform::Json::parse(*text), *parsed);
+
+    platform::Error error;
+    EXPECT_FALSE(platform::Json::serialize(Value(platform::Map{{"data", platform::Bytes{1}}}), &error));
+    EXPECT_EQ(error.code(), platform::Json::kInvalidValueCode);
+    EXPECT_FALSE(platform::Json::parse("{oops", &error));
+}

@@ -46,9 +46,11 @@ std::optional<Map> ZTEKSerializer::representation(const ZTSerializable& object, 
                mapping.className());
         return std::nullopt;
     }
-    // A copy: the block may change the mapping, and with it the block itself.
-    if (auto block = mapping.dynamicReverseMappingBlock())
+    if (mapping.dynamicReverseMappingBlock()) {
+        // A copy: the block may change the mapping, and with it the block itself.
+        auto block = mapping.dynamicReverseMappingBlock();
         block(object, mapping);
+    }
     Map result;
     std::vector<std::string_view> written;
     for (const auto& property : mapping.propertyMappings()) {

@@ -33,21 +33,40 @@ platform::Error failure(const ZTSerializable& object, ZTEKObjectMapping mapping)
     return result.error().value_or(platform::Error());
 }
 
-// A MessagePack writer whose n-th key fails as a full buffer would.
+// A MessagePack writer whose n-th append fails as a full buffer would.
 class FailingWriter : public ZTMessagePackWriter {
 public:
-    explicit FailingWriter(int failingKey) : remaining_(failingKey) {}
+    explicit FailingWriter(int failingCall) : remaining_(failingCall) {}
+    bool appendDictionaryOfSize(size_t size, platform::Error* error) override
+    {
+        return proceed(error) && ZTMessagePackWriter::appendDictionaryOfSize(size, error);
+    }
+    bool appendObject(const Value& object, platform::Error* error) override
+    {
+        return proceed(error) && ZTMessagePackWriter::appendObject(object, error);
+    }
     bool appendKey(const Value& key, const Value& value, platform::Error* error) override
     {
-        if (--remaining_ == 0) {
-            platform::assignError(error, errorWithMessage("Error writing string"));
-            return false;
-        }
-        return ZTMessagePackWriter::appendKey(key, value, error);
+        return proceed(error) && ZTMessagePackWriter::appendKey(key, value, error);
     }
+    bool appendRawBytes(const uint8_t* bytes, size_t count, platform::Error* error) override
+    {
+        return proceed(error) && ZTMessagePackWriter::appendRawBytes(bytes, count, error);
+    }
+    int calls() const { return calls_; }
 
 private:
+    bool proceed(platform::Error* error)
+    {
+        ++calls_;
+        if (--remaining_ != 0)
+            return true;
+        platform::assignError(error, errorWithMessage("Error writing string"));
+        return false;
+    }
+
     int remaining_;
+    int calls_ = 0;
 };
 
 }  // namespace
@@ -239,14 +258,65 @@ TEST(ZTSerializer, AnEnvelopeWritesItsDataThroughTheDataObjectsOwnMapping)
 
 TEST(ZTSerializer, TheFirstWriterFailureEndsTheWriteWithItsError)
 {
-    auto writer = std::make_shared<FailingWriter>(2);
-    ZTSerializer serializer(writer);
-    Item item;
-    ZTResult result = serializer.serialize(item, Item::objectMapping());
-    ASSERT_FALSE(result.success());
-    EXPECT_EQ(result.data(), nullptr);
-    EXPECT_EQ(result.error()->domain(), "ZTMessagePack");
-    EXPECT_EQ(result.error()->code(), 102);
+    Parent parent;
+    parent.child = std::make_shared<Child>("c");
+    parent.list = {std::make_shared<const Child>("a"), std::make_shared<const Child>("b")};
+    for (int failing = 1; failing <= 8; ++failing) {
+        auto writer = std::make_shared<FailingWriter>(failing);
+        ZTSerializer serializer(writer);
+        ZTResult result = serializer.serialize(parent, Parent::objectMapping());
+        ASSERT_FALSE(result.success()) << failing;
+        EXPECT_EQ(result.data(), nullptr);
+        EXPECT_EQ(result.error()->domain(), "ZTMessagePack");
+        EXPECT_EQ(result.error()->code(), 102);
+        EXPECT_EQ(writer->calls(), failing);
+    }
+}
+
+TEST(ZTSerializer, WritesTheSameBytesAsTheWriterDoesForTheSameMap)
+{
+    Everything object;
+    object.flag = true;
+    object.small = -129;
+    object.big = 65536;
+    object.ratio = 0.1f;
+    object.precise = -0.1;
+    object.color = Color::Blue;
+    object.text = std::string(600, 'x');
+    object.date = platform::Date::fromMicroseconds(kExampleMicros);
+    object.names = {"n"};
+    ZTSerializer serializer;
+    auto bytes = *serializer.serialize(object, Everything::objectMapping()).data();
+
+    Map expected{{"flag", true},
+                 {"small", -129},
+                 {"big", 65536u},
+                 {"ratio", 0.1f},
+                 {"precise", -0.1},
+                 {"color", 2u},
+                 {"text", std::string(600, 'x')},
+                 {"bytes", platform::Bytes{}},
+                 {"date", "2026-12-17 10:24:23.1230 +0000"},
+                 {"url", Value::null()},
+                 {"dictionary", Map{}},
+                 {"names", Value({"n"})},
+                 {"any", Value::null()}};
+    ZTMessagePackWriter writer;
+    writer.appendObject(Value(expected));
+    EXPECT_EQ(bytes, *writer.result());
+
+    for (int64_t number : {0LL, 127LL, 128LL, -1LL, -32LL, -33LL, -32769LL, 1LL << 40, -(1LL << 40)}) {
+        Item item;
+        item.size = number;
+        item.name = "";
+        auto flat = ZTEKObjectMapping::mappingForClass<Item>([](auto& m) {
+            m.map("name", &Item::name);
+            m.map("size", &Item::size);
+        });
+        ZTMessagePackWriter reference;
+        reference.appendObject(Value(Map{{"name", ""}, {"size", number}}));
+        EXPECT_EQ(*serializer.serialize(item, flat).data(), *reference.result()) << number;
+    }
 }
 
 TEST(ZTSerializer, EachMessageStartsAFreshBuffer)

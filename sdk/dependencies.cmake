@@ -1,3 +1,8 @@
+# msgpack-c's packer is header-only (static inline functions), so only its headers are used; the
+# library itself is not linked.
+find_package(msgpack CONFIG REQUIRED)
+target_include_directories(zentari PRIVATE $<TARGET_PROPERTY:msgpackc,INTERFACE_INCLUDE_DIRECTORIES>)
+
 # Frame bodies are compressed with LZ4 blocks and with zstd and a shared dictionary. GLOBAL, so the
 # tests that build dictionaries of their own can link libzstd too.
 pkg_check_modules(LZ4 REQUIRED IMPORTED_TARGET GLOBAL liblz4)

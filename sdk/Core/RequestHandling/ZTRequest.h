@@ -2,9 +2,8 @@
 
 #include "Core/Protocol/MessageCodec/ZTMessageID.h"
 #include "Core/Protocol/MessageCodec/ZTPacket.h"
+#include "Core/RequestHandling/ZTRequestClass.h"
 #include "platform/values/Map.h"
-
-class ZTRequestClass;
 
 // Base of every request the service sends. A request class derives from it, declares
 //     static ZTMessageID requestName();

@@ -2,6 +2,9 @@
 
 #include "Core/Environment/Logger/ZTLogger.h"
 #include "Core/MessagePack/ZTMessagePackReader.h"
+#include "Core/MessagePack/ZTMessagePackWriter.h"
+#include "Core/ObjectMapping/ZTSerializer.h"
+#include "Core/ObjectMapping/ZTSerializerError.h"
 
 namespace {
 
@@ -61,6 +64,54 @@ ZTMessageCodec::ZTMessageCodec(std::shared_ptr<const ZTRequestClassFactory> requ
                                std::shared_ptr<const ZTDataCompressor> dataCompressor)
     : requestClassFactory_(std::move(requestClassFactory)), dataCompressor_(std::move(dataCompressor))
 {
+}
+
+std::shared_ptr<const platform::Bytes> ZTMessageCodec::messageBody(const ZTMessage& message, platform::Error* error) const
+{
+    if (message.payloadReady()) {
+        if (message.type() != ZTMessageTypeBatch || !message.packedPayload())
+            return nullptr;
+        ZTMessagePackWriter writer;
+        writer.beginWrite();
+        if (!writer.appendArrayOfSize(1, error) ||
+            !writer.appendRawBytes(message.packedPayload()->data(), message.packedPayload()->size(), error))
+            return nullptr;
+        return writer.result();
+    }
+    if (!message.payload()) {
+        // What serializing no object with no class's mapping reports.
+        platform::assignError(error, platform::Error(kZTSerializerErrorDomain, ZTSerializerErrorClassMismatch,
+                                                     "entity for class (null) can't be serialized with mapping for entity (null)"));
+        return nullptr;
+    }
+    ZTResult result = ZTSerializer().serialize(*message.payload(), message.payload()->classMapping());
+    if (!result.success()) {
+        if (result.error())
+            platform::assignError(error, *result.error());
+        return nullptr;
+    }
+    return result.data();
+}
+
+std::shared_ptr<const platform::Bytes> ZTMessageCodec::encodeMessage(ZTMessage& message, platform::Error* error) const
+{
+    ZTMessagePackWriter writer;
+    writer.beginWrite();
+    if (!writer.appendObject(message.publicType(), error) || !writer.appendObject(message.metadata(), error))
+        return nullptr;
+    auto body = messageBody(message, error);
+    if (!body)
+        return nullptr;
+    auto compressed = dataCompressor_ ? dataCompressor_->compressData(*body, message.compressionType()) : std::nullopt;
+    if (!compressed || compressed->empty()) {
+        compressed = *body;
+        message.setCompressionType(ZTCompressionTypeNone);
+        ZT_LOG_EXTRA(8, "CORE", (platform::Map{{"MESSAGE ID", message.messageId()}}), "Compressor returned zero-length buffer");
+    }
+    if (!writer.appendObject(int64_t(message.compressionType()), error) || !writer.appendObject(uint64_t(body->size()), error) ||
+        !writer.appendObject(platform::Value(std::move(*compressed)), error))
+        return nullptr;
+    return writer.result();
 }
 
 std::optional<ZTPacket> ZTMessageCodec::readPacket(platform::Bytes data, platform::Error* error) const

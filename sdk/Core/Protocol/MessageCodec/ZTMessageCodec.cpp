@@ -47,7 +47,7 @@ std::optional<FrameValues> readFrameValues(ZTMessagePackReader& reader, platform
         if (value.isAbsent())
             return std::nullopt;
     }
-    const auto& [type, metadata, compression, length, body] = values;
+    auto& [type, metadata, compression, length, body] = values;
     if (!type.isInteger() || !metadata.isArray() || !compression.isInteger() || !isNonNegativeInteger(length) ||
         !bodyIsBin) {
         platform::assignError(error, codecError(ZTMessageCodecErrorMalformedFrame, "Malformed frame"));
@@ -55,7 +55,7 @@ std::optional<FrameValues> readFrameValues(ZTMessagePackReader& reader, platform
     }
     // A type or compression beyond int64 names no known value; it reads as the largest one.
     return FrameValues{type.int64().value_or(INT64_MAX), *metadata.array(), compression.int64().value_or(INT64_MAX),
-                       *length.uint64(), body};
+                       *length.uint64(), std::move(body)};
 }
 
 }  // namespace

@@ -10,8 +10,8 @@ Built only on python3-msgpack, python3-lz4 and python3-zstandard, never on the S
 Command line (for the C++ tests): every command prints one JSON document.
   frames.py decode FRAME_FILE [--dictionary DICT]
       {"type", "metadata", "compression", "length", "body", "trailing"}
-  frames.py encode SPEC_FILE OUT_FILE [--dictionary DICT]
-      SPEC_FILE holds JSON {"type", "metadata", "compression", "body", ["length"]};
+  frames.py encode LAYOUT_FILE OUT_FILE [--dictionary DICT]
+      LAYOUT_FILE holds JSON {"type", "metadata", "compression", "body", ["length"]};
       prints {"written": n}
 JSON cannot tell bin from str, so bytes are written as {"$bin": "<hex>"} both ways.
 """
@@ -172,7 +172,7 @@ def main(argv):
     decode.add_argument("frame")
     decode.add_argument("--dictionary")
     encode = commands.add_parser("encode")
-    encode.add_argument("spec")
+    encode.add_argument("layout")
     encode.add_argument("out")
     encode.add_argument("--dictionary")
     args = parser.parse_args(argv)
@@ -184,9 +184,9 @@ def main(argv):
         except (MalformedFrame, ValueError, lz4.block.LZ4BlockError, zstandard.ZstdError) as error:
             result = {"error": str(error)}
     else:
-        spec = json.loads(_read(args.spec))
-        frame = encode_frame(spec["type"], spec["metadata"], pack(from_json(spec["body"])),
-                             spec.get("compression", NONE), dictionary, spec.get("length"))
+        layout = json.loads(_read(args.layout))
+        frame = encode_frame(layout["type"], layout["metadata"], pack(from_json(layout["body"])),
+                             layout.get("compression", NONE), dictionary, layout.get("length"))
         with open(args.out, "wb") as f:
             f.write(frame)
         result = {"written": len(frame)}

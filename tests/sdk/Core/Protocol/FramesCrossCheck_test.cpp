@@ -71,12 +71,12 @@ struct CrossCheckFixture : ::testing::Test {
         return framesPy("decode " + path);
     }
 
-    Bytes pythonEncoding(const Value& spec)
+    Bytes pythonEncoding(const Value& layout)
     {
-        std::string specPath = dir.file("spec-" + std::to_string(++files));
-        std::string framePath = specPath + ".frame";
-        std::ofstream(specPath) << platform::Json::serialize(spec).value_or("{}");
-        framesPy("encode " + specPath + " " + framePath);
+        std::string layoutPath = dir.file("layout-" + std::to_string(++files));
+        std::string framePath = layoutPath + ".frame";
+        std::ofstream(layoutPath) << platform::Json::serialize(layout).value_or("{}");
+        framesPy("encode " + layoutPath + " " + framePath);
         std::ifstream file(framePath, std::ios::binary);
         return Bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     }

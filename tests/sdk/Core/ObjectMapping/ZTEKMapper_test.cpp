@@ -144,11 +144,10 @@ TEST(ZTEKMapper, ValuesOfTheWrongKindLeaveTheirPropertyAsItWas)
         session.region = "old";
         session.child = std::make_shared<Child>();
         session.children = {std::make_shared<Child>()};
-        auto log = LogCapture::start();
+        LogCapture log;
         ZTEKMapper::fillObject(session, json(c.json), Session::objectMapping());
-        LogCapture::stop();
         EXPECT_TRUE(c.expected(session)) << c.json;
-        EXPECT_EQ(log->countAtLevel(8), c.warnings) << c.json;
+        EXPECT_EQ(log.countAtLevel(8), c.warnings) << c.json;
     }
 }
 
@@ -211,7 +210,7 @@ TEST(ZTEKMapper, GivesNoObjectForWhatIsNotAMapAndLeavesObjectsOfAnotherClassAlon
     ASSERT_NE(envelope, nullptr);
     EXPECT_TRUE(std::static_pointer_cast<Envelope>(envelope)->data.isAbsent());
 
-    auto log = LogCapture::start();
+    LogCapture log;
     Child child("mine");
     ZTEKMapper::fillObject(child, Value(Map{{"id", 3}}), Session::objectMapping());
     EXPECT_EQ(child.label, "mine");
@@ -219,10 +218,9 @@ TEST(ZTEKMapper, GivesNoObjectForWhatIsNotAMapAndLeavesObjectsOfAnotherClassAlon
     Parent parent;
     parent.child = std::make_shared<Child>("kept");
     ZTEKMapper::fillObject(parent, Value(Map{{"child", Map{{"id", "1"}}}}), wrongClass);
-    LogCapture::stop();
     EXPECT_EQ(parent.child->label, "kept");
-    EXPECT_EQ(log->countAtLevel(16), 1u);
-    EXPECT_EQ(log->countAtLevel(8), 1u);
+    EXPECT_EQ(log.countAtLevel(16), 1u);
+    EXPECT_EQ(log.countAtLevel(8), 1u);
 }
 
 TEST(ZTEKMapper, ReadsListsWithTheRelationsMappingForEachElement)

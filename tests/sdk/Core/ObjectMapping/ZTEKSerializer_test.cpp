@@ -52,7 +52,7 @@ TEST(ZTEKSerializer, GivesEachListElementItsOwnMapping)
 
 TEST(ZTEKSerializer, RefusesObjectsOfAnotherClassAndConflictingPathsWithAnError)
 {
-    auto log = LogCapture::start();
+    LogCapture log;
     EXPECT_TRUE(ZTEKSerializer::serializeObject(Child("x"), Item::objectMapping()).empty());
 
     Parent parent;
@@ -70,8 +70,7 @@ TEST(ZTEKSerializer, RefusesObjectsOfAnotherClassAndConflictingPathsWithAnError)
         });
         EXPECT_EQ(ZTEKSerializer::serializeObject(Item(), mapping), (leafFirst ? Map{{"a", ""}} : Map{{"a", Map{{"b", 0}}}}));
     }
-    LogCapture::stop();
-    EXPECT_EQ(log->countAtLevel(16), 4u);
+    EXPECT_EQ(log.countAtLevel(16), 4u);
 }
 
 TEST(ZTEKSerializer, StoresSafeValuesAtKeyPaths)
@@ -83,9 +82,8 @@ TEST(ZTEKSerializer, StoresSafeValuesAtKeyPaths)
     EXPECT_EQ(representation, (Map{{"a", Map{{"b", Value::null()}, {"c", "1970-01-01 00:00:00.0000 +0000"}}},
                                    {"d", "Unsafe __NSSetI instance"}}));
 
-    auto log = LogCapture::start();
+    LogCapture log;
     ZTEKSerializer::setValue(1, "d.e", representation);
-    LogCapture::stop();
     EXPECT_EQ(representation["d"], Value(Map{{"e", 1}}));
-    EXPECT_EQ(log->countAtLevel(16), 1u);
+    EXPECT_EQ(log.countAtLevel(16), 1u);
 }

@@ -84,11 +84,11 @@ TEST(ZTMessagePackSafeValueTransfromer, MakesEveryValueWritable)
 
 TEST(ZTMessagePackSafeValueTransfromer, RefusesToReverseWithAnErrorInTheLog)
 {
-    auto log = LogCapture::start();
+    LogCapture log;
     ZTMessagePackSafeValueTransfromer transformer;
     EXPECT_TRUE(transformer.reverseTransformedValue(Value("x")).isAbsent());
-    LogCapture::stop();
-    ASSERT_EQ(log->countAtLevel(16), 1u);
-    EXPECT_EQ(log->entries()[0].message,
-              "ZTMessagePackSafeValueTransfromer: reverse transformation is not supported for this transformer");
+    auto entries = log.entriesWithMessage(
+        "ZTMessagePackSafeValueTransfromer: reverse transformation is not supported for this transformer");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].level, 16u);
 }

@@ -6,11 +6,11 @@ namespace platform {
 
 namespace {
 
-struct Spec {
+struct Directive {
     std::string flags;
     std::string width;
     std::string precision;
-    char conversion = 0;
+    char letter = 0;
 };
 
 bool isLengthModifier(char c)
@@ -18,30 +18,30 @@ bool isLengthModifier(char c)
     return c == 'l' || c == 'h' || c == 'z' || c == 'q' || c == 'j' || c == 't' || c == 'L';
 }
 
-size_t parseSpec(std::string_view format, size_t start, Spec& spec)
+size_t parseDirective(std::string_view format, size_t start, Directive& conversion)
 {
     size_t i = start;
     while (i < format.size() && std::string_view("-+ #0").find(format[i]) != std::string_view::npos)
-        spec.flags.push_back(format[i++]);
+        conversion.flags.push_back(format[i++]);
     while (i < format.size() && format[i] >= '0' && format[i] <= '9')
-        spec.width.push_back(format[i++]);
+        conversion.width.push_back(format[i++]);
     if (i < format.size() && format[i] == '.') {
-        spec.precision.push_back(format[i++]);
+        conversion.precision.push_back(format[i++]);
         while (i < format.size() && format[i] >= '0' && format[i] <= '9')
-            spec.precision.push_back(format[i++]);
+            conversion.precision.push_back(format[i++]);
     }
     while (i < format.size() && isLengthModifier(format[i]))
         ++i;
     if (i < format.size())
-        spec.conversion = format[i++];
+        conversion.letter = format[i++];
     return i;
 }
 
-std::string printfNumber(const Spec& spec, const Value& value)
+std::string printfNumber(const Directive& conversion, const Value& value)
 {
     char buffer[128];
-    std::string pattern = "%" + spec.flags + spec.width + spec.precision;
-    switch (spec.conversion) {
+    std::string pattern = "%" + conversion.flags + conversion.width + conversion.precision;
+    switch (conversion.letter) {
     case 'd':
     case 'i':
         if (auto i = value.int64())
@@ -64,22 +64,22 @@ std::string printfNumber(const Spec& spec, const Value& value)
             bits = static_cast<uint64_t>(*i);
         else
             return value.description();
-        std::snprintf(buffer, sizeof buffer, (pattern + "ll" + spec.conversion).c_str(), static_cast<unsigned long long>(bits));
+        std::snprintf(buffer, sizeof buffer, (pattern + "ll" + conversion.letter).c_str(), static_cast<unsigned long long>(bits));
         return buffer;
     }
     default: {
         auto d = value.float64();
         if (!d)
             return value.description();
-        std::snprintf(buffer, sizeof buffer, (pattern + spec.conversion).c_str(), *d);
+        std::snprintf(buffer, sizeof buffer, (pattern + conversion.letter).c_str(), *d);
         return buffer;
     }
     }
 }
 
-std::string convert(const Spec& spec, const Value& value)
+std::string convert(const Directive& conversion, const Value& value)
 {
-    switch (spec.conversion) {
+    switch (conversion.letter) {
     case '@': return value.description();
     case 's': return value.isAbsent() ? "(null)" : value.string() ? *value.string() : value.description();
     case 'c': {
@@ -91,7 +91,7 @@ std::string convert(const Spec& spec, const Value& value)
         std::snprintf(buffer, sizeof buffer, "0x%llx", static_cast<unsigned long long>(value.uint64().value_or(0)));
         return buffer;
     }
-    default: return printfNumber(spec, value);
+    default: return printfNumber(conversion, value);
     }
 }
 
@@ -116,15 +116,15 @@ std::string formatArguments(std::string_view format, const std::vector<FormatArg
             ++i;
             continue;
         }
-        Spec spec;
-        size_t end = parseSpec(format, i + 1, spec);
-        if (!isConversion(spec.conversion)) {
+        Directive conversion;
+        size_t end = parseDirective(format, i + 1, conversion);
+        if (!isConversion(conversion.letter)) {
             out.append(format.substr(i, end - i));
             i = end - 1;
             continue;
         }
         if (next < arguments.size())
-            out += convert(spec, arguments[next++].value());
+            out += convert(conversion, arguments[next++].value());
         i = end - 1;
     }
     return out;

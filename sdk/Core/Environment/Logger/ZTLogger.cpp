@@ -86,7 +86,7 @@ std::shared_ptr<ZTLogReporter> ZTLogger::reporter() const
 
 bool ZTLogger::wouldEmit(uint64_t level) const
 {
-    return currentLogLevel_.load() <= level || ((level & reportedLevels_.load()) && shouldReportLogs_.load());
+    return currentLogLevel_.load() <= level || ((level & kReportedLevels) && shouldReportLogs_.load());
 }
 
 void ZTLogger::log(uint64_t level, const std::string& tag, const platform::Map& extra, const char* file, int line,
@@ -94,7 +94,7 @@ void ZTLogger::log(uint64_t level, const std::string& tag, const platform::Map& 
 {
     ZTLogEntry entry{platform::Clock::current().now(), level, tag, lastPathComponent(file),
                      static_cast<uint64_t>(static_cast<int64_t>(line)), message, extra};
-    if ((level & reportedLevels_.load()) && shouldReportLogs_.load()) {
+    if ((level & kReportedLevels) && shouldReportLogs_.load()) {
         if (auto target = reporter())
             target->logEntry(entry);
     }

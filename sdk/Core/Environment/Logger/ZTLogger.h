@@ -45,9 +45,6 @@ public:
     bool shouldReportLogs() const { return shouldReportLogs_.load(); }
     bool shouldPresentLogs() const { return shouldPresentLogs_.load(); }
 
-    // Which levels go to the reporter (warnings and worse unless told otherwise).
-    void setReportedLevels(uint64_t mask) { reportedLevels_.store(mask); }
-
     // Keeps the endpoint kind and takes that kind's reporter from the reporter factory.
     void setEndpoint(uint64_t endpointKind);
     uint64_t endpoint() const { return endpoint_.load(); }
@@ -70,7 +67,6 @@ private:
     std::atomic<bool> shouldReportLogs_{false};
     std::atomic<bool> shouldPresentLogs_{false};
     std::atomic<uint64_t> endpoint_{0};
-    std::atomic<uint64_t> reportedLevels_{kReportedLevels};
     mutable std::mutex reporterMutex_;
     std::shared_ptr<ZTLogReporter> reporter_;
     mutable std::mutex logsMutex_;

@@ -7,7 +7,7 @@
 
 #include "Core/MessageProcessing/MessageQueue/ZTMessageStorage.h"
 #include "platform/system/StandardFolders.h"
-#include "tests/support/LogRecorder.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -94,11 +94,11 @@ TEST(ZTMessageStorage, ReopensAfterTheFileVanishesWhileOpen)
     storage.addMessage(frame(1, 1));
     std::filesystem::remove_all(dir.file("store"));
 
-    zt::test::LogRecorder logs;
+    zt::test::LogCapture logs;
     storage.addMessage(frame(2, 2));
-    EXPECT_EQ(logs.count("Handled DB file absence, will attempt to reopen"), 1u);
-    ASSERT_EQ(logs.count("DB error"), 1u);
-    auto error = logs.withMessage("DB error")[0];
+    EXPECT_EQ(logs.entriesWithMessage("Handled DB file absence, will attempt to reopen").size(), 1u);
+    ASSERT_EQ(logs.entriesWithMessage("DB error").size(), 1u);
+    auto error = logs.entriesWithMessage("DB error")[0];
     EXPECT_EQ(error.level, 16u);
     EXPECT_EQ(error.tag, "STORAGE");
     EXPECT_EQ(error.extra["SQLITE_ERROR_CODE_DESCR"], platform::Value("SQLITE_READONLY"));
@@ -115,12 +115,12 @@ TEST(ZTMessageStorage, RefusesALinkInPlaceOfItsFile)
     zt::test::TempDir dir;
     std::filesystem::create_directory(dir.file("store"));
     std::filesystem::create_symlink(dir.file("elsewhere"), dir.file("store/message_storage"));
-    zt::test::LogRecorder logs;
+    zt::test::LogCapture logs;
     ZTMessageStorage storage(dir.file("store"));
     storage.addMessage(frame(1, 1));
     EXPECT_TRUE(storage.allMessages().empty());
     EXPECT_FALSE(std::filesystem::exists(dir.file("elsewhere")));
-    EXPECT_GE(logs.count("DB error"), 1u);
+    EXPECT_GE(logs.entriesWithMessage("DB error").size(), 1u);
 }
 
 TEST(ZTMessageStorage, NamesPrimaryResultCodesOnly)

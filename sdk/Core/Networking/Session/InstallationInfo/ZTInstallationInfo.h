@@ -3,8 +3,14 @@
 #include <optional>
 #include <string>
 
-// What the service is told about the machine and the host application at each session start.
-struct ZTInstallationInfo {
+#include "Core/ObjectMapping/ZTModel.h"
+
+// What the service is told about the machine and the host application at each session start,
+// under "appInfo" of the start-session call. Every key is written, an absent text as null.
+class ZTInstallationInfo final : public ZTModel<ZTInstallationInfo, "ZTInstallationInfo"> {
+public:
+    static ZTEKObjectMapping objectMapping();
+
     std::optional<std::string> deviceId;
     std::optional<std::string> deviceName;
     std::optional<std::string> deviceType;

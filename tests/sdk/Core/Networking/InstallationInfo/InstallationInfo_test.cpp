@@ -7,7 +7,9 @@
 #include <regex>
 
 #include "Core/Networking/Session/InstallationInfo/ZTInstallationInfoProvider.h"
+#include "Core/ObjectMapping/ZTEKSerializer.h"
 #include "platform/system/PropertyList.h"
+#include "platform/text/Json.h"
 #include "tests/support/TempDir.h"
 
 using platform::Map;
@@ -136,4 +138,24 @@ TEST(ZTInstallationInfoProvider, FlutterNeedsBothEmbedderSymbols)
     EXPECT_EQ(provider.developmentStack(), "flutter");
     dlclose(embedder);
     dlclose(viewOnly);
+}
+
+TEST(ZTInstallationInfo, WritesAllSeventeenKeysWithNullsAndJsonBooleans)
+{
+    ProviderFixture f;
+    auto info = f.make(Map{{"CFBundleName", "Host"}}).installationInfo();
+    platform::Map json = ZTEKSerializer::serializeObject(info, ZTInstallationInfo::objectMapping());
+    EXPECT_EQ(json.size(), 17u);
+    for (const char* key : {"deviceKey", "deviceName", "deviceType", "isRealDevice", "modelName", "modelNumber", "OSName", "OSVersion",
+                            "platform", "appVersion", "buildNumber", "bundleId", "appName", "sdkVersion", "developmentStack", "icon",
+                            "iconPrerendered"})
+        EXPECT_TRUE(json.contains(Value(key))) << key;
+    EXPECT_TRUE(json["bundleId"].isNull());
+    EXPECT_TRUE(json["icon"].isNull());
+    EXPECT_EQ(json["isRealDevice"], Value(true));
+    auto text = platform::Json::serialize(Value(json));
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find("\"isRealDevice\":true"), std::string::npos);
+    EXPECT_NE(text->find("\"iconPrerendered\":false"), std::string::npos);
+    EXPECT_NE(text->find("\"appName\":\"Host\""), std::string::npos);
 }

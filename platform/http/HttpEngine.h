@@ -1,0 +1,61 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/http/HttpClientOptions.h"
+#include "platform/http/HttpTransfer.h"
+
+typedef void CURLM;
+
+namespace platform {
+
+// libcurl's multi interface on one thread of its own. Every transfer runs there; the only thing the
+// thread does with a result is to hand it to the transfer's finish, which must not block (the client
+// posts it to a dispatch queue). Other threads only queue commands and wake the thread.
+class HttpEngine {
+public:
+    explicit HttpEngine(HttpClientOptions options);
+    // Ends every transfer that is still running (its finish gets "cancelled") and joins the thread.
+    ~HttpEngine();
+    HttpEngine(const HttpEngine&) = delete;
+    HttpEngine& operator=(const HttpEngine&) = delete;
+
+    const HttpClientOptions& options() const { return options_; }
+
+    // Queues a request that passed HttpTransfer::validate; returns its transfer id. Thread-safe.
+    uint64_t submit(HttpRequest request, HttpTransfer::Finish finish);
+    // Ends the transfer with "cancelled" unless it has already ended. Thread-safe.
+    void cancel(uint64_t id);
+
+private:
+    void run();
+    // Moves queued commands onto the engine thread; false once the engine is stopping.
+    bool takeCommands();
+    void begin(std::unique_ptr<HttpTransfer> transfer);
+    void end(uint64_t id, const Error& error);
+    void collectFinished();
+    void expireIdleTransfers();
+    int pollTimeoutMs() const;
+    void wake();
+
+    const HttpClientOptions options_;
+    CURLM* multi_ = nullptr;
+    std::atomic<uint64_t> nextId_{1};
+
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<HttpTransfer>> incoming_;
+    std::vector<uint64_t> cancellations_;
+    bool stopping_ = false;
+
+    // Engine thread only.
+    std::map<uint64_t, std::unique_ptr<HttpTransfer>> running_;
+    std::thread thread_;
+};
+
+}  // namespace platform

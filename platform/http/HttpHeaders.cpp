@@ -1,0 +1,48 @@
+#include "platform/http/HttpHeaders.h"
+
+#include <algorithm>
+#include <strings.h>
+
+namespace platform {
+
+void HttpHeaders::add(std::string name, std::string value)
+{
+    fields_.emplace_back(std::move(name), std::move(value));
+}
+
+void HttpHeaders::set(const std::string& name, std::string value)
+{
+    remove(name);
+    add(name, std::move(value));
+}
+
+void HttpHeaders::remove(std::string_view name)
+{
+    std::erase_if(fields_, [&](const Field& field) { return sameName(field.first, name); });
+}
+
+bool HttpHeaders::contains(std::string_view name) const
+{
+    return std::any_of(fields_.begin(), fields_.end(), [&](const Field& field) { return sameName(field.first, name); });
+}
+
+std::optional<std::string> HttpHeaders::value(std::string_view name) const
+{
+    std::optional<std::string> joined;
+    for (const auto& [fieldName, fieldValue] : fields_) {
+        if (!sameName(fieldName, name))
+            continue;
+        if (joined)
+            *joined += ", " + fieldValue;
+        else
+            joined = fieldValue;
+    }
+    return joined;
+}
+
+bool HttpHeaders::sameName(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+}  // namespace platform

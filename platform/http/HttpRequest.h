@@ -1,0 +1,25 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "platform/http/HttpHeaders.h"
+#include "platform/values/Value.h"
+
+namespace platform {
+
+// One HTTP exchange to make. The client adds Host, Accept and Content-Length itself, never
+// "Expect: 100-continue", and sends the header fields here as they are.
+struct HttpRequest {
+    std::string method = "GET";
+    // An absolute http or https URL, sent as it is (no normalisation beyond libcurl's).
+    std::string url;
+    HttpHeaders headers;
+    // Absent: no body and no Content-Length. Present (even empty): sent with its length.
+    std::optional<Bytes> body;
+    // Connect and idle timeout of this request; the client's when absent.
+    std::optional<std::chrono::milliseconds> timeout;
+};
+
+}  // namespace platform

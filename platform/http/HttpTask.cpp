@@ -1,0 +1,13 @@
+#include "platform/http/HttpTask.h"
+
+#include "platform/http/HttpEngine.h"
+
+namespace platform {
+
+void HttpTask::cancel()
+{
+    if (auto engine = engine_.lock())
+        engine->cancel(id_);
+}
+
+}  // namespace platform

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/http/HttpClientOptions.h"
+#include "platform/http/HttpRequest.h"
+#include "platform/http/HttpResult.h"
+
+typedef void CURL;
+struct curl_slist;
+
+namespace platform {
+
+// One request on its libcurl easy handle: the options set from the request, the callbacks that
+// gather the answer, and the result once the engine says it ended. Lives on the engine's thread
+// from `start` on; nothing in it is shared with other threads.
+class HttpTransfer {
+public:
+    using Clock = std::chrono::steady_clock;
+    using Finish = std::function<void(HttpResult)>;
+
+    HttpTransfer(uint64_t id, HttpRequest request, const HttpClientOptions& options, Finish finish);
+    ~HttpTransfer();
+    HttpTransfer(const HttpTransfer&) = delete;
+    HttpTransfer& operator=(const HttpTransfer&) = delete;
+
+    // The error that keeps a request from being sent at all (bad or non-http URL, a header field that
+    // would split the request), checked before any handle is made.
+    static std::optional<Error> validate(const HttpRequest& request);
+
+    uint64_t id() const { return id_; }
+    // Makes and configures the easy handle; false (with `error` set) when libcurl refuses an option.
+    bool start(Error* error);
+    CURL* handle() const { return handle_; }
+
+    // When the transfer times out for lack of traffic.
+    Clock::time_point idleDeadline() const { return lastActivity_ + idleTimeout_; }
+    std::chrono::milliseconds idleTimeout() const { return idleTimeout_; }
+
+    // Ends the transfer with libcurl's result code and hands the result over. Called once.
+    void finishWithCurlCode(int code);
+    // Ends the transfer with an error of our own (cancelled, idle timeout). Called once.
+    void finishWithError(Error error);
+
+private:
+    static size_t onHeader(char* data, size_t size, size_t count, void* self);
+    static size_t onBody(char* data, size_t size, size_t count, void* self);
+    static size_t onRead(char* buffer, size_t size, size_t count, void* self);
+    static int onSeek(void* self, int64_t offset, int origin);
+
+    bool configure();
+    bool setHeaders();
+    void takeHeaderLine(std::string_view line);
+    void readTlsSession();
+    bool admit(size_t bytes);
+    void touch() { lastActivity_ = Clock::now(); }
+    int64_t microsSinceStart() const;
+    HttpTransferMetrics collectMetrics() const;
+    void deliver(HttpResult result);
+
+    const uint64_t id_;
+    HttpRequest request_;
+    const HttpClientOptions options_;
+    Finish finish_;
+    std::chrono::milliseconds idleTimeout_;
+
+    CURL* handle_ = nullptr;
+    curl_slist* headerList_ = nullptr;
+    char errorBuffer_[256] = {};
+
+    Clock::time_point startTime_;
+    Clock::time_point lastActivity_;
+    int64_t startWallNanoseconds_ = 0;
+    size_t bodyOffset_ = 0;
+    std::optional<int64_t> requestBodyEndMicros_;
+
+    std::vector<HttpHeaders::Field> responseHeaders_;
+    Bytes responseBody_;
+    size_t responseBytes_ = 0;
+    bool tooLarge_ = false;
+    bool tlsSeen_ = false;
+    uint16_t tlsProtocolVersion_ = 0;
+    uint16_t tlsCipherSuite_ = 0;
+    bool finished_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,93 @@
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/MessageSend.h"
+#include "platform/runtime/Runtime.h"
+
+using namespace platform::runtime;
+
+namespace {
+
+struct Shape {
+    virtual ~Shape() = default;
+    virtual int sides(int scale) const = 0;
+};
+
+struct Square final : Shape {
+    int sides(int scale) const override { return 4 * scale; }
+};
+
+Class* squareClass()
+{
+    static Class* cls = ClassBuilder("BenchSquare", rootClass())
+                            .instanceMethod("sides:", [](Object*, int scale) -> int { return 4 * scale; })
+                            .registerClass();
+    return cls;
+}
+
+// Three levels below the class that defines the method.
+Class* deepClass()
+{
+    static Class* cls = [] {
+        Class* c = squareClass();
+        for (const char* name : {"BenchDeep1", "BenchDeep2", "BenchDeep3"})
+            c = ClassBuilder(name, c).registerClass();
+        return c;
+    }();
+    return cls;
+}
+
+}  // namespace
+
+static void BM_VirtualCall(benchmark::State& state)
+{
+    std::unique_ptr<Shape> shape = std::make_unique<Square>();
+    Shape* volatile target = shape.get();
+    int scale = 1;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(target->sides(scale));
+}
+BENCHMARK(BM_VirtualCall);
+
+static void BM_MsgSend(benchmark::State& state)
+{
+    Id square = squareClass()->createInstance();
+    static const Selector sides = Selector::named("sides:");
+    int scale = 1;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(msgSend<int>(square, sides, scale));
+}
+BENCHMARK(BM_MsgSend);
+
+static void BM_MsgSendInherited(benchmark::State& state)
+{
+    Id deep = deepClass()->createInstance();
+    static const Selector sides = Selector::named("sides:");
+    int scale = 1;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(msgSend<int>(deep, sides, scale));
+}
+BENCHMARK(BM_MsgSendInherited);
+
+static void BM_MsgSendThreaded(benchmark::State& state)
+{
+    static Id square = squareClass()->createInstance();
+    static const Selector sides = Selector::named("sides:");
+    int scale = 1;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(msgSend<int>(square, sides, scale));
+}
+BENCHMARK(BM_MsgSendThreaded)->Threads(4);
+
+static void BM_RespondsToSelector(benchmark::State& state)
+{
+    Id square = squareClass()->createInstance();
+    static const Selector sides = Selector::named("sides:");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(respondsToSelector(square, sides));
+}
+BENCHMARK(BM_RespondsToSelector);
+
+BENCHMARK_MAIN();

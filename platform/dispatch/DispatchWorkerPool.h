@@ -1,0 +1,56 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "platform/dispatch/DispatchExecutor.h"
+
+namespace platform {
+
+// The threads that run the queues' blocks. A job wakes an idle thread; when none is idle (or all idle
+// ones are already being woken) a new one starts, up to kMaxThreads, so a block that blocks never
+// starves the other queues. Threads idle for kKeepAlive end. A serial queue is one job at a time, so it
+// never holds more than one thread.
+class DispatchWorkerPool : public DispatchExecutor {
+public:
+    static constexpr std::size_t kMaxThreads = 64;
+    static constexpr std::chrono::seconds kKeepAlive{10};
+    // Blocks a serial queue runs in one turn before it goes to the back of the line.
+    static constexpr std::size_t kBlocksPerTurn = 256;
+
+    // Made on first use and never torn down.
+    static DispatchWorkerPool& shared();
+
+    void submit(std::shared_ptr<DispatchQueue> queue, DispatchBlock block) override;
+    bool threadBound() const override { return false; }
+
+private:
+    struct Job {
+        std::shared_ptr<DispatchQueue> queue;
+        DispatchBlock block;
+    };
+    // An idle thread. Each waits on its own signal, so a wake-up always reaches a thread that sleeps.
+    struct Sleeper {
+        std::condition_variable wake;
+        bool woken = false;
+    };
+
+    DispatchWorkerPool() = default;
+    void startWorker();
+    void work();
+    bool sleep(Sleeper& self, std::unique_lock<std::mutex>& lock);
+    static void run(Job& job);
+
+    std::mutex mutex_;
+    std::deque<Job> jobs_;
+    std::vector<Sleeper*> sleepers_;
+    std::size_t threads_ = 0;
+    // Threads started or woken that have not yet come for a job.
+    std::size_t coming_ = 0;
+};
+
+}  // namespace platform

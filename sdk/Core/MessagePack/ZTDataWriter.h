@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "platform/values/Error.h"
+#include "platform/values/Value.h"
+
+// Builds one message piece by piece: a map header, then its keys and values; an array header, then
+// its elements. The caller keeps the shape: after a header of n it writes exactly n entries.
+class ZTDataWriter {
+public:
+    virtual ~ZTDataWriter() = default;
+
+    // Starts a new message in a fresh buffer; earlier results stay as they were.
+    virtual void beginWrite() = 0;
+    virtual bool appendDictionaryOfSize(size_t size, platform::Error* error = nullptr) = 0;
+    virtual bool appendArrayOfSize(size_t size, platform::Error* error = nullptr) = 0;
+    // One whole value, containers included.
+    virtual bool appendObject(const platform::Value& object, platform::Error* error = nullptr) = 0;
+    // The key, then (only when the key was written) the value.
+    virtual bool appendKey(const platform::Value& key, const platform::Value& value, platform::Error* error = nullptr) = 0;
+    // Bytes that already are MessagePack (a serialized map), appended as they are.
+    virtual bool appendRawBytes(const uint8_t* bytes, size_t count, platform::Error* error = nullptr) = 0;
+    // What was written since the last beginWrite.
+    virtual std::shared_ptr<const platform::Bytes> result() const = 0;
+};

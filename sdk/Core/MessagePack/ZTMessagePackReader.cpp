@@ -1,0 +1,201 @@
+#include "Core/MessagePack/ZTMessagePackReader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Core/Environment/Logger/ZTLogger.h"
+#include "Core/MessagePack/ZTMessagePackError.h"
+#include "platform/values/Map.h"
+
+namespace {
+
+using Type = ZTMessagePackType;
+
+constexpr const char* kUnableToReadObject = "Unable to read object";
+constexpr const char* kUnableToReadBytes = "Unable to read bytes";
+constexpr const char* kUnableToReadString = "Unable to read string";
+constexpr const char* kInvalidDataLength = "Invalid data length, data might be malformed";
+
+// Strict UTF-8 (RFC 3629): no overlong forms, no surrogates, nothing above U+10FFFF.
+bool isValidUTF8(const uint8_t* bytes, size_t count)
+{
+    size_t i = 0;
+    while (i < count) {
+        uint8_t lead = bytes[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t length;
+        uint8_t low = 0x80, high = 0xbf;  // allowed range of the second byte
+        if (lead >= 0xc2 && lead <= 0xdf) {
+            length = 2;
+        } else if (lead >= 0xe0 && lead <= 0xef) {
+            length = 3;
+            if (lead == 0xe0)
+                low = 0xa0;
+            else if (lead == 0xed)
+                high = 0x9f;
+        } else if (lead >= 0xf0 && lead <= 0xf4) {
+            length = 4;
+            if (lead == 0xf0)
+                low = 0x90;
+            else if (lead == 0xf4)
+                high = 0x8f;
+        } else {
+            return false;
+        }
+        if (count - i < length || bytes[i + 1] < low || bytes[i + 1] > high)
+            return false;
+        for (size_t k = 2; k < length; ++k) {
+            if ((bytes[i + k] & 0xc0) != 0x80)
+                return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+}  // namespace
+
+ZTMessagePackReader::ZTMessagePackReader(platform::Bytes data) : data_(std::move(data)) {}
+
+platform::Value ZTMessagePackReader::readObject(platform::Error* error)
+{
+    size_t start = index_;
+    ZTMessagePackContext context(this, &read);
+    platform::Value object = readFromContext(context, 0, error);
+    if (object.isAbsent())
+        index_ = start;
+    return object;
+}
+
+size_t ZTMessagePackReader::read(void* reader, uint8_t* buffer, size_t count)
+{
+    auto& self = *static_cast<ZTMessagePackReader*>(reader);
+    if (count > self.data_.size() - self.index_)
+        return 0;
+    std::memcpy(buffer, self.data_.data() + self.index_, count);
+    self.index_ += count;
+    return count;
+}
+
+platform::Value ZTMessagePackReader::returnNilWithErrorCode(int64_t code, const std::string& description, platform::Error* error)
+{
+    platform::assignError(error, platform::Error(kZTMessagePackErrorDomain, code, description));
+    return {};
+}
+
+platform::Value ZTMessagePackReader::readFromContext(ZTMessagePackContext& context, size_t depth, platform::Error* error)
+{
+    ZTMessagePackObject object;
+    if (!context.readObject(object))
+        return returnNilWithErrorCode(ZTMessagePackErrorUnableToReadObject, kUnableToReadObject, error);
+    switch (object.type) {
+    case Type::PositiveFixnum:
+    case Type::Uint8:
+    case Type::Uint16:
+    case Type::Uint32:
+    case Type::Uint64: return platform::Value(uint64_t(object.unsignedInteger));
+    case Type::NegativeFixnum:
+    case Type::Sint8:
+    case Type::Sint16:
+    case Type::Sint32:
+    case Type::Sint64: return platform::Value(int64_t(object.signedInteger));
+    case Type::Float: return platform::Value(object.float32);
+    case Type::Double: return platform::Value(object.float64);
+    case Type::Nil: return platform::Value::null();
+    case Type::Boolean: return platform::Value(object.boolean);
+    case Type::Fixstr:
+    case Type::Str8:
+    case Type::Str16:
+    case Type::Str32: return readString(context, object, error);
+    case Type::Bin8:
+    case Type::Bin16:
+    case Type::Bin32: return readBinary(context, object, error);
+    case Type::Fixext1:
+    case Type::Fixext2:
+    case Type::Fixext4:
+    case Type::Fixext8:
+    case Type::Fixext16:
+    case Type::Ext8:
+    case Type::Ext16:
+    case Type::Ext32: return readExtension(context, object, error);
+    case Type::Fixarray:
+    case Type::Array16:
+    case Type::Array32: return readArrayFromContext(context, object.size, depth + 1, error);
+    case Type::Fixmap:
+    case Type::Map16:
+    case Type::Map32: return readDictionaryFromContext(context, object.size, depth + 1, error);
+    }
+    return returnNilWithErrorCode(ZTMessagePackErrorUnsupportedObjectType,
+                                  platform::format("Unsupported object type: %@", int(object.type)), error);
+}
+
+platform::Value ZTMessagePackReader::readString(ZTMessagePackContext& context, const ZTMessagePackObject& object, platform::Error* error)
+{
+    if (object.size == 0)
+        return platform::Value(std::string());
+    if (exceedsInput(object.size))
+        return returnNilWithErrorCode(ZTMessagePackErrorInvalidDataLength, kInvalidDataLength, error);
+    std::string string(object.size, '\0');
+    if (!context.readBytes(reinterpret_cast<uint8_t*>(string.data()), string.size()))
+        return returnNilWithErrorCode(ZTMessagePackErrorUnableToReadString, kUnableToReadString, error);
+    if (isValidUTF8(reinterpret_cast<const uint8_t*>(string.data()), string.size()))
+        return platform::Value(std::move(string));
+    ZT_LOG_EXTRA(16, "MESSAGEPACK", (platform::Map{{"ENCODING", int(object.type)}}),
+                 "Invalid string encoding, using str instead of bin? We'll have to return an 'NSData'");
+    return platform::Value(platform::Bytes(string.begin(), string.end()));
+}
+
+platform::Value ZTMessagePackReader::readBinary(ZTMessagePackContext& context, const ZTMessagePackObject& object, platform::Error* error)
+{
+    if (object.size == 0)
+        return platform::Value(platform::Bytes());
+    if (exceedsInput(object.size))
+        return returnNilWithErrorCode(ZTMessagePackErrorInvalidDataLength, kInvalidDataLength, error);
+    platform::Bytes bytes(object.size);
+    if (!context.readBytes(bytes.data(), bytes.size()))
+        return returnNilWithErrorCode(ZTMessagePackErrorUnableToReadBytes, kUnableToReadBytes, error);
+    return platform::Value(std::move(bytes));
+}
+
+platform::Value ZTMessagePackReader::readExtension(ZTMessagePackContext& context, const ZTMessagePackObject& object, platform::Error* error)
+{
+    platform::Value bytes = readBinary(context, object, error);
+    if (bytes.isAbsent() || object.size == 0)
+        return bytes;
+    return platform::Map{{"type", int64_t(object.extType)}, {"length", uint64_t(object.size)}, {"data", std::move(bytes)}};
+}
+
+platform::Value ZTMessagePackReader::readArrayFromContext(ZTMessagePackContext& context, uint32_t length, size_t depth, platform::Error* error)
+{
+    if (depth > kMaximumDepth)
+        return returnNilWithErrorCode(ZTMessagePackErrorUnableToReadObject, kUnableToReadObject, error);
+    platform::Array array;
+    array.reserve(std::min<size_t>(length, kMaximumReservedEntries));
+    for (uint32_t i = 0; i < length; ++i) {
+        platform::Value element = readFromContext(context, depth, error);
+        if (element.isAbsent())
+            return {};
+        array.push_back(std::move(element));
+    }
+    return platform::Value(std::move(array));
+}
+
+platform::Value ZTMessagePackReader::readDictionaryFromContext(ZTMessagePackContext& context, uint32_t length, size_t depth, platform::Error* error)
+{
+    if (depth > kMaximumDepth)
+        return returnNilWithErrorCode(ZTMessagePackErrorUnableToReadObject, kUnableToReadObject, error);
+    platform::Map map;
+    for (uint32_t i = 0; i < length; ++i) {
+        platform::Value key = readFromContext(context, depth, error);
+        if (key.isAbsent())
+            return {};
+        platform::Value value = readFromContext(context, depth, error);
+        if (value.isAbsent())
+            return {};
+        map.set(std::move(key), std::move(value));
+    }
+    return platform::Value(std::move(map));
+}

@@ -1,0 +1,193 @@
+#include "Core/MessagePack/ZTMessagePackWriter.h"
+
+#include <msgpack/pack.h>
+
+#include <cstdint>
+#include <exception>
+
+#include "Core/Environment/Logger/ZTLogger.h"
+#include "Core/MessagePack/ZTMessagePackError.h"
+
+namespace {
+
+constexpr const char* kErrorWritingArray = "Error writing array";
+constexpr const char* kErrorWritingMap = "Error writing map";
+constexpr const char* kErrorWritingString = "Error writing string";
+constexpr const char* kErrorWritingNil = "Error writing nil";
+constexpr const char* kErrorWritingBinary = "Error writing binary";
+
+// MessagePack headers carry 32-bit lengths, and msgpack-c truncates larger ones silently, so every
+// length is checked before its header is written.
+bool fitsHeader(size_t length)
+{
+    return length <= UINT32_MAX;
+}
+
+bool fail(platform::Error* error, const char* message)
+{
+    platform::assignError(error, ZTMessagePackWriter::errorWithMessage(message));
+    return false;
+}
+
+}  // namespace
+
+ZTMessagePackWriter::ZTMessagePackWriter()
+{
+    beginWrite();
+}
+
+void ZTMessagePackWriter::beginWrite()
+{
+    data_ = std::make_shared<platform::Bytes>();
+}
+
+std::shared_ptr<const platform::Bytes> ZTMessagePackWriter::result() const
+{
+    return data_;
+}
+
+platform::Error ZTMessagePackWriter::errorWithMessage(const char* message)
+{
+    return platform::Error(kZTMessagePackErrorDomain, ZTMessagePackErrorWriting, message);
+}
+
+int ZTMessagePackWriter::write(void* writer, const char* bytes, size_t count)
+{
+    auto& data = *static_cast<ZTMessagePackWriter*>(writer)->data_;
+    try {
+        data.insert(data.end(), bytes, bytes + count);
+    } catch (const std::exception&) {
+        return -1;
+    }
+    return 0;
+}
+
+bool ZTMessagePackWriter::appendDictionaryOfSize(size_t size, platform::Error* error)
+{
+    msgpack_packer packer;
+    msgpack_packer_init(&packer, this, &write);
+    if (!fitsHeader(size) || msgpack_pack_map(&packer, size) != 0)
+        return fail(error, kErrorWritingMap);
+    return true;
+}
+
+bool ZTMessagePackWriter::appendArrayOfSize(size_t size, platform::Error* error)
+{
+    msgpack_packer packer;
+    msgpack_packer_init(&packer, this, &write);
+    if (!fitsHeader(size) || msgpack_pack_array(&packer, size) != 0)
+        return fail(error, kErrorWritingArray);
+    return true;
+}
+
+bool ZTMessagePackWriter::appendObject(const platform::Value& object, platform::Error* error)
+{
+    msgpack_packer packer;
+    msgpack_packer_init(&packer, this, &write);
+    return writeObject(packer, object, error);
+}
+
+bool ZTMessagePackWriter::appendKey(const platform::Value& key, const platform::Value& value, platform::Error* error)
+{
+    return appendObject(key, error) && appendObject(value, error);
+}
+
+bool ZTMessagePackWriter::appendRawBytes(const uint8_t* bytes, size_t count, platform::Error* error)
+{
+    if (count > 0 && write(this, reinterpret_cast<const char*>(bytes), count) != 0)
+        return fail(error, kErrorWritingBinary);
+    return true;
+}
+
+bool ZTMessagePackWriter::writeObject(msgpack_packer& packer, const platform::Value& object, platform::Error* error)
+{
+    using Kind = platform::Value::Kind;
+    switch (object.kind()) {
+    case Kind::Array: return writeArray(packer, *object.array(), error);
+    case Kind::Map: return writeMap(packer, *object.map(), error);
+    case Kind::String: return writeString(packer, *object.string(), error);
+    case Kind::Bool:
+    case Kind::Int:
+    case Kind::UInt:
+    case Kind::Float32:
+    case Kind::Float64: writeNumber(packer, object); return true;
+    case Kind::Null:
+    case Kind::Absent: return writeNil(packer, error);
+    case Kind::Data: return writeBinary(packer, *object.data(), error);
+    case Kind::Date:
+    case Kind::Url:
+    case Kind::Object:
+    case Kind::Opaque: break;
+    }
+    return writeUnsupported(packer, object, error);
+}
+
+bool ZTMessagePackWriter::writeArray(msgpack_packer& packer, const platform::Array& array, platform::Error* error)
+{
+    if (!fitsHeader(array.size()) || msgpack_pack_array(&packer, array.size()) != 0)
+        return fail(error, kErrorWritingArray);
+    for (const auto& element : array) {
+        if (!writeObject(packer, element, error))
+            return false;
+    }
+    return true;
+}
+
+bool ZTMessagePackWriter::writeMap(msgpack_packer& packer, const platform::Map& map, platform::Error* error)
+{
+    if (!fitsHeader(map.size()) || msgpack_pack_map(&packer, map.size()) != 0)
+        return fail(error, kErrorWritingMap);
+    for (const auto& [key, value] : map) {
+        if (!writeObject(packer, key, error) || !writeObject(packer, value, error))
+            return false;
+    }
+    return true;
+}
+
+// Every byte is written, NUL included: MessagePack strings carry their length.
+bool ZTMessagePackWriter::writeString(msgpack_packer& packer, std::string_view string, platform::Error* error)
+{
+    if (!fitsHeader(string.size()) || msgpack_pack_str_with_body(&packer, string.data(), string.size()) != 0)
+        return fail(error, kErrorWritingString);
+    return true;
+}
+
+bool ZTMessagePackWriter::writeBinary(msgpack_packer& packer, const platform::Bytes& bytes, platform::Error* error)
+{
+    if (!fitsHeader(bytes.size()) || msgpack_pack_bin_with_body(&packer, bytes.data(), bytes.size()) != 0)
+        return fail(error, kErrorWritingBinary);
+    return true;
+}
+
+bool ZTMessagePackWriter::writeNil(msgpack_packer& packer, platform::Error* error)
+{
+    if (msgpack_pack_nil(&packer) != 0)
+        return fail(error, kErrorWritingNil);
+    return true;
+}
+
+// Negative integers take the smallest signed form, every other integer the smallest unsigned one.
+void ZTMessagePackWriter::writeNumber(msgpack_packer& packer, const platform::Value& number)
+{
+    using Kind = platform::Value::Kind;
+    switch (number.kind()) {
+    case Kind::Bool: *number.boolean() ? msgpack_pack_true(&packer) : msgpack_pack_false(&packer); break;
+    case Kind::Float32: msgpack_pack_float(&packer, float(*number.float64())); break;
+    case Kind::Float64: msgpack_pack_double(&packer, *number.float64()); break;
+    case Kind::Int:
+        if (int64_t value = *number.int64(); value < 0)
+            msgpack_pack_int64(&packer, value);
+        else
+            msgpack_pack_uint64(&packer, uint64_t(value));
+        break;
+    case Kind::UInt: msgpack_pack_uint64(&packer, *number.uint64()); break;
+    default: break;
+    }
+}
+
+bool ZTMessagePackWriter::writeUnsupported(msgpack_packer& packer, const platform::Value& object, platform::Error* error)
+{
+    std::string typeName = object.typeName();
+    ZT_LOG_EXTRA(16, "MESSAGEPACK", (platform::Map{{"OBJECT TYPE", typeName}}), "Unable to messagepack object of type");
+    return writeString(packer, typeName, error);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "Core/MessagePack/ZTDataWriter.h"
+#include "platform/values/Map.h"
+
+struct msgpack_packer;
+
+// Writes values as MessagePack straight into one growing buffer, each in its smallest form.
+// One caller uses a writer from beginWrite to result, and may reuse it for the next message.
+class ZTMessagePackWriter : public ZTDataWriter {
+public:
+    ZTMessagePackWriter();
+
+    void beginWrite() override;
+    bool appendDictionaryOfSize(size_t size, platform::Error* error = nullptr) override;
+    bool appendArrayOfSize(size_t size, platform::Error* error = nullptr) override;
+    bool appendObject(const platform::Value& object, platform::Error* error = nullptr) override;
+    bool appendKey(const platform::Value& key, const platform::Value& value, platform::Error* error = nullptr) override;
+    bool appendRawBytes(const uint8_t* bytes, size_t count, platform::Error* error = nullptr) override;
+    std::shared_ptr<const platform::Bytes> result() const override;
+
+    static platform::Error errorWithMessage(const char* message);
+
+private:
+    bool writeObject(msgpack_packer& packer, const platform::Value& object, platform::Error* error);
+    bool writeArray(msgpack_packer& packer, const platform::Array& array, platform::Error* error);
+    bool writeMap(msgpack_packer& packer, const platform::Map& map, platform::Error* error);
+    bool writeString(msgpack_packer& packer, std::string_view string, platform::Error* error);
+    bool writeBinary(msgpack_packer& packer, const platform::Bytes& bytes, platform::Error* error);
+    bool writeNil(msgpack_packer& packer, platform::Error* error);
+    void writeNumber(msgpack_packer& packer, const platform::Value& number);
+    bool writeUnsupported(msgpack_packer& packer, const platform::Value& object, platform::Error* error);
+    // The packer's write callback: appends to the buffer; non-zero when it could not.
+    static int write(void* writer, const char* bytes, size_t count);
+
+    std::shared_ptr<platform::Bytes> data_;
+};

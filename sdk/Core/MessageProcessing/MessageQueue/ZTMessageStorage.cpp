@@ -1,0 +1,252 @@
+#include "Core/MessageProcessing/MessageQueue/ZTMessageStorage.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+
+#include "Core/Environment/Logger/ZTLogger.h"
+#include "platform/system/StandardFolders.h"
+
+namespace {
+
+// Folders of live stores, removed at exit, since the SDK's objects are never torn down.
+struct ExitCleanup {
+    std::mutex mutex;
+    std::set<std::string> folders;
+
+    static ExitCleanup& shared()
+    {
+        static ExitCleanup* cleanup = [] {
+            auto* made = new ExitCleanup;
+            std::atexit([] { shared().removeAll(); });
+            return made;
+        }();
+        return *cleanup;
+    }
+
+    void add(const std::string& folder)
+    {
+        std::lock_guard lock(mutex);
+        folders.insert(folder);
+    }
+
+    void remove(const std::string& folder)
+    {
+        std::lock_guard lock(mutex);
+        folders.erase(folder);
+    }
+
+    void removeAll()
+    {
+        std::lock_guard lock(mutex);
+        for (const auto& folder : folders) {
+            for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+                ::unlink((folder + "/" + ZTMessageStorage::kDatabaseFileName + suffix).c_str());
+            ::rmdir(folder.c_str());
+        }
+        folders.clear();
+    }
+};
+
+std::string makePrivateFolder()
+{
+    std::string pattern = platform::StandardFolders::temporary() + "/zentari-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        return platform::StandardFolders::temporary() + "/zentari-unavailable";
+    return pattern;
+}
+
+bool fileExists(const std::string& path)
+{
+    struct stat info{};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+struct Statement {
+    sqlite3_stmt* handle = nullptr;
+    ~Statement() { sqlite3_finalize(handle); }
+};
+
+}  // namespace
+
+ZTMessageStorage::ZTMessageStorage() : ZTMessageStorage(makePrivateFolder()) {}
+
+ZTMessageStorage::ZTMessageStorage(std::string folderPath) : folderPath_(std::move(folderPath)), dbPath_(folderPath_ + "/" + kDatabaseFileName)
+{
+    ExitCleanup::shared().add(folderPath_);
+    std::lock_guard lock(mutex_);
+    open();
+}
+
+ZTMessageStorage::~ZTMessageStorage()
+{
+    std::lock_guard lock(mutex_);
+    close();
+    if (::unlink(dbPath_.c_str()) != 0 && errno != ENOENT)
+        ZT_LOG_EXTRA(16, "STORAGE", (platform::Map{{"ERROR", std::string(std::strerror(errno))}}), "Failed to remove db");
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        ::unlink((dbPath_ + suffix).c_str());
+    ::rmdir(folderPath_.c_str());
+    ExitCleanup::shared().remove(folderPath_);
+}
+
+void ZTMessageStorage::open()
+{
+    close();
+    ::mkdir(folderPath_.c_str(), 0700);
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX;
+    // The file is made private before SQLite creates it with its own default mode.
+    mode_t previous = ::umask(0077);
+    int result = sqlite3_open_v2(dbPath_.c_str(), &database_, flags, nullptr);
+    ::umask(previous);
+    if (result != SQLITE_OK) {
+        check(result);
+        close();
+        return;
+    }
+    ::chmod(dbPath_.c_str(), 0600);
+    if (!exec("CREATE TABLE IF NOT EXISTS packets (packet BLOB, timestamp INTEGER, sequence INTEGER, session_id INTEGER)"))
+        return;
+    migrate();
+}
+
+void ZTMessageStorage::close()
+{
+    if (database_)
+        sqlite3_close_v2(database_);
+    database_ = nullptr;
+}
+
+int64_t ZTMessageStorage::userVersion()
+{
+    Statement statement;
+    if (!check(sqlite3_prepare_v2(database_, "PRAGMA user_version;", -1, &statement.handle, nullptr)))
+        return 0;
+    return sqlite3_step(statement.handle) == SQLITE_ROW ? sqlite3_column_int64(statement.handle, 0) : 0;
+}
+
+void ZTMessageStorage::migrate()
+{
+    if (userVersion() == 1)
+        return;
+    bool hasSessionId = false;
+    {
+        Statement statement;
+        if (check(sqlite3_prepare_v2(database_, "PRAGMA table_info(packets);", -1, &statement.handle, nullptr))) {
+            while (sqlite3_step(statement.handle) == SQLITE_ROW) {
+                auto name = reinterpret_cast<const char*>(sqlite3_column_text(statement.handle, 1));
+                hasSessionId = hasSessionId || (name && std::strcmp(name, "session_id") == 0);
+            }
+        }
+    }
+    if (!hasSessionId && !exec("ALTER TABLE packets ADD COLUMN session_id INTEGER"))
+        return;
+    exec("PRAGMA user_version=1;");
+}
+
+bool ZTMessageStorage::exec(const char* sql)
+{
+    return check(sqlite3_exec(database_, sql, nullptr, nullptr, nullptr));
+}
+
+bool ZTMessageStorage::check(int result)
+{
+    if (result == SQLITE_OK || result == SQLITE_DONE || result == SQLITE_ROW)
+        return true;
+    std::string message = database_ ? sqlite3_errmsg(database_) : sqlite3_errstr(result);
+    int primary = result & 0xff;
+    bool vanished = (primary == SQLITE_READONLY || primary == SQLITE_IOERR) && !fileExists(dbPath_);
+    if (vanished)
+        ZT_LOG_EXTRA(16, "STORAGE", (platform::Map{{"ERROR", message}, {"ERROR CODE", result}}),
+                     "Handled DB file absence, will attempt to reopen");
+    ZT_LOG_EXTRA(16, "STORAGE",
+                 (platform::Map{{"SQLITE_ERROR_MSG", message}, {"SQLITE_ERROR_CODE", result}, {"SQLITE_ERROR_CODE_DESCR", resultCodeName(result)}}),
+                 "DB error");
+    if (vanished && !reopening_) {
+        reopening_ = true;
+        open();
+        reopening_ = false;
+    }
+    return false;
+}
+
+void ZTMessageStorage::addMessage(const ZTPersistentMessage& message)
+{
+    std::lock_guard lock(mutex_);
+    Statement statement;
+    if (!check(sqlite3_prepare_v2(database_, "INSERT INTO packets (packet, timestamp, sequence, session_id) VALUES (?, ?, ?, ?)", -1,
+                                  &statement.handle, nullptr)))
+        return;
+    const auto& payload = message.payload();
+    sqlite3_bind_blob64(statement.handle, 1, payload.data(), payload.size(), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(statement.handle, 2, timestampProvider_.timestampMsec());
+    sqlite3_bind_int64(statement.handle, 3, message.sequenceID());
+    sqlite3_bind_int64(statement.handle, 4, message.sessionID());
+    check(sqlite3_step(statement.handle));
+}
+
+std::vector<ZTPersistentMessage> ZTMessageStorage::allMessages()
+{
+    std::lock_guard lock(mutex_);
+    if (!exec("BEGIN IMMEDIATE"))
+        return {};
+    std::vector<ZTPersistentMessage> messages;
+    int64_t lastRow = 0;
+    bool ok = false;
+    {
+        Statement statement;
+        if (check(sqlite3_prepare_v2(database_, "SELECT packet, sequence, session_id, rowid FROM packets ORDER BY rowid", -1,
+                                     &statement.handle, nullptr))) {
+            int result;
+            while ((result = sqlite3_step(statement.handle)) == SQLITE_ROW) {
+                auto bytes = static_cast<const uint8_t*>(sqlite3_column_blob(statement.handle, 0));
+                int length = sqlite3_column_bytes(statement.handle, 0);
+                messages.emplace_back(platform::Bytes(bytes, bytes + length), sqlite3_column_int64(statement.handle, 1),
+                                      sqlite3_column_int64(statement.handle, 2));
+                lastRow = sqlite3_column_int64(statement.handle, 3);
+            }
+            ok = check(result);
+        }
+    }
+    if (ok && !messages.empty()) {
+        Statement statement;
+        ok = check(sqlite3_prepare_v2(database_, "DELETE FROM packets WHERE rowid <= ?", -1, &statement.handle, nullptr));
+        if (ok) {
+            sqlite3_bind_int64(statement.handle, 1, lastRow);
+            ok = check(sqlite3_step(statement.handle));
+        }
+    }
+    if (ok && exec("COMMIT"))
+        return messages;
+    if (database_)
+        sqlite3_exec(database_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return {};
+}
+
+void ZTMessageStorage::clean()
+{
+    std::lock_guard lock(mutex_);
+    exec("DELETE FROM packets");
+}
+
+std::string ZTMessageStorage::resultCodeName(int code)
+{
+    static const char* names[] = {"SQLITE_OK",     "SQLITE_ERROR",    "SQLITE_INTERNAL", "SQLITE_PERM",     "SQLITE_ABORT",
+                                  "SQLITE_BUSY",   "SQLITE_LOCKED",   "SQLITE_NOMEM",    "SQLITE_READONLY", "SQLITE_INTERRUPT",
+                                  "SQLITE_IOERR",  "SQLITE_CORRUPT",  "SQLITE_NOTFOUND", "SQLITE_FULL",     "SQLITE_CANTOPEN",
+                                  "SQLITE_PROTOCOL", "SQLITE_EMPTY",  "SQLITE_SCHEMA",   "SQLITE_TOOBIG",   "SQLITE_CONSTRAINT",
+                                  "SQLITE_MISMATCH", "SQLITE_MISUSE", "SQLITE_NOLFS",    "SQLITE_AUTH",     "SQLITE_FORMAT",
+                                  "SQLITE_RANGE",  "SQLITE_NOTADB",   "SQLITE_NOTICE",   "SQLITE_WARNING"};
+    if (code >= 0 && code <= 28)
+        return names[code];
+    if (code == SQLITE_ROW)
+        return "SQLITE_ROW";
+    if (code == SQLITE_DONE)
+        return "SQLITE_DONE";
+    return "";
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "Core/MessageProcessing/MessageGateway/ZTMessageSending.h"
+#include "Core/RequestHandling/ZTRequest.h"
+#include "platform/values/Error.h"
+
+// How a monitor answers a request with a failure: a response of type 30 with status 0 and the
+// error text, handed to the gateway, which sends it at once.
+class ZTErrorSender {
+public:
+    static constexpr int kMaximumUnderlyingErrors = 16;
+
+    explicit ZTErrorSender(std::shared_ptr<ZTMessageSending> messageGateway);
+    virtual ~ZTErrorSender() = default;
+
+    // The error's description, then one line per underlying error.
+    virtual void respondWithError(const platform::Error& error, const ZTRequest& request);
+    virtual void respondWithErrorString(const std::string& text, const ZTRequest& request);
+
+    // The text sent for an error: its description and "\n" + each underlying error's, at most 16 deep.
+    static std::string errorText(const platform::Error& error);
+
+private:
+    void respond(const std::string& text, const ZTRequest& request);
+
+    std::shared_ptr<ZTMessageSending> messageGateway_;
+};

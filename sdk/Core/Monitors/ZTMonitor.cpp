@@ -1,0 +1,58 @@
+#include "Core/Monitors/ZTMonitor.h"
+
+#include <cstdio>
+
+#include "Core/Monitors/ZTMonitorEmptySanitizer.h"
+
+ZTMonitor::ZTMonitor() : sanitizer_(std::make_shared<ZTMonitorEmptySanitizer>()), externalBuffer_(std::make_shared<ZTEventsBuffer>()) {}
+
+void ZTMonitor::initWithArguments(const platform::Array&) {}
+
+void ZTMonitor::addSubscription(ZTRequestSubscription subscription)
+{
+    std::lock_guard lock(mutex_);
+    subscriptions_.push_back(std::move(subscription));
+}
+
+std::vector<ZTRequestSubscription> ZTMonitor::requestSubscriptions() const
+{
+    std::lock_guard lock(mutex_);
+    return subscriptions_;
+}
+
+void ZTMonitor::start()
+{
+    std::lock_guard lock(mutex_);
+    running_ = true;
+}
+
+void ZTMonitor::stop()
+{
+    std::lock_guard lock(mutex_);
+    running_ = false;
+}
+
+bool ZTMonitor::isRunning() const
+{
+    std::lock_guard lock(mutex_);
+    return running_;
+}
+
+std::shared_ptr<ZTMonitorSanitizer> ZTMonitor::sanitizer() const
+{
+    std::lock_guard lock(mutex_);
+    return sanitizer_;
+}
+
+void ZTMonitor::setSanitizer(std::shared_ptr<ZTMonitorSanitizer> sanitizer)
+{
+    std::lock_guard lock(mutex_);
+    sanitizer_ = sanitizer ? std::move(sanitizer) : std::make_shared<ZTMonitorEmptySanitizer>();
+}
+
+std::string ZTMonitor::description() const
+{
+    char address[32];
+    std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
+    return std::string("<ZTMonitor: ") + address + ">";
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Core/MessageProcessing/Senders/ZTErrorSender.h"
+#include "Core/MessageProcessing/Senders/ZTEventSender.h"
+#include "Core/Monitors/ZTEventsBuffer.h"
+#include "Core/Monitors/ZTMonitorSanitizer.h"
+#include "Core/RequestHandling/RequestRouter/ZTRequestSubscription.h"
+#include "Core/RequestHandling/ResponseSender/ZTResponseSender.h"
+
+// Base of the monitors. A monitor is made by its class's factory, which calls initWithArguments
+// once it is owned by a shared pointer; there it subscribes its request handlers with onRequest.
+// Its senders are lent by the monitors controller and held weakly.
+class ZTMonitor : public std::enable_shared_from_this<ZTMonitor> {
+public:
+    ZTMonitor();
+    virtual ~ZTMonitor() = default;
+    ZTMonitor(const ZTMonitor&) = delete;
+    ZTMonitor& operator=(const ZTMonitor&) = delete;
+
+    // The base has no id; each monitor class declares its own.
+    static std::optional<std::string> monitorId() { return std::nullopt; }
+
+    // Monitors extend it, calling the base first.
+    virtual void initWithArguments(const platform::Array& arguments);
+    // A copy of the subscriptions, in the order they were made.
+    std::vector<ZTRequestSubscription> requestSubscriptions() const;
+
+    // Monitors extend both, calling the base.
+    virtual void start();
+    virtual void stop();
+    bool isRunning() const;
+
+    std::shared_ptr<ZTEventSender> eventSender() const { return eventSender_.lock(); }
+    std::shared_ptr<ZTResponseSender> responseSender() const { return responseSender_.lock(); }
+    std::shared_ptr<ZTErrorSender> errorSender() const { return errorSender_.lock(); }
+    void setEventSender(std::weak_ptr<ZTEventSender> sender) { eventSender_ = std::move(sender); }
+    void setResponseSender(std::weak_ptr<ZTResponseSender> sender) { responseSender_ = std::move(sender); }
+    void setErrorSender(std::weak_ptr<ZTErrorSender> sender) { errorSender_ = std::move(sender); }
+
+    std::shared_ptr<ZTMonitorSanitizer> sanitizer() const;
+    void setSanitizer(std::shared_ptr<ZTMonitorSanitizer> sanitizer);
+    const std::shared_ptr<ZTEventsBuffer>& externalBuffer() const { return externalBuffer_; }
+
+    virtual std::string description() const;
+
+protected:
+    // Subscribes handler (a member function of the monitor class M) to requests of class R. The
+    // subscription holds the monitor weakly: once the monitor is gone it does nothing.
+    template <class R, class M>
+    void onRequest(void (M::*handler)(const std::shared_ptr<R>&))
+    {
+        std::weak_ptr<M> weakSelf = std::static_pointer_cast<M>(shared_from_this());
+        addSubscription(ZTRequestSubscription::forRequest<R>([weakSelf, handler](const std::shared_ptr<R>& request) {
+            if (auto self = weakSelf.lock())
+                ((*self).*handler)(request);
+        }));
+    }
+
+private:
+    void addSubscription(ZTRequestSubscription subscription);
+
+    mutable std::mutex mutex_;
+    bool running_ = false;
+    std::weak_ptr<ZTEventSender> eventSender_;
+    std::weak_ptr<ZTResponseSender> responseSender_;
+    std::weak_ptr<ZTErrorSender> errorSender_;
+    std::shared_ptr<ZTMonitorSanitizer> sanitizer_;
+    std::shared_ptr<ZTEventsBuffer> externalBuffer_;
+    std::vector<ZTRequestSubscription> subscriptions_;
+};

@@ -1,0 +1,6 @@
+#include "Core/Monitors/ZTMonitorEmptySanitizer.h"
+
+std::shared_ptr<const ZTSerializable> ZTMonitorEmptySanitizer::filterEvent(std::shared_ptr<const ZTSerializable> event)
+{
+    return event;
+}

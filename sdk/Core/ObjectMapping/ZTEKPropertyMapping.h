@@ -1,0 +1,61 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "Core/ObjectMapping/ZTPropertyKind.h"
+#include "Core/ObjectMapping/ZTSerializable.h"
+#include "platform/values/Value.h"
+
+// One attribute: where it goes on the wire (a key path, dotted for nested maps), how it is read
+// from and assigned to the object, and optional blocks that convert its value on the way.
+class ZTEKPropertyMapping {
+public:
+    // (wire key path, wire value) -> property value; used when reading.
+    using ValueBlock = std::function<platform::Value(const std::string& keyPath, const platform::Value& value)>;
+    // (property value) -> wire value; used when writing, also for a nil value.
+    using ReverseBlock = std::function<platform::Value(const platform::Value& value)>;
+    // Reads the property of an object of the mapping's class; never fails.
+    using Getter = std::function<platform::Value(const ZTSerializable& object)>;
+    // Assigns a (non-converted) value to the property; false when the value's kind does not fit.
+    using Setter = std::function<bool(ZTSerializable& object, const platform::Value& value)>;
+
+    // Empty key paths, both flags on, no accessors.
+    ZTEKPropertyMapping() = default;
+    static ZTEKPropertyMapping mappingWithKeyPath(std::string keyPath, std::string property, Getter getter = nullptr,
+                                                  Setter setter = nullptr, ZTPropertyKind kind = ZTPropertyKind::Object);
+
+    // The attribute is written (object -> wire).
+    bool canMapReverse() const { return canMapReverse_; }
+    void setCanMapReverse(bool on) { canMapReverse_ = on; }
+    // The attribute is read (wire -> object).
+    bool canMapValue() const { return canMapValue_; }
+    void setCanMapValue(bool on) { canMapValue_ = on; }
+    const std::string& keyPath() const { return keyPath_; }
+    void setKeyPath(std::string keyPath) { keyPath_ = std::move(keyPath); }
+    // The property's name on the object, for logs.
+    const std::string& property() const { return property_; }
+    void setProperty(std::string property) { property_ = std::move(property); }
+    const ValueBlock& valueBlock() const { return valueBlock_; }
+    void setValueBlock(ValueBlock block) { valueBlock_ = std::move(block); }
+    const ReverseBlock& reverseBlock() const { return reverseBlock_; }
+    void setReverseBlock(ReverseBlock block) { reverseBlock_ = std::move(block); }
+
+    // The property's value on the object (absent without a getter).
+    platform::Value value(const ZTSerializable& object) const { return getter_ ? getter_(object) : platform::Value(); }
+    // A property without a setter (a computed one) assigns nothing.
+    bool isAssignable() const { return bool(setter_); }
+    bool assign(ZTSerializable& object, const platform::Value& value) const { return setter_ && setter_(object, value); }
+    ZTPropertyKind kind() const { return kind_; }
+
+private:
+    bool canMapReverse_ = true;
+    bool canMapValue_ = true;
+    std::string keyPath_;
+    std::string property_;
+    ValueBlock valueBlock_;
+    ReverseBlock reverseBlock_;
+    Getter getter_;
+    Setter setter_;
+    ZTPropertyKind kind_ = ZTPropertyKind::Object;
+};

@@ -1,0 +1,99 @@
+#include "Core/ObjectMapping/ZTEKSerializer.h"
+
+#include "Core/Environment/Logger/ZTLogger.h"
+#include "Core/ObjectMapping/ZTMessagePackSafeValueTransfromer.h"
+
+using platform::Map;
+using platform::Value;
+
+const ZTMessagePackSafeValueTransfromer& ZTEKSerializer::transformer()
+{
+    static const ZTMessagePackSafeValueTransfromer shared;
+    return shared;
+}
+
+Map ZTEKSerializer::serializeObject(const ZTSerializable& object, ZTEKObjectMapping mapping)
+{
+    return representation(object, std::move(mapping)).value_or(Map());
+}
+
+std::optional<Map> ZTEKSerializer::representation(const ZTSerializable& object, ZTEKObjectMapping mapping)
+{
+    if (!mapping.isInstance(object)) {
+        ZT_LOG(16, "CORE", "entity for class %@ can't be serialized with mapping for entity %@", object.className(),
+               mapping.className());
+        return std::nullopt;
+    }
+    // A copy: the block may change the mapping, and with it the block itself.
+    if (auto block = mapping.dynamicReverseMappingBlock())
+        block(object, mapping);
+    Map result;
+    for (const auto& property : mapping.propertyMappings()) {
+        if (property.canMapReverse())
+            setValueOnRepresentation(result, object, property);
+    }
+    for (const auto& relation : mapping.hasOneMappings())
+        setHasOne(result, object, relation);
+    for (const auto& relation : mapping.hasManyMappings())
+        setHasMany(result, object, relation);
+    return result;
+}
+
+Value ZTEKSerializer::nestedRepresentation(const ZTSerializable& object, ZTEKObjectMapping mapping)
+{
+    auto nested = representation(object, std::move(mapping));
+    return nested ? Value(std::move(*nested)) : Value::null();
+}
+
+void ZTEKSerializer::setHasOne(Map& result, const ZTSerializable& object, const ZTEKRelationshipMapping& relation)
+{
+    const ZTSerializable* nested = relation.object(object);
+    result.set(relation.keyPath(), nested ? nestedRepresentation(*nested, relation.mappingForObject(*nested)) : Value::null());
+}
+
+// Each element gets a fresh mapping of the relation's class, so what an element's dynamic block
+// adds stays with that element.
+void ZTEKSerializer::setHasMany(Map& result, const ZTSerializable& object, const ZTEKRelationshipMapping& relation)
+{
+    auto count = relation.count(object);
+    if (!count) {
+        result.set(relation.keyPath(), Value::null());
+        return;
+    }
+    platform::Array elements;
+    elements.reserve(*count);
+    for (size_t i = 0; i < *count; ++i) {
+        const ZTSerializable* element = relation.element(object, i);
+        elements.push_back(element ? nestedRepresentation(*element, relation.classMappingForObject(*element)) : Value::null());
+    }
+    result.set(relation.keyPath(), Value(std::move(elements)));
+}
+
+void ZTEKSerializer::setValueOnRepresentation(Map& result, const ZTSerializable& object, const ZTEKPropertyMapping& mapping)
+{
+    Value value = mapping.value(object);
+    if (mapping.reverseBlock())
+        value = mapping.reverseBlock()(value);
+    setValue(std::move(value), mapping.keyPath(), result);
+}
+
+void ZTEKSerializer::setValue(Value value, std::string_view keyPath, Map& result)
+{
+    setAtPath(result, keyPath, keyPath, transformer().safeValue(std::move(value)));
+}
+
+void ZTEKSerializer::setAtPath(Map& map, std::string_view fullPath, std::string_view keyPath, Value value)
+{
+    size_t dot = keyPath.find('.');
+    if (dot == std::string_view::npos) {
+        map.set(Value(keyPath), std::move(value));
+        return;
+    }
+    Value key(keyPath.substr(0, dot));
+    const Value& existing = map.get(key);
+    if (!existing.isAbsent() && !existing.isMap())
+        ZT_LOG(16, "CORE", "conflicting key path %@", std::string(fullPath));
+    Map nested = existing.isMap() ? *existing.map() : Map();
+    setAtPath(nested, fullPath, keyPath.substr(dot + 1), std::move(value));
+    map.set(std::move(key), Value(std::move(nested)));
+}

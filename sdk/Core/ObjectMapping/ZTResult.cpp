@@ -1,0 +1,16 @@
+#include "Core/ObjectMapping/ZTResult.h"
+
+ZTResult ZTResult::success(std::shared_ptr<const platform::Bytes> data)
+{
+    ZTResult result;
+    result.success_ = true;
+    result.data_ = std::move(data);
+    return result;
+}
+
+ZTResult ZTResult::failure(platform::Error error)
+{
+    ZTResult result;
+    result.error_ = std::move(error);
+    return result;
+}

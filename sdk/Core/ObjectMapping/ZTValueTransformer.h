@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "platform/values/Value.h"
+
+// Converts property values to wire values and, where it allows, back.
+class ZTValueTransformer {
+public:
+    virtual ~ZTValueTransformer() = default;
+
+    virtual bool canTransformValue(const platform::Value& value) const = 0;
+    virtual platform::Value transformedValue(const platform::Value& value) const = 0;
+    virtual platform::Value reverseTransformedValue(const platform::Value& value) const = 0;
+    // The type name of what transformedValue gives ("NSString", "NSObject" for anything).
+    virtual std::string transformedValueClass() const = 0;
+    virtual bool allowsReverseTransformation() const = 0;
+};

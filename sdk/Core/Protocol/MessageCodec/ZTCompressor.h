@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "platform/values/Value.h"
+
+// One way of compressing frame bodies. A failure is nullopt, never an error object; both
+// operations may run on several threads at once.
+class ZTCompressor {
+public:
+    // Incoming frames are untrusted: no declared uncompressed size above this is ever allocated.
+    static constexpr uint64_t kMaximumDecompressedSize = 64ull * 1024 * 1024;
+
+    virtual ~ZTCompressor() = default;
+
+    virtual std::optional<platform::Bytes> compressData(std::span<const uint8_t> data) const = 0;
+    // realSize is the uncompressed length the frame declares; a method may trust its own header instead.
+    virtual std::optional<platform::Bytes> decompressData(std::span<const uint8_t> data, uint64_t realSize) const = 0;
+};

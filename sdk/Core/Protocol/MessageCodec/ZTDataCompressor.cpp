@@ -1,0 +1,37 @@
+#include "Core/Protocol/MessageCodec/ZTDataCompressor.h"
+
+#include "Core/Environment/ZTEnvironment.h"
+#include "Core/Protocol/MessageCodec/ZTLZ4Compressor.h"
+#include "Core/Protocol/MessageCodec/ZTNoneCompressor.h"
+#include "Core/Protocol/MessageCodec/ZTZSTDCompressor.h"
+
+std::shared_ptr<ZTDataCompressor> ZTDataCompressor::compressor()
+{
+    return std::make_shared<ZTDataCompressor>(Compressors{
+        {NSStringFromCompressionType(ZTCompressionTypeNone), std::make_shared<ZTNoneCompressor>()},
+        {NSStringFromCompressionType(ZTCompressionTypeLZ4), std::make_shared<ZTLZ4Compressor>()},
+        {NSStringFromCompressionType(ZTCompressionTypeZSTD),
+         std::make_shared<ZTZSTDCompressor>(ZTEnvironment::current().zstdDictionaryURL())},
+    });
+}
+
+ZTDataCompressor::ZTDataCompressor(Compressors compressors) : compressors_(std::move(compressors)) {}
+
+const ZTCompressor* ZTDataCompressor::compressorForType(ZTCompressionType type) const
+{
+    auto found = compressors_.find(NSStringFromCompressionType(type));
+    return found == compressors_.end() ? nullptr : found->second.get();
+}
+
+std::optional<platform::Bytes> ZTDataCompressor::compressData(std::span<const uint8_t> data, ZTCompressionType type) const
+{
+    const ZTCompressor* compressor = compressorForType(type);
+    return compressor ? compressor->compressData(data) : std::nullopt;
+}
+
+std::optional<platform::Bytes> ZTDataCompressor::decompressData(std::span<const uint8_t> data, ZTCompressionType type,
+                                                                uint64_t realSize) const
+{
+    const ZTCompressor* compressor = compressorForType(type);
+    return compressor ? compressor->decompressData(data, realSize) : std::nullopt;
+}

@@ -1,0 +1,56 @@
+#include "Core/Protocol/MessageCodec/ZTMessage.h"
+
+#include "Core/Protocol/MessageCodec/ZTMessagesBatchPayload.h"
+#include "Core/Utilities/ZTTimestampProvider.h"
+#include "platform/text/Format.h"
+
+ZTMessage::ZTMessage(ZTMessageType type, std::string messageId, std::shared_ptr<const ZTSerializable> payload,
+                     platform::Array channelIds, int64_t timestamp)
+    : type_(type), messageId_(std::move(messageId)), payload_(std::move(payload)), channelIds_(std::move(channelIds)),
+      timestamp_(timestamp)
+{
+}
+
+std::shared_ptr<ZTMessage> ZTMessage::batchMessageWithMessages(std::vector<std::shared_ptr<ZTMessage>> messages)
+{
+    platform::Array channelIds = !messages.empty() && messages.front() ? messages.front()->channelIds() : platform::Array{};
+    auto payload = std::make_shared<ZTMessagesBatchPayload>(std::move(messages));
+    auto batch = std::make_shared<ZTMessage>(ZTMessageTypeBatch, payload->payloadId(), payload, std::move(channelIds),
+                                             ZTTimestampProvider().timestampMsec());
+    batch->setPayloadReady(true);
+    batch->setPackedPayload(payload->payloadData());
+    return batch;
+}
+
+platform::Array ZTMessage::metadata() const
+{
+    switch (type_) {
+    case ZTMessageTypeRequest:
+    case ZTMessageTypeSystemRequest:
+    case ZTMessageTypeResponse:
+    case ZTMessageTypeSystemResponse:
+        return channelIds_.empty() ? platform::Array{} : platform::Array{channelIds_.front()};
+    case ZTMessageTypeBatch:
+        return platform::Array{sequenceValue(), sequenceValue()};
+    default:
+        return {};
+    }
+}
+
+platform::Value ZTMessage::sequenceValue() const
+{
+    return sequenceID_ >= 0 ? platform::Value(uint64_t(sequenceID_)) : platform::Value(sequenceID_);
+}
+
+std::string ZTMessage::description() const
+{
+    std::string text = platform::format("<ZTMessage: %p> - message id: %@ (%li), timestamp: %f", reinterpret_cast<uintptr_t>(this),
+                                        messageId_, int64_t(type_), double(timestamp_));
+    auto batch = std::dynamic_pointer_cast<const ZTMessagesBatchPayload>(payload_);
+    if (type_ != ZTMessageTypeBatch || !batch)
+        return text;
+    std::string events;
+    for (const auto& message : batch->messages())
+        events += (events.empty() ? "\n    " : ",\n    ") + (message ? message->description() : std::string("(null)"));
+    return text + platform::format(", messages: (%@\n)", events);
+}

@@ -1,0 +1,33 @@
+#include "Core/Protocol/MessageCodec/ZTMessagesBatchPayload.h"
+
+#include "Core/MessagePack/ZTMessagePackWriter.h"
+#include "Core/ObjectMapping/ZTSerializer.h"
+
+ZTMessagesBatchPayload::ZTMessagesBatchPayload(std::vector<std::shared_ptr<ZTMessage>> messages)
+    : messages_(std::move(messages)), payloadData_(pack(messages_))
+{
+}
+
+ZTEKObjectMapping ZTMessagesBatchPayload::objectMapping()
+{
+    return ZTEKObjectMapping::mappingForClass<Self>(nullptr);
+}
+
+std::shared_ptr<const platform::Bytes> ZTMessagesBatchPayload::pack(const std::vector<std::shared_ptr<ZTMessage>>& messages)
+{
+    ZTMessagePackWriter writer;
+    ZTSerializer serializer;
+    writer.beginWrite();
+    if (!writer.appendArrayOfSize(messages.size()))
+        return nullptr;
+    for (const auto& message : messages) {
+        if (!message || !message->payload() || !writer.appendDictionaryOfSize(3) || !writer.appendObject("payload"))
+            return nullptr;
+        ZTResult payload = serializer.serialize(*message->payload(), message->payload()->classMapping());
+        if (!payload.success() || !writer.appendRawBytes(payload.data()->data(), payload.data()->size()))
+            return nullptr;
+        if (!writer.appendKey("timestamp", uint64_t(message->timestamp())) || !writer.appendKey("id", message->messageId()))
+            return nullptr;
+    }
+    return writer.result();
+}

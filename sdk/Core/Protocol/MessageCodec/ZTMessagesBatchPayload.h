@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "Core/ObjectMapping/ZTModel.h"
+#include "Core/Protocol/MessageCodec/ZTMessage.h"
+#include "Core/Protocol/MessageCodec/ZTPayloadInfoProtocol.h"
+
+// The events of one batch, packed once, when the batch is made: an array of maps of exactly
+// "payload" (the event's own map), "timestamp" and "id", in this order and in the events' order.
+class ZTMessagesBatchPayload final : public ZTModel<ZTMessagesBatchPayload, "ZTMessagesBatchPayload">,
+                                     public ZTPayloadInfoProtocol {
+public:
+    static constexpr const char* kPayloadId = "bulk.event";
+
+    explicit ZTMessagesBatchPayload(std::vector<std::shared_ptr<ZTMessage>> messages);
+
+    // The batch travels as its packed bytes; its mapping declares nothing.
+    static ZTEKObjectMapping objectMapping();
+
+    const std::vector<std::shared_ptr<ZTMessage>>& messages() const { return messages_; }
+    // Null when an event could not be packed: then no frame leaves for the batch.
+    const std::shared_ptr<const platform::Bytes>& payloadData() const { return payloadData_; }
+    std::string payloadId() const override { return kPayloadId; }
+
+private:
+    static std::shared_ptr<const platform::Bytes> pack(const std::vector<std::shared_ptr<ZTMessage>>& messages);
+
+    std::vector<std::shared_ptr<ZTMessage>> messages_;
+    std::shared_ptr<const platform::Bytes> payloadData_;
+};

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "Core/Protocol/MessageCodec/ZTCompressor.h"
+
+// Leaves bodies as they are.
+class ZTNoneCompressor : public ZTCompressor {
+public:
+    std::optional<platform::Bytes> compressData(std::span<const uint8_t> data) const override;
+    std::optional<platform::Bytes> decompressData(std::span<const uint8_t> data, uint64_t realSize) const override;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <mutex>
+#include <vector>
+
+#include "platform/runtime/DispatchFailure.h"
+
+namespace zt::test {
+
+// Collects the runtime's dispatch failures while it lives, instead of printing them.
+class FailureRecorder {
+public:
+    FailureRecorder()
+    {
+        platform::runtime::setDispatchFailureHandler([this](const platform::runtime::DispatchFailure& failure) {
+            std::lock_guard lock(mutex_);
+            failures_.push_back(failure);
+        });
+    }
+    ~FailureRecorder() { platform::runtime::setDispatchFailureHandler(nullptr); }
+
+    std::vector<platform::runtime::DispatchFailure> failures() const
+    {
+        std::lock_guard lock(mutex_);
+        return failures_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<platform::runtime::DispatchFailure> failures_;
+};
+
+}  // namespace zt::test

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/MessageSend.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/runtime/WeakHashTable.h"
+#include "platform/runtime/WeakReference.h"
+#include "platform/runtime/WeakToWeakMapTable.h"
+
+using namespace platform::runtime;
+using platform::Value;
+
+namespace {
+
+Id newObject()
+{
+    return rootClass()->createInstance();
+}
+
+}  // namespace
+
+TEST(Weak, AReferenceZeroesWhenTheObjectGoes)
+{
+    Id object = newObject();
+    WeakReference<> weak(object);
+    WeakReference<> copy = weak;
+    EXPECT_EQ(weak.load(), object);
+    EXPECT_TRUE(copy.refersTo(object.get()));
+    object.reset();
+    EXPECT_EQ(weak.load(), nullptr);
+    EXPECT_EQ(copy.load(), nullptr);
+    EXPECT_FALSE(copy.refersTo(nullptr));
+}
+
+TEST(Weak, AReferenceReadsEmptyWhileTheObjectDeallocates)
+{
+    static WeakReference<> observed;
+    static bool emptyInDealloc = false;
+    Class* cls = ClassBuilder("WeakTestWatched", rootClass())
+                     .instanceMethod(Selector::named("dealloc"), makeImp([](Object*) { emptyInDealloc = observed.load() == nullptr; }))
+                     .registerClass();
+    Id object = cls->createInstance();
+    observed.store(object);
+    object.reset();
+    EXPECT_TRUE(emptyInDealloc);
+}
+
+TEST(Weak, AHashTableForgetsObjectsThatGo)
+{
+    WeakHashTable table;
+    Id kept = newObject();
+    Id dropped = newObject();
+    Id later = newObject();
+    table.add(kept);
+    table.add(dropped);
+    table.add(kept);  // once only
+    table.add(later);
+    table.add(nullptr);
+    EXPECT_EQ(table.count(), 3u);
+
+    const Object* droppedAddress = dropped.get();
+    dropped.reset();
+    EXPECT_FALSE(table.contains(droppedAddress));
+    EXPECT_EQ(table.allObjects(), (std::vector<Id>{kept, later})) << "live objects, in insertion order";
+    EXPECT_EQ(table.count(), 2u);
+    table.remove(kept.get());
+    EXPECT_EQ(table.allObjects(), (std::vector<Id>{later}));
+    EXPECT_TRUE(table.contains(later.get()));
+}
+
+TEST(Weak, AMapTableHoldsKeysAndObjectsWeakly)
+{
+    WeakToWeakMapTable table;
+    Id task = newObject();
+    Id keyObject = newObject();
+    Id target = newObject();
+    table.setObject(Value("request-1"), task);
+    table.setObject(Value(std::shared_ptr<const platform::Object>(keyObject)), target);
+    EXPECT_EQ(table.objectForKey(Value(std::string("request-1"))), task) << "text keys compare by value";
+    EXPECT_EQ(table.objectForKey(Value(std::shared_ptr<const platform::Object>(keyObject))), target);
+    EXPECT_EQ(table.objectForKey(Value(std::shared_ptr<const platform::Object>(newObject()))), nullptr)
+        << "object keys compare by identity";
+    EXPECT_EQ(table.count(), 2u);
+
+    keyObject.reset();  // the entry goes with its key
+    EXPECT_EQ(table.count(), 1u);
+    EXPECT_EQ(table.keys(), (std::vector<Value>{Value("request-1")}));
+    task.reset();  // and with its object
+    EXPECT_EQ(table.objectForKey(Value("request-1")), nullptr);
+    EXPECT_EQ(table.count(), 0u);
+
+    Id replacement = newObject();
+    table.setObject(Value("request-2"), replacement);
+    table.setObject(Value("request-2"), nullptr);
+    EXPECT_EQ(table.count(), 0u);
+}

@@ -1,0 +1,134 @@
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "Core/MessageProcessing/MessageQueue/ZTMessageStorage.h"
+#include "platform/system/StandardFolders.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+ZTPersistentMessage frame(uint8_t first, int64_t sequence, int64_t session = 7)
+{
+    return ZTPersistentMessage(platform::Bytes{first, 0x00, 0xff}, sequence, session);
+}
+
+mode_t modeOf(const std::string& path)
+{
+    struct stat info{};
+    stat(path.c_str(), &info);
+    return info.st_mode & 0777;
+}
+
+}  // namespace
+
+TEST(ZTMessageStorage, GivesFramesBackOnceInTheOrderTheyWereStored)
+{
+    zt::test::TempDir dir;
+    ZTMessageStorage storage(dir.file("store"));
+    storage.addMessage(frame(1, 12));
+    storage.addMessage(frame(2, -1, 0));
+    auto messages = storage.allMessages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], frame(1, 12));
+    EXPECT_EQ(messages[0].sessionID(), 7);
+    EXPECT_EQ(messages[1].sequenceID(), -1);
+    EXPECT_EQ(messages[1].payload(), (platform::Bytes{2, 0x00, 0xff}));
+    EXPECT_TRUE(storage.allMessages().empty());
+
+    storage.addMessage(frame(3, 1));
+    storage.clean();
+    EXPECT_TRUE(storage.allMessages().empty());
+}
+
+TEST(ZTMessageStorage, EachStoreIsPrivateToItsProcessAndRemovedWhenItGoes)
+{
+    zt::test::TempDir temp;
+    platform::StandardFolders::setOverride(platform::StandardFolders::Kind::Temporary, temp.path());
+    std::string folder, file;
+    {
+        ZTMessageStorage first;
+        ZTMessageStorage second;
+        EXPECT_NE(first.folderPath(), second.folderPath());
+        first.addMessage(frame(1, 1));
+        EXPECT_TRUE(second.allMessages().empty());
+        folder = first.folderPath();
+        file = first.dbPath();
+        EXPECT_EQ(std::filesystem::path(file).filename(), "message_storage");
+        EXPECT_EQ(modeOf(folder), 0700u);
+        EXPECT_EQ(modeOf(file), 0600u);
+    }
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    platform::StandardFolders::setOverride(platform::StandardFolders::Kind::Temporary, "");
+}
+
+TEST(ZTMessageStorage, MigratesAnOldTableWithoutSessionIds)
+{
+    zt::test::TempDir dir;
+    std::filesystem::create_directory(dir.file("store"));
+    sqlite3* db = nullptr;
+    sqlite3_open(dir.file("store/message_storage").c_str(), &db);
+    sqlite3_exec(db, "CREATE TABLE packets (packet BLOB, timestamp INTEGER, sequence INTEGER);"
+                     "INSERT INTO packets VALUES (x'0a', 1, 5);",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+
+    ZTMessageStorage storage(dir.file("store"));
+    storage.addMessage(frame(9, 6, 42));
+    auto messages = storage.allMessages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].payload(), platform::Bytes{0x0a});
+    EXPECT_EQ(messages[0].sessionID(), 0);
+    EXPECT_EQ(messages[1].sessionID(), 42);
+}
+
+TEST(ZTMessageStorage, ReopensAfterTheFileVanishesWhileOpen)
+{
+    zt::test::TempDir dir;
+    ZTMessageStorage storage(dir.file("store"));
+    storage.addMessage(frame(1, 1));
+    std::filesystem::remove_all(dir.file("store"));
+
+    zt::test::LogCapture logs;
+    storage.addMessage(frame(2, 2));
+    EXPECT_EQ(logs.entriesWithMessage("Handled DB file absence, will attempt to reopen").size(), 1u);
+    ASSERT_EQ(logs.entriesWithMessage("DB error").size(), 1u);
+    auto error = logs.entriesWithMessage("DB error")[0];
+    EXPECT_EQ(error.level, 16u);
+    EXPECT_EQ(error.tag, "STORAGE");
+    EXPECT_EQ(error.extra["SQLITE_ERROR_CODE_DESCR"], platform::Value("SQLITE_READONLY"));
+
+    storage.addMessage(frame(3, 3));
+    auto messages = storage.allMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], frame(3, 3));
+    EXPECT_EQ(modeOf(dir.file("store")), 0700u);
+}
+
+TEST(ZTMessageStorage, RefusesALinkInPlaceOfItsFile)
+{
+    zt::test::TempDir dir;
+    std::filesystem::create_directory(dir.file("store"));
+    std::filesystem::create_symlink(dir.file("elsewhere"), dir.file("store/message_storage"));
+    zt::test::LogCapture logs;
+    ZTMessageStorage storage(dir.file("store"));
+    storage.addMessage(frame(1, 1));
+    EXPECT_TRUE(storage.allMessages().empty());
+    EXPECT_FALSE(std::filesystem::exists(dir.file("elsewhere")));
+    EXPECT_GE(logs.entriesWithMessage("DB error").size(), 1u);
+}
+
+TEST(ZTMessageStorage, NamesPrimaryResultCodesOnly)
+{
+    EXPECT_EQ(ZTMessageStorage::resultCodeName(0), "SQLITE_OK");
+    EXPECT_EQ(ZTMessageStorage::resultCodeName(8), "SQLITE_READONLY");
+    EXPECT_EQ(ZTMessageStorage::resultCodeName(28), "SQLITE_WARNING");
+    EXPECT_EQ(ZTMessageStorage::resultCodeName(100), "SQLITE_ROW");
+    EXPECT_EQ(ZTMessageStorage::resultCodeName(101), "SQLITE_DONE");
+    EXPECT_EQ(ZTMessageStorage::resultCodeName(1032), "");
+}

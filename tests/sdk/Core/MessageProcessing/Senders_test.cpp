@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "Core/MessageProcessing/Senders/ZTErrorSender.h"
+#include "Core/MessageProcessing/Senders/ZTEventSender.h"
+#include "Core/RequestHandling/ResponseSender/ZTResponsePayload.h"
+#include "Core/RequestHandling/ZTRequestClass.h"
+#include "tests/support/TestModels.h"
+#include "tests/support/TestRequests.h"
+
+using platform::Array;
+using platform::Value;
+
+namespace {
+
+class RecordingGateway : public ZTMessageSending {
+public:
+    void sendMessage(const std::shared_ptr<ZTMessage>& message) override
+    {
+        std::lock_guard lock(mutex);
+        messages.push_back(message);
+    }
+    std::mutex mutex;
+    std::vector<std::shared_ptr<ZTMessage>> messages;
+};
+
+class NamedEvent final : public ZTModel<NamedEvent, "NamedEvent">, public ZTPayloadInfoProtocol {
+public:
+    explicit NamedEvent(std::string id = "") : id(std::move(id)) {}
+    static ZTEKObjectMapping objectMapping() { return ZTEKObjectMapping::mappingForClass<Self>([](auto&) {}); }
+    std::string payloadId() const override { return id; }
+    std::string id;
+};
+
+class NoPayloadInfo final : public ZTModel<NoPayloadInfo, "NoPayloadInfo"> {
+public:
+    static ZTEKObjectMapping objectMapping() { return ZTEKObjectMapping::mappingForClass<Self>([](auto&) {}); }
+};
+
+}  // namespace
+
+TEST(ZTEventSender, WrapsEventsAndDropsThoseWithoutAUsablePayloadId)
+{
+    auto gateway = std::make_shared<RecordingGateway>();
+    ZTEventSender sender(gateway);
+    sender.sendEventWithMonitorId("logs", std::make_shared<NamedEvent>("log"), Array{1, 2});
+    sender.sendEventWithMonitorId("logs", std::make_shared<NamedEvent>(""), Array{});
+    sender.sendEventWithMonitorId("logs", std::make_shared<NamedEvent>("has.point"), Array{});
+    sender.sendEventWithMonitorId("logs", std::make_shared<NoPayloadInfo>(), Array{});
+
+    ASSERT_EQ(gateway->messages.size(), 2u);
+    EXPECT_EQ(gateway->messages[0]->type(), ZTMessageTypeEvent);
+    EXPECT_EQ(gateway->messages[0]->messageId(), "logs.log");
+    EXPECT_EQ(gateway->messages[0]->channelIds(), (Array{1, 2}));
+    EXPECT_GT(gateway->messages[0]->timestamp(), 0);
+    EXPECT_EQ(gateway->messages[1]->messageId(), "logs.");
+}
+
+TEST(ZTEventSender, DropsEventsOnceTheGatewayIsGone)
+{
+    auto gateway = std::make_shared<RecordingGateway>();
+    ZTEventSender sender(gateway);
+    gateway.reset();
+    sender.sendEventWithMonitorId("logs", std::make_shared<NamedEvent>("log"), Array{});
+    SUCCEED();
+}
+
+TEST(ZTErrorSender, AnswersWithTheErrorChainAsTypeThirtyResponse)
+{
+    auto gateway = std::make_shared<RecordingGateway>();
+    ZTErrorSender sender(gateway);
+    ZTPacket packet = zt::test::testPacket("test-monitor.read-path", 17, platform::Map{}, Array{7});
+    auto made = ZTRequestClass::of<zt::test::ZTTestPathRequest>().makeRequest(packet);
+    ZTRequest& request = *made;
+    request.setSystem(true);
+
+    platform::Error innermost("Inner", 3, "disk gone");
+    platform::Error middle("Middle", 2, "read failed", innermost);
+    platform::Error outer("Outer", 1, "request failed", middle);
+    sender.respondWithError(outer, request);
+    sender.respondWithErrorString("plain text", request);
+
+    ASSERT_EQ(gateway->messages.size(), 2u);
+    for (const auto& message : gateway->messages) {
+        EXPECT_EQ(message->type(), ZTMessageTypeResponse);
+        EXPECT_EQ(message->messageId(), "test-monitor.read-path.response");
+        EXPECT_EQ(message->channelIds(), (Array{7}));
+    }
+    auto first = std::dynamic_pointer_cast<const ZTResponsePayload>(gateway->messages[0]->payload());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(ZTErrorSender::errorText(outer), "request failed\nread failed\ndisk gone");
+}
+
+TEST(ZTErrorSender, ErrorTextUsesEmptyLinesForMissingTextsAndStopsAtSixteenLevels)
+{
+    EXPECT_EQ(ZTErrorSender::errorText(platform::Error("D", 1)), "");
+    platform::Error chain("D", 0, "level 0");
+    for (int i = 1; i <= 40; ++i)
+        chain = platform::Error("D", i, "level " + std::to_string(i), chain);
+    std::string text = ZTErrorSender::errorText(chain);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), ZTErrorSender::kMaximumUnderlyingErrors);
+    EXPECT_EQ(text.rfind("level 40\nlevel 39", 0), 0u);
+}

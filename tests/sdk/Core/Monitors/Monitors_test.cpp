@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "Core/MessageProcessing/Senders/ZTErrorSender.h"
+#include "Core/MessageProcessing/Senders/ZTEventSender.h"
+#include "Core/Monitors/ZTEventsBuffer.h"
+#include "Core/Monitors/ZTMonitorsController.h"
+#include "Core/ObjectMapping/ZTEKMapper.h"
+#include "Core/ObjectMapping/ZTEKSerializer.h"
+#include "Core/RequestHandling/RequestRouter/ZTRequestRegistry.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TestModels.h"
+#include "tests/support/TestRequests.h"
+
+using platform::Value;
+
+namespace {
+
+template <int Tag>
+class FixtureMonitor : public ZTMonitor {
+public:
+    static constexpr const char* kClassName = Tag == 1 ? "ZTFixtureHTTPMonitor" : Tag == 2 ? "ZTFixtureSQLiteMonitor" : "ZTFixtureCommandsMonitor";
+    static std::optional<std::string> monitorId() { return Tag == 1 ? "http" : Tag == 2 ? "sqlite" : "commands"; }
+
+    void initWithArguments(const platform::Array& arguments) override
+    {
+        ZTMonitor::initWithArguments(arguments);
+        if (Tag == 1)
+            onRequest(&FixtureMonitor::readPath);
+    }
+
+    void readPath(const std::shared_ptr<zt::test::ZTTestPathRequest>&) { ++handled; }
+
+    std::atomic<int> handled{0};
+};
+
+using HTTPFixture = FixtureMonitor<1>;
+using SQLiteFixture = FixtureMonitor<2>;
+using CommandsFixture = FixtureMonitor<3>;
+
+class NullGateway : public ZTMessageSending {
+public:
+    void sendMessage(const std::shared_ptr<ZTMessage>&) override {}
+};
+
+struct ControllerFixture {
+    ControllerFixture()
+    {
+        ZTMonitorClass::registerClass(ZTMonitorClass::of<HTTPFixture>());
+        ZTMonitorClass::registerClass(ZTMonitorClass::of<SQLiteFixture>());
+        ZTMonitorClass::registerClass(ZTMonitorClass::of<CommandsFixture>());
+        requestRegistry = std::make_shared<ZTRequestRegistry>();
+        router = std::make_shared<ZTRequestRouter>(requestRegistry);
+        controller = std::make_shared<ZTMonitorsController>(registry, eventSender, responseSender, router, errorSender);
+    }
+
+    void route()
+    {
+        auto packet = zt::test::testPacket("test-monitor.read-path", 1, platform::Map{{"path", "/"}});
+        router->routeRequest(ZTRequestClass::of<zt::test::ZTTestPathRequest>().makeRequest(packet));
+    }
+
+    std::shared_ptr<NullGateway> gateway = std::make_shared<NullGateway>();
+    std::shared_ptr<ZTEventSender> eventSender = std::make_shared<ZTEventSender>(gateway);
+    std::shared_ptr<ZTResponseSender> responseSender = std::make_shared<ZTResponseSender>(gateway);
+    std::shared_ptr<ZTErrorSender> errorSender = std::make_shared<ZTErrorSender>(gateway);
+    std::shared_ptr<ZTMonitorsRegistry> registry = std::make_shared<ZTMonitorsRegistry>(std::map<std::string, std::string>{
+        {"http", "ZTFixtureHTTPMonitor"}, {"sqlite", "ZTFixtureSQLiteMonitor"}, {"commands", "ZTFixtureCommandsMonitor"}, {"location", "ZTNotBuiltYet"}});
+    std::shared_ptr<ZTRequestRegistry> requestRegistry;
+    std::shared_ptr<ZTRequestRouter> router;
+    std::shared_ptr<ZTMonitorsController> controller;
+};
+
+std::vector<std::string> names(const std::vector<ZTEventsBuffer::Event>& events)
+{
+    std::vector<std::string> out;
+    for (const auto& event : events)
+        out.push_back(std::static_pointer_cast<const zt::test::ZTTestEvent>(event)->name);
+    return out;
+}
+
+}  // namespace
+
+TEST(ZTEventsBuffer, HoldsEventsUntilACallbackTakesThemAndThenHandsThemOverOneByOne)
+{
+    ZTEventsBuffer buffer;
+    std::vector<std::vector<std::string>> calls;
+    for (const char* name : {"a", "b", "c"})
+        buffer.addEvent(std::make_shared<zt::test::ZTTestEvent>(name));
+    buffer.setCallback([&](const auto& events) { calls.push_back(names(events)); });
+    buffer.addEvent(std::make_shared<zt::test::ZTTestEvent>("d"));
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0], (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(calls[1], (std::vector<std::string>{"d"}));
+
+    buffer.setCallback(nullptr);
+    buffer.addEvent(std::make_shared<zt::test::ZTTestEvent>("e"));
+    EXPECT_EQ(calls.size(), 2u);
+    buffer.setCallback([&](const auto& events) { calls.push_back(names(events)); });
+    EXPECT_EQ(calls.back(), (std::vector<std::string>{"e"}));
+}
+
+TEST(ZTEventsBuffer, KeepsTheNewestThousandAndWarnsOncePerOverflow)
+{
+    zt::test::LogCapture logs;
+    ZTEventsBuffer buffer;
+    for (size_t i = 0; i < ZTEventsBuffer::kMaximumHeldEvents + 50; ++i)
+        buffer.addEvent(std::make_shared<zt::test::ZTTestEvent>(std::to_string(i)));
+    EXPECT_EQ(buffer.heldCount(), ZTEventsBuffer::kMaximumHeldEvents);
+    EXPECT_EQ(logs.countAtLevel(8), 1u);
+
+    std::vector<std::string> delivered;
+    buffer.setCallback([&](const auto& events) { delivered = names(events); });
+    ASSERT_EQ(delivered.size(), ZTEventsBuffer::kMaximumHeldEvents);
+    EXPECT_EQ(delivered.front(), "50");
+    buffer.setCallback(nullptr);
+    for (size_t i = 0; i < ZTEventsBuffer::kMaximumHeldEvents + 1; ++i)
+        buffer.addEvent(std::make_shared<zt::test::ZTTestEvent>("again"));
+    EXPECT_EQ(logs.countAtLevel(8), 2u);
+}
+
+TEST(ZTEventsBuffer, ProducersOnManyThreadsLoseNothingAroundTheHandOver)
+{
+    ZTEventsBuffer buffer;
+    std::atomic<int> delivered{0};
+    std::vector<std::thread> producers;
+    for (int t = 0; t < 4; ++t)
+        producers.emplace_back([&] {
+            for (int i = 0; i < 200; ++i)
+                buffer.addEvent(std::make_shared<zt::test::ZTTestEvent>("x"));
+        });
+    buffer.setCallback([&](const auto& events) { delivered += int(events.size()); });
+    for (auto& producer : producers)
+        producer.join();
+    EXPECT_EQ(delivered.load(), 800);
+}
+
+TEST(ZTMonitorsController, ReloadingReplacesTheMonitorAndItsSubscriptions)
+{
+    ControllerFixture f;
+    f.controller->loadMonitor("http");
+    auto first = f.controller->monitorWithID("http");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->eventSender(), f.eventSender);
+    EXPECT_EQ(first->errorSender(), f.errorSender);
+    f.controller->startMonitor("http");
+    EXPECT_TRUE(first->isRunning());
+
+    f.controller->loadMonitor("http");
+    auto second = f.controller->monitorWithID("http");
+    ASSERT_TRUE(second);
+    EXPECT_NE(first, second);
+    EXPECT_FALSE(first->isRunning());
+    EXPECT_FALSE(second->isRunning());
+
+    f.route();
+    EXPECT_EQ(static_cast<HTTPFixture&>(*second).handled.load(), 1);
+    EXPECT_EQ(static_cast<HTTPFixture&>(*first).handled.load(), 0);
+}
+
+TEST(ZTMonitorsController, IgnoresIdsWithoutABuiltClassAndListsLoadedIdsSorted)
+{
+    ControllerFixture f;
+    zt::test::LogCapture logs;
+    for (const char* id : {"sqlite", "http", "commands", "location", "unknown"})
+        f.controller->loadMonitor(id);
+    auto failures = logs.entriesWithMessage("Failed to load monitor");
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_EQ(failures[0].extra["MONITOR ID"], Value("location"));
+    EXPECT_FALSE(f.controller->monitorWithID("location"));
+
+    f.controller->startMonitor("unknown");
+    EXPECT_EQ(logs.entriesWithMessage("Trying to start not loaded monitor").size(), 1u);
+
+    platform::Array list;
+    for (const auto& info : f.controller->monitorsInfo())
+        list.push_back(ZTEKSerializer::serializeObject(*info, ZTMonitorInfo::objectMapping()));
+    EXPECT_EQ(Value(list), Value(platform::Array{platform::Map{{"id", "commands"}, {"enable", "true"}},
+                                                 platform::Map{{"id", "http"}, {"enable", "true"}},
+                                                 platform::Map{{"id", "sqlite"}, {"enable", "true"}}}));
+
+    f.controller->startLoadedMonitors();
+    EXPECT_TRUE(f.controller->monitorWithID("sqlite")->isRunning());
+    f.controller->stopAllMonitors();
+    EXPECT_FALSE(f.controller->monitorWithID("commands")->isRunning());
+    EXPECT_TRUE(f.controller->monitorWithID("commands"));
+}
+
+TEST(ZTMonitorInfo, ReadsEnableBackOnlyFromTheStringTrue)
+{
+    auto enabled = ZTEKMapper::objectFromExternalRepresentation(Value(platform::Map{{"id", "http"}, {"enable", "true"}}),
+                                                                ZTMonitorInfo::objectMapping());
+    auto disabled = ZTEKMapper::objectFromExternalRepresentation(Value(platform::Map{{"id", "http"}, {"enable", true}}),
+                                                                 ZTMonitorInfo::objectMapping());
+    ASSERT_TRUE(enabled && disabled);
+    EXPECT_TRUE(std::static_pointer_cast<ZTMonitorInfo>(enabled)->enabled);
+    EXPECT_FALSE(std::static_pointer_cast<ZTMonitorInfo>(disabled)->enabled);
+}

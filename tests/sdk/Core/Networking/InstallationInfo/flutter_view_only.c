@@ -1,0 +1,1 @@
+void fl_view_new(void) {}

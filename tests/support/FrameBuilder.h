@@ -1,0 +1,49 @@
+#pragma once
+
+#include <lz4.h>
+
+#include <initializer_list>
+
+#include "Core/MessagePack/ZTMessagePackWriter.h"
+#include "platform/values/Map.h"
+
+namespace zt::test {
+
+// MessagePack values written one after the other, as a frame holds them.
+inline platform::Bytes packValues(std::initializer_list<platform::Value> values)
+{
+    ZTMessagePackWriter writer;
+    writer.beginWrite();
+    for (const auto& value : values)
+        writer.appendObject(value);
+    return *writer.result();
+}
+
+inline platform::Bytes packValue(const platform::Value& value)
+{
+    return packValues({value});
+}
+
+// An LZ4 block made by liblz4 itself, not by the SDK.
+inline platform::Bytes lz4Block(const platform::Bytes& body)
+{
+    platform::Bytes block(static_cast<size_t>(LZ4_compressBound(static_cast<int>(body.size()))));
+    int written = LZ4_compress_default(reinterpret_cast<const char*>(body.data()), reinterpret_cast<char*>(block.data()),
+                                       static_cast<int>(body.size()), static_cast<int>(block.size()));
+    block.resize(static_cast<size_t>(written));
+    return block;
+}
+
+// An incoming frame of a body map, compressed with LZ4 and declaring its true length.
+inline platform::Bytes requestFrame(const platform::Map& body, platform::Array metadata = {}, int64_t type = 20)
+{
+    platform::Bytes plain = packValue(body);
+    return packValues({type, platform::Value(std::move(metadata)), 1, uint64_t(plain.size()), lz4Block(plain)});
+}
+
+inline platform::Map requestBody(const std::string& name, const platform::Value& number, const platform::Map& data)
+{
+    return platform::Map{{"id", name}, {"payload", platform::Map{{"id", number}, {"data", data}, {"hash", "abc"}}}};
+}
+
+}  // namespace zt::test

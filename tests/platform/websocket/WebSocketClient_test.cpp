@@ -215,8 +215,7 @@ TEST_F(WebSocketClientTest, UpgradeCarriesThePathQueryAndHeadersUnchanged)
     const std::string token = "a+b%2F~!$'()*,;=:@-._x";
     auto settings = options();
     settings.headers = {{"User-Agent", "Zentari/1.4.8 (OSX-13.1)"}, {"Content-Type", "application/json"}};
-    EXPECT_EQ(open(dispatcher.url() + "/create?connectionToken=" + token, settings)->readyState(), WebSocketReadyState::Connecting);
-    ASSERT_TRUE(delegate->waitFor(Kind::Open));
+    openAndWait(dispatcher.url() + "/create?connectionToken=" + token, settings);
 
     EXPECT_EQ(client->readyState(), WebSocketReadyState::Open);
     auto upgrades = dispatcher.upgradeRequests();

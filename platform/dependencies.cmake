@@ -1,4 +1,5 @@
-# The HTTP client runs on libcurl (the OpenSSL flavour); the TLS details of a transfer are read
-# from libcurl's OpenSSL session, hence libssl as well.
+# Libraries of the platform's network clients. The HTTP client runs on libcurl (the OpenSSL flavour)
+# and reads a transfer's TLS details from its OpenSSL session; Boost.Beast and Asio are header-only,
+# and the WebSocket client's TLS runs on libssl.
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
-target_link_libraries(zentari-platform PRIVATE PkgConfig::CURL OpenSSL::SSL)
+target_link_libraries(zentari-platform PRIVATE PkgConfig::CURL OpenSSL::SSL OpenSSL::Crypto)

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/values/Error.h"
+#include "platform/values/Value.h"
+
+namespace platform {
+
+// One thing a connection reports to its client, in the order it happened on the wire.
+struct WebSocketEvent {
+    enum class Kind { Opened, Message, Pong, Failed, Closed };
+
+    explicit WebSocketEvent(Kind eventKind) : kind(eventKind) {}
+
+    Kind kind;
+    // Message: Data for a binary message, String for a text message.
+    Value message;
+    // Failed.
+    Error error;
+    // Closed.
+    uint16_t closeCode = 0;
+    std::string closeReason;
+    bool wasClean = false;
+
+    bool isTerminal() const { return kind == Kind::Failed || kind == Kind::Closed; }
+};
+
+}  // namespace platform

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace platform {
+
+// Where a WebSocket connection is in its life; the numbers are the ones callers compare against.
+enum class WebSocketReadyState : int {
+    Connecting = 0,
+    Open = 1,
+    Closing = 2,
+    Closed = 3,
+};
+
+}  // namespace platform

@@ -93,7 +93,7 @@ std::optional<Value> Json::parse(const std::string& text, Error* error)
     return fromJson(node);
 }
 
-std::optional<std::string> Json::serialize(const Value& value, Error* error)
+std::optional<std::string> Json::serialize(const Value& value, Error* error, bool prettyPrinted)
 {
     json node;
     std::string problem;
@@ -102,7 +102,7 @@ std::optional<std::string> Json::serialize(const Value& value, Error* error)
         return std::nullopt;
     }
     // Invalid UTF-8 in strings is replaced rather than thrown on.
-    return node.dump(-1, ' ', false, json::error_handler_t::replace);
+    return node.dump(prettyPrinted ? 2 : -1, ' ', false, json::error_handler_t::replace);
 }
 
 }  // namespace platform

@@ -16,7 +16,7 @@ public:
     static constexpr int64_t kInvalidValueCode = 3840;
 
     static std::optional<Value> parse(const std::string& text, Error* error = nullptr);
-    static std::optional<std::string> serialize(const Value& value, Error* error = nullptr);
+    static std::optional<std::string> serialize(const Value& value, Error* error = nullptr, bool prettyPrinted = false);
 };
 
 }  // namespace platform

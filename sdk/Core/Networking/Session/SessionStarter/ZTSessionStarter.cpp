@@ -1,0 +1,198 @@
+#include "Core/Networking/Session/SessionStarter/ZTSessionStarter.h"
+
+#include <cctype>
+
+#include "Core/Environment/Logger/ZTLogger.h"
+#include "Core/Networking/Session/SessionStarter/ZTSessionAPIConstants.h"
+#include "Core/ObjectMapping/ZTEKSerializer.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/http/HttpClient.h"
+#include "platform/text/Json.h"
+
+namespace {
+
+bool successful(long status)
+{
+    return status >= 200 && status <= 299;
+}
+
+platform::Error apiError(int64_t code, const std::string& text)
+{
+    return platform::Error(kZTAPIErrorDomain, code, text);
+}
+
+// A token or address that would change the socket URL or its request line is no usable answer.
+bool usableField(const platform::Value& value)
+{
+    const std::string* text = value.string();
+    if (!text || text->empty())
+        return false;
+    for (unsigned char c : *text)
+        if (c <= 0x20 || c == 0x7f)
+            return false;
+    return true;
+}
+
+// One path segment: everything but the unreserved characters is percent-encoded.
+std::string pathSegment(const std::string& text)
+{
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        }
+    }
+    return out;
+}
+
+platform::Value bodyOrEmptyText(const platform::Bytes& body)
+{
+    platform::Error ignored;
+    auto decoded = ZTSessionStarter::deserializeResponseData(body, &ignored);
+    return decoded ? *decoded : platform::Value("");
+}
+
+}  // namespace
+
+ZTSessionStarter::ZTSessionStarter(std::shared_ptr<ZTSessionHeaderBuilder> headersBuilder, platform::Url endpoint)
+    : ZTSessionStarter(std::move(headersBuilder), std::move(endpoint), platform::HttpClientOptions{})
+{
+}
+
+ZTSessionStarter::ZTSessionStarter(std::shared_ptr<ZTSessionHeaderBuilder> headersBuilder, platform::Url endpoint,
+                                   const platform::HttpClientOptions& options)
+    : headersBuilder_(std::move(headersBuilder)),
+      endpoint_(std::move(endpoint)),
+      callbackQueue_(platform::DispatchQueue::serial("com.zentari.sessionStarter")),
+      session_(std::make_unique<platform::HttpClient>(options))
+{
+}
+
+ZTSessionStarter::~ZTSessionStarter() = default;
+
+bool ZTSessionStarter::dispatchJSON(const std::string& method, const std::string& url, const platform::Value& body,
+                                    std::function<void(platform::HttpResult)> handler, platform::Error* serialisationError)
+{
+    auto json = platform::Json::serialize(body, serialisationError, true);
+    if (!json)
+        return false;
+    platform::HttpRequest request;
+    request.method = method;
+    request.url = url;
+    for (const auto& [name, value] : headersBuilder_->defaultHeaders())
+        request.headers.set(name, value);
+    request.body = platform::Bytes(json->begin(), json->end());
+    session_->send(std::move(request), callbackQueue_, std::move(handler));
+    return true;
+}
+
+void ZTSessionStarter::startSessionWithRequest(const ZTStartSessionRequest& request, Completion completion)
+{
+    platform::Value body(ZTEKSerializer::serializeObject(request, ZTStartSessionRequest::objectMapping()));
+    platform::Error serialisationError;
+    bool sent = dispatchJSON(
+        "POST", endpoint_.absoluteString() + "/sessions/start", body,
+        [this, completion](platform::HttpResult result) { handleStartResult(result, completion); }, &serialisationError);
+    if (!sent)
+        completion(nullptr, serialisationError);
+}
+
+void ZTSessionStarter::handleStartResult(const platform::HttpResult& result, const Completion& completion) const
+{
+    if (!result.response) {
+        completion(nullptr, errorFromAPIError(result.error));
+        return;
+    }
+    platform::Error decodingError;
+    auto decoded = deserializeResponseData(result.response->body, &decodingError);
+    if (!successful(result.response->statusCode)) {
+        platform::Error error = errorFromAPIResponse(decoded.value_or(platform::Value()));
+        ZT_LOG_EXTRA(16, "WEBSOCKET", (platform::Map{{"ERROR", error.description()}}), "Start session request failed");
+        completion(nullptr, error);
+        return;
+    }
+    if (!decoded) {
+        completion(nullptr, decodingError);
+        return;
+    }
+    if (decoded->isMap() && !(usableField((*decoded)[kSessionResponseDispatcherKey]) && usableField((*decoded)[kSessionResponseTokenKey]))) {
+        completion(nullptr, apiError(ZTAPIErrorUnknown, "Unknown error"));
+        return;
+    }
+    completion(ZTStartSessionResponse::responseWithJSON(*decoded), std::nullopt);
+}
+
+void ZTSessionStarter::updateMetadata(const platform::Map& metadata, const std::string& sessionToken)
+{
+    std::string url = endpoint_.absoluteString() + "/sessions/" + pathSegment(sessionToken) + "/metadata";
+    platform::Error serialisationError;
+    bool sent = dispatchJSON(
+        "PUT", url, platform::Value(metadata), [this](platform::HttpResult result) { handleMetadataResult(result); }, &serialisationError);
+    if (!sent)
+        ZT_LOG_EXTRA(8, "CORE", (platform::Map{{"ERROR", serialisationError.description()}}), "Failed to update metadata");
+}
+
+void ZTSessionStarter::handleMetadataResult(const platform::HttpResult& result) const
+{
+    platform::Map findings;
+    if (!result.response)
+        findings.set("API_ERROR", errorFromAPIError(result.error).toValue());
+    bool failedStatus = result.response && !successful(result.response->statusCode);
+    if (result.error || failedStatus) {
+        platform::Value body = result.response ? bodyOrEmptyText(result.response->body) : platform::Value("");
+        findings.set("RESPONSE", body);
+        findings.set("RESPONSE_ERROR", errorFromAPIResponse(body).description());
+        if (result.error)
+            findings.set("ERROR", result.error->description());
+    }
+    if (findings.empty())
+        ZT_LOG(2, "CORE", "Metadata updated");
+    else
+        ZT_LOG_EXTRA(8, "CORE", findings, "Failed to update metadata");
+}
+
+std::optional<platform::Value> ZTSessionStarter::deserializeResponseData(const platform::Bytes& body, platform::Error* error)
+{
+    if (body.empty()) {
+        platform::assignError(error, platform::Error("", 0));
+        return std::nullopt;
+    }
+    return platform::Json::parse(std::string(body.begin(), body.end()), error);
+}
+
+platform::Error ZTSessionStarter::errorFromAPIResponse(const platform::Value& body)
+{
+    const std::string* code = body[kSessionResponseCodeKey].string();
+    if (!code)
+        return apiError(ZTAPIErrorUnknown, "Unknown error");
+    struct Known {
+        const char* code;
+        int64_t number;
+        const char* text;
+    };
+    static const Known known[] = {
+        {kAPIAppNotFoundError, ZTAPIErrorAppNotFound, "App not found"},
+        {kAPIInvalidParamsError, ZTAPIErrorInvalidParams, "Invalid request parameters"},
+        {kAPIPlatformMismatchError, ZTAPIErrorPlatformMismatch, "API key didnt match platform"},
+        {kAPIDispatcherUnavailableError, ZTAPIErrorDispatchersNotAvailable, "No available dispatchers"},
+        {kAPIInternalError, ZTAPIErrorInternal, "API internal error"},
+    };
+    for (const auto& entry : known)
+        if (*code == entry.code)
+            return apiError(entry.number, entry.text);
+    return apiError(ZTAPIErrorUnknown, *code);
+}
+
+platform::Error ZTSessionStarter::errorFromAPIError(const std::optional<platform::Error>& transportError)
+{
+    if (!transportError)
+        return platform::Error(kZTAPIErrorDomain, ZTAPIErrorUnknown);
+    platform::Error error(kZTAPIErrorDomain, transportError->code(), platform::Map{});
+    error.setUnderlyingError(*transportError);
+    return error;
+}

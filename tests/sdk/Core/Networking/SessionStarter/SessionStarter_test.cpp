@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "Core/Networking/Session/SessionStarter/ZTSessionAPIConstants.h"
+#include "Core/Networking/Session/SessionStarter/ZTSessionStarter.h"
+#include "platform/http/HttpClientOptions.h"
+#include "platform/text/Json.h"
+#include "tests/support/FakeHttpService.h"
+#include "tests/support/LogCapture.h"
+
+using platform::Map;
+using platform::Value;
+using zt::test::FakeHttpAnswer;
+using zt::test::FakeHttpService;
+
+namespace {
+
+struct Outcome {
+    std::shared_ptr<ZTStartSessionResponse> response;
+    std::optional<platform::Error> error;
+};
+
+std::shared_ptr<ZTStartSessionRequest> sampleRequest()
+{
+    auto info = std::make_shared<ZTInstallationInfo>();
+    info->deviceName = "host";
+    info->realDevice = true;
+    std::vector<std::shared_ptr<ZTMonitorInfo>> monitors{std::make_shared<ZTMonitorInfo>("environment", true)};
+    return std::make_shared<ZTStartSessionRequest>("key-123456789", std::nullopt, platform::Url(), info, monitors,
+                                                   Map{{"team", "blue"}}, ZTEnvironment::current());
+}
+
+struct StarterFixture {
+    explicit StarterFixture(std::string suffix = "", std::chrono::milliseconds timeout = std::chrono::seconds(10))
+    {
+        platform::HttpClientOptions options;
+        options.connectTimeout = timeout;
+        options.idleTimeout = timeout;
+        starter = std::make_unique<ZTSessionStarter>(std::make_shared<ZTSessionHeaderBuilder>(),
+                                                     *platform::Url::parse(service.baseUrl() + suffix), options);
+    }
+
+    Outcome start(const ZTStartSessionRequest& request)
+    {
+        std::promise<Outcome> done;
+        starter->startSessionWithRequest(request, [&](auto response, auto error) { done.set_value({response, error}); });
+        return done.get_future().get();
+    }
+
+    Outcome answer(FakeHttpAnswer reply)
+    {
+        service.enqueueAnswer(std::move(reply));
+        return start(*sampleRequest());
+    }
+
+    FakeHttpService service;
+    std::unique_ptr<ZTSessionStarter> starter;
+};
+
+}  // namespace
+
+TEST(ZTSessionStarter, TurnsEveryFailedAnswerIntoTheRightError)
+{
+    struct Case {
+        unsigned status;
+        std::string body;
+        std::string domain;
+        int64_t code;
+        std::string text;
+    } cases[] = {
+        {401, R"({"code":"platform-mismatch"})", kZTAPIErrorDomain, 104, "API key didnt match platform"},
+        {404, R"({"code":"app-not-found"})", kZTAPIErrorDomain, 102, "App not found"},
+        {400, R"({"code":"invalid-params"})", kZTAPIErrorDomain, 103, "Invalid request parameters"},
+        {503, R"({"code":"dispatchers-not-available"})", kZTAPIErrorDomain, 106, "No available dispatchers"},
+        {500, R"({"code":"internal-error"})", kZTAPIErrorDomain, 107, "API internal error"},
+        {500, "", kZTAPIErrorDomain, 110, "Unknown error"},
+        {503, R"({"code":"maintenance"})", kZTAPIErrorDomain, 110, "maintenance"},
+        {503, R"({"code":7})", kZTAPIErrorDomain, 110, "Unknown error"},
+        {200, "", "", 0, ""},
+        {200, R"({"connectionToken":"t"})", kZTAPIErrorDomain, 110, "Unknown error"},
+        {200, R"({"dispatcherAddress":"wss://d","connectionToken":7})", kZTAPIErrorDomain, 110, "Unknown error"},
+        {200, R"({"dispatcherAddress":"wss://d","connectionToken":"a b"})", kZTAPIErrorDomain, 110, "Unknown error"},
+        {200, "not json", platform::Json::kErrorDomain, platform::Json::kInvalidValueCode, ""},
+    };
+    StarterFixture f;
+    for (const auto& c : cases) {
+        Outcome outcome = f.answer(FakeHttpAnswer::withBody(c.body, c.status));
+        EXPECT_FALSE(outcome.response) << c.body;
+        ASSERT_TRUE(outcome.error) << c.status << " " << c.body;
+        EXPECT_EQ(outcome.error->domain(), c.domain) << c.body;
+        EXPECT_EQ(outcome.error->code(), c.code) << c.body;
+        if (!c.text.empty())
+            EXPECT_EQ(outcome.error->localizedDescription(), c.text) << c.body;
+    }
+}
+
+TEST(ZTSessionStarter, AnArrayAnswerGivesNeitherResponseNorError)
+{
+    StarterFixture f;
+    Outcome outcome = f.answer(FakeHttpAnswer::withBody("[1,2]"));
+    EXPECT_FALSE(outcome.response);
+    EXPECT_FALSE(outcome.error);
+}
+
+TEST(ZTSessionStarter, SendsTheStartCallAndReadsTheSession)
+{
+    StarterFixture f;
+    Outcome outcome = f.answer(FakeHttpAnswer::withBody(
+        R"({"dispatcherAddress":"wss://dispatch.example.invalid","connectionToken":"tok_1","id":4294967300,"sessionUrl":"https://app.example.invalid/s/1"})"));
+    ASSERT_TRUE(outcome.response);
+    EXPECT_EQ(outcome.response->dispatcherAddress, "wss://dispatch.example.invalid");
+    EXPECT_EQ(outcome.response->connectionToken, "tok_1");
+    EXPECT_EQ(outcome.response->sessionId, 4294967300);
+    EXPECT_EQ(outcome.response->sessionURL->absoluteString(), "https://app.example.invalid/s/1");
+
+    auto call = f.service.requests().back();
+    EXPECT_EQ(call.method, "POST");
+    EXPECT_EQ(call.target, "/sessions/start");
+    EXPECT_EQ(call.header("Content-Type"), "application/json");
+    EXPECT_EQ(call.header("User-Agent")->rfind("Zentari/1.4.8 (OSX-", 0), 0u);
+    EXPECT_FALSE(call.hasHeader("Expect"));
+
+    auto body = platform::Json::parse(call.body);
+    ASSERT_TRUE(body && body->isMap());
+    EXPECT_EQ(body->count(), 8u);
+    EXPECT_EQ((*body)["apiKey"], Value("key-123456789"));
+    EXPECT_TRUE((*body)["sdkPublicKey"].isNull());
+    EXPECT_TRUE((*body)["presentConnectionToken"].isNull());
+    EXPECT_EQ((*body)["protocolVersion"], Value(2));
+    EXPECT_TRUE((*body).map()->contains(Value("compressionDictHash")));
+    EXPECT_EQ((*body)["metadata"]["team"], Value("blue"));
+    EXPECT_EQ((*body)["monitors"].at(0)["enable"], Value("true"));
+    EXPECT_EQ((*body)["appInfo"]["isRealDevice"], Value(true));
+    EXPECT_EQ((*body)["appInfo"].count(), 17u);
+}
+
+TEST(ZTSessionStarter, KeepsTheEndpointTextAsItIs)
+{
+    StarterFixture f("/");
+    f.answer(FakeHttpAnswer::withBody(R"({"code":"internal-error"})", 500));
+    EXPECT_EQ(f.service.requests().back().target, "//sessions/start");
+}
+
+TEST(ZTSessionStarter, AHungServiceEndsInTheTransportTimeout)
+{
+    StarterFixture f("", std::chrono::milliseconds(300));
+    Outcome outcome = f.answer(FakeHttpAnswer::hanging());
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->domain(), kZTAPIErrorDomain);
+    EXPECT_EQ(outcome.error->code(), -1001);
+    ASSERT_NE(outcome.error->underlyingError(), nullptr);
+    EXPECT_EQ(outcome.error->underlyingError()->code(), -1001);
+}
+
+TEST(ZTSessionStarter, PutsMetadataUnderTheEncodedTokenAndOnlyLogsTheOutcome)
+{
+    StarterFixture f;
+    zt::test::LogCapture logs;
+    f.service.enqueueAnswer(FakeHttpAnswer::withBody(""));
+    f.starter->updateMetadata(Map{{"build", "42"}}, "tok/with space?");
+    ASSERT_TRUE(f.service.waitForRequests(1));
+    auto call = f.service.requests().back();
+    EXPECT_EQ(call.method, "PUT");
+    EXPECT_EQ(call.target, "/sessions/tok%2Fwith%20space%3F/metadata");
+    EXPECT_EQ((*platform::Json::parse(call.body))["build"], Value("42"));
+
+    f.service.enqueueAnswer(FakeHttpAnswer::withBody(R"({"code":"invalid-params"})", 400));
+    f.starter->updateMetadata(Map{}, "tok");
+    ASSERT_TRUE(f.service.waitForRequests(2));
+    for (int i = 0; i < 200 && logs.entriesWithMessage("Failed to update metadata").empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    auto failures = logs.entriesWithMessage("Failed to update metadata");
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].level, 8u);
+    EXPECT_NE(failures[0].extra["RESPONSE_ERROR"].string()->find("Invalid request parameters"), std::string::npos);
+    EXPECT_EQ(logs.entriesWithMessage("Metadata updated").size(), 1u);
+}

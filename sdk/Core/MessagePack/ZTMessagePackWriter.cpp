@@ -55,7 +55,9 @@ int ZTMessagePackWriter::write(void* writer, const char* bytes, size_t count)
 {
     auto& data = *static_cast<ZTMessagePackWriter*>(writer)->data_;
     try {
-        data.insert(data.end(), bytes, bytes + count);
+        // Bytes of the buffer's own type, so the insert is one block copy rather than a loop of conversions.
+        auto first = reinterpret_cast<const uint8_t*>(bytes);
+        data.insert(data.end(), first, first + count);
     } catch (const std::exception&) {
         return -1;
     }

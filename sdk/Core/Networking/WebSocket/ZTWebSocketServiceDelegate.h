@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/values/Error.h"
+#include "platform/values/Value.h"
+
+class ZTWebSocketService;
+
+// What the WebSocket service tells the connection controller, on "com.zentari.websocket". Each call
+// names the connection it is about: the number openWithSocket returned for it, so that a late call
+// of an earlier connection can be told from one of the current connection.
+class ZTWebSocketServiceDelegate {
+public:
+    virtual ~ZTWebSocketServiceDelegate() = default;
+    virtual void webSocketServiceDidOpenConnection(ZTWebSocketService& service, uint64_t connection) = 0;
+    // Data for a binary message, String for a text message, as received.
+    virtual void webSocketServiceDidReceiveMessage(ZTWebSocketService& service, uint64_t connection, const platform::Value& message) = 0;
+    // An error of "kZTWebSocketDomain" carrying the client's negative code.
+    virtual void webSocketServiceDidFailWithError(ZTWebSocketService& service, uint64_t connection, const platform::Error& error) = 0;
+    // An error of "kZTWebSocketDomain" carrying the close code.
+    virtual void webSocketServiceDidCloseWithError(ZTWebSocketService& service, uint64_t connection, const platform::Error& error) = 0;
+};

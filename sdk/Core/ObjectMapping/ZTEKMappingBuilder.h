@@ -39,6 +39,10 @@ public:
         };
         auto mapping = ZTEKPropertyMapping::mappingWithKeyPath(keyPath, keyPath, std::move(getter), std::move(setter),
                                                                ZTValueTraits<M>::kind);
+        if constexpr (ZTHasWireForm<M>)
+            mapping.setWireGetter([member](const ZTSerializable& object) {
+                return ZTValueTraits<M>::wire(static_cast<const T&>(object).*member);
+            });
         mapping.setValueBlock(std::move(valueBlock));
         mapping.setReverseBlock(std::move(reverseBlock));
         return mapping_.addPropertyMapping(std::move(mapping));

@@ -5,6 +5,7 @@
 
 #include "Core/ObjectMapping/ZTPropertyKind.h"
 #include "Core/ObjectMapping/ZTSerializable.h"
+#include "Core/ObjectMapping/ZTWireScalar.h"
 #include "platform/values/Value.h"
 
 // One attribute: where it goes on the wire (a key path, dotted for nested maps), how it is read
@@ -19,6 +20,8 @@ public:
     using Getter = std::function<platform::Value(const ZTSerializable& object)>;
     // Assigns a (non-converted) value to the property; false when the value's kind does not fit.
     using Setter = std::function<bool(ZTSerializable& object, const platform::Value& value)>;
+    // Reads a property whose value is already in its wire form, without copying it.
+    using WireGetter = std::function<ZTWireScalar(const ZTSerializable& object)>;
 
     // Empty key paths, both flags on, no accessors.
     ZTEKPropertyMapping() = default;
@@ -32,7 +35,9 @@ public:
     bool canMapValue() const { return canMapValue_; }
     void setCanMapValue(bool on) { canMapValue_ = on; }
     const std::string& keyPath() const { return keyPath_; }
-    void setKeyPath(std::string keyPath) { keyPath_ = std::move(keyPath); }
+    void setKeyPath(std::string keyPath);
+    // The key path names a key inside nested maps.
+    bool isDotted() const { return dotted_; }
     // The property's name on the object, for logs.
     const std::string& property() const { return property_; }
     void setProperty(std::string property) { property_ = std::move(property); }
@@ -48,14 +53,22 @@ public:
     bool assign(ZTSerializable& object, const platform::Value& value) const { return setter_ && setter_(object, value); }
     ZTPropertyKind kind() const { return kind_; }
 
+    // The value in its wire form, the same as the safe form of value(); only for a property that
+    // has one and no reverse block.
+    bool hasWireValue() const { return wireGetter_ && !reverseBlock_; }
+    ZTWireScalar wireValue(const ZTSerializable& object) const { return wireGetter_(object); }
+    void setWireGetter(WireGetter getter) { wireGetter_ = std::move(getter); }
+
 private:
     bool canMapReverse_ = true;
     bool canMapValue_ = true;
     std::string keyPath_;
+    bool dotted_ = false;
     std::string property_;
     ValueBlock valueBlock_;
     ReverseBlock reverseBlock_;
     Getter getter_;
     Setter setter_;
+    WireGetter wireGetter_;
     ZTPropertyKind kind_ = ZTPropertyKind::Object;
 };

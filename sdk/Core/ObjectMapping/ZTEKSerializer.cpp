@@ -1,10 +1,32 @@
 #include "Core/ObjectMapping/ZTEKSerializer.h"
 
+#include <string_view>
+#include <vector>
+
 #include "Core/Environment/Logger/ZTLogger.h"
 #include "Core/ObjectMapping/ZTMessagePackSafeValueTransfromer.h"
 
 using platform::Map;
 using platform::Value;
+
+namespace {
+
+// One path names a map that holds the other: a and a.b.
+bool nests(std::string_view outer, std::string_view inner)
+{
+    return inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 && inner[outer.size()] == '.';
+}
+
+bool conflicts(std::string_view keyPath, const std::vector<std::string_view>& written)
+{
+    for (std::string_view other : written) {
+        if (nests(keyPath, other) || nests(other, keyPath))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 const ZTMessagePackSafeValueTransfromer& ZTEKSerializer::transformer()
 {
@@ -24,13 +46,23 @@ std::optional<Map> ZTEKSerializer::representation(const ZTSerializable& object, 
                mapping.className());
         return std::nullopt;
     }
-    // A copy: the block may change the mapping, and with it the block itself.
-    if (auto block = mapping.dynamicReverseMappingBlock())
+    if (mapping.dynamicReverseMappingBlock()) {
+        // A copy: the block may change the mapping, and with it the block itself.
+        auto block = mapping.dynamicReverseMappingBlock();
         block(object, mapping);
+    }
     Map result;
+    std::vector<std::string_view> written;
     for (const auto& property : mapping.propertyMappings()) {
-        if (property.canMapReverse())
-            setValueOnRepresentation(result, object, property);
+        if (!property.canMapReverse())
+            continue;
+        // A path that is both an attribute and the parent of another cannot be stored; the first wins.
+        if (conflicts(property.keyPath(), written)) {
+            ZT_LOG(16, "CORE", "conflicting key path %@", property.keyPath());
+            continue;
+        }
+        setValueOnRepresentation(result, object, property);
+        written.push_back(property.keyPath());
     }
     for (const auto& relation : mapping.hasOneMappings())
         setHasOne(result, object, relation);

@@ -10,7 +10,9 @@
 class ZTMessagePackSafeValueTransfromer;
 
 // Mapped objects to plain maps (for JSON bodies and dictionary answers). Every mapped attribute is
-// present, nil ones as Null; attribute key paths make nested maps, relation keys stay whole.
+// present, nil ones as Null; attribute key paths make nested maps, relation keys stay whole. Of two
+// attributes where one path is the parent of the other (a and a.b), only the first is stored and
+// the conflict is logged as an error.
 class ZTEKSerializer {
 public:
     // The object's representation. An object that is not of the mapping's class gives an empty

@@ -7,10 +7,20 @@
 
 using platform::Value;
 
-ZTMessagePackSafeValueTransfromer::ZTMessagePackSafeValueTransfromer()
-    : transformers_{std::make_shared<ZTDateTransformer>(), std::make_shared<ZTURLTransformer>()}
+namespace {
+
+// Both transformers are immutable once made (the date formatter keeps no state between calls), so
+// every safe transformer shares the same two: a serializer made per message costs no formatter.
+const std::vector<std::shared_ptr<const ZTValueTransformer>>& sharedTransformers()
 {
+    static const std::vector<std::shared_ptr<const ZTValueTransformer>> transformers{
+        std::make_shared<ZTDateTransformer>(), std::make_shared<ZTURLTransformer>()};
+    return transformers;
 }
+
+}  // namespace
+
+ZTMessagePackSafeValueTransfromer::ZTMessagePackSafeValueTransfromer() : transformers_(sharedTransformers()) {}
 
 bool ZTMessagePackSafeValueTransfromer::isSafeValue(const Value& value)
 {

@@ -1,8 +1,10 @@
 #include "Core/ObjectMapping/ZTSerializer.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "Core/MessagePack/ZTMessagePackWriter.h"
+#include "Core/ObjectMapping/ZTPackedEntry.h"
 #include "Core/ObjectMapping/ZTSerializerError.h"
 #include "platform/text/Format.h"
 
@@ -10,9 +12,20 @@ using platform::Value;
 
 namespace {
 
-bool isDotted(const ZTEKPropertyMapping& mapping)
+// A safe value that a packed entry can hold, viewed without a copy.
+std::optional<ZTWireScalar> scalarView(const Value& value)
 {
-    return mapping.keyPath().find('.') != std::string::npos;
+    using Kind = Value::Kind;
+    switch (value.kind()) {
+    case Kind::Null: return ZTWireScalar::nil();
+    case Kind::Bool: return ZTWireScalar::of(*value.boolean());
+    case Kind::Int: return ZTWireScalar::ofInteger(*value.int64());
+    case Kind::UInt: return ZTWireScalar::ofUnsigned(*value.uint64());
+    case Kind::Float32: return ZTWireScalar::ofFloat(float(*value.float64()));
+    case Kind::Float64: return ZTWireScalar::ofDouble(*value.float64());
+    case Kind::String: return ZTWireScalar::ofText(*value.string());
+    default: return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -36,9 +49,11 @@ bool ZTSerializer::serialize(const ZTSerializable& object, ZTEKObjectMapping map
         return fail(error, ZTSerializerErrorClassMismatch,
                     platform::format("entity for class %@ can't be serialized with mapping for entity %@", object.className(),
                                      mapping.className()));
-    // A copy: the block may change the mapping, and with it the block itself.
-    if (auto block = mapping.dynamicReverseMappingBlock())
+    if (mapping.dynamicReverseMappingBlock()) {
+        // A copy: the block may change the mapping, and with it the block itself.
+        auto block = mapping.dynamicReverseMappingBlock();
         block(object, mapping);
+    }
     if (!writeAttributes(object, mapping, error))
         return false;
     for (const auto& relation : mapping.hasOneMappings()) {
@@ -53,23 +68,26 @@ bool ZTSerializer::serialize(const ZTSerializable& object, ZTEKObjectMapping map
 }
 
 // Writes the map header and the attributes. Without a dotted key path (the common case) the
-// attributes are written as they come, without building the tree.
+// attributes are written as they come, without building the tree, and their keys are known plain.
 bool ZTSerializer::writeAttributes(const ZTSerializable& object, const ZTEKObjectMapping& mapping, platform::Error* error)
 {
-    const auto& properties = mapping.propertyMappings();
+    size_t attributes = 0;
+    bool dotted = false;
+    for (const auto& property : mapping.propertyMappings()) {
+        if (property.canMapReverse()) {
+            ++attributes;
+            dotted = dotted || property.isDotted();
+        }
+    }
     size_t relations = mapping.hasOneMappings().size() + mapping.hasManyMappings().size();
-    bool dotted = std::any_of(properties.begin(), properties.end(),
-                              [](const auto& property) { return property.canMapReverse() && isDotted(property); });
     if (dotted) {
         KeyPathNode root;
         return keyPathTree(mapping, root, error) && writer_->appendDictionaryOfSize(root.children.size() + relations, error) &&
                writeKeyPathTree(root, object, error);
     }
-    size_t attributes = size_t(std::count_if(properties.begin(), properties.end(),
-                                             [](const auto& property) { return property.canMapReverse(); }));
     if (!writer_->appendDictionaryOfSize(attributes + relations, error))
         return false;
-    for (const auto& property : properties) {
+    for (const auto& property : mapping.propertyMappings()) {
         if (property.canMapReverse() && !writeAttribute(property, object, property.keyPath(), error))
             return false;
     }
@@ -109,7 +127,7 @@ bool ZTSerializer::writeKeyPathTree(const KeyPathNode& level, const ZTSerializab
 {
     for (const auto& node : level.children) {
         if (node.attribute) {
-            if (!writeAttribute(*node.attribute, object, node.name, error))
+            if (!checkPlainKey(node.name, error) || !writeAttribute(*node.attribute, object, node.name, error))
                 return false;
             continue;
         }
@@ -120,16 +138,27 @@ bool ZTSerializer::writeKeyPathTree(const KeyPathNode& level, const ZTSerializab
     return true;
 }
 
-// The reverse block also sees a nil value; the safe form makes whatever it gives writable.
+// A scalar entry is packed with its key and handed to the writer in one piece; values the entry
+// cannot hold (containers, data, long text) go through the writer's own calls.
 bool ZTSerializer::writeAttribute(const ZTEKPropertyMapping& mapping, const ZTSerializable& object, std::string_view key,
                                   platform::Error* error)
 {
-    if (!checkPlainKey(key, error))
-        return false;
+    ZTPackedEntry entry;
+    if (mapping.hasWireValue() && entry.pack(key, mapping.wireValue(object)))
+        return writer_->appendRawBytes(entry.data(), entry.size(), error);
+    Value value = attributeValue(mapping, object);
+    if (auto scalar = scalarView(value); scalar && entry.pack(key, *scalar))
+        return writer_->appendRawBytes(entry.data(), entry.size(), error);
+    return writer_->appendKey(Value(key), value, error);
+}
+
+// The reverse block also sees a nil value; the safe form makes whatever it gives writable.
+Value ZTSerializer::attributeValue(const ZTEKPropertyMapping& mapping, const ZTSerializable& object) const
+{
     Value value = mapping.value(object);
     if (mapping.reverseBlock())
         value = mapping.reverseBlock()(value);
-    return writer_->appendKey(Value(key), transformer_.safeValue(std::move(value)), error);
+    return transformer_.safeValue(std::move(value));
 }
 
 bool ZTSerializer::writeRelation(const ZTEKRelationshipMapping& relation, const ZTSerializable& object, platform::Error* error)

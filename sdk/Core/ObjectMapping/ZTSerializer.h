@@ -42,6 +42,7 @@ private:
     bool writeKeyPathTree(const KeyPathNode& level, const ZTSerializable& object, platform::Error* error);
     bool writeAttribute(const ZTEKPropertyMapping& mapping, const ZTSerializable& object, std::string_view key,
                         platform::Error* error);
+    platform::Value attributeValue(const ZTEKPropertyMapping& mapping, const ZTSerializable& object) const;
     bool writeRelation(const ZTEKRelationshipMapping& relation, const ZTSerializable& object, platform::Error* error);
     bool writeManyRelation(const ZTEKRelationshipMapping& relation, const ZTSerializable& object, platform::Error* error);
     bool writeNested(const ZTSerializable* nested, const ZTEKRelationshipMapping& relation, platform::Error* error);

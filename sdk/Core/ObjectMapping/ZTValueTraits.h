@@ -10,13 +10,15 @@
 #include <vector>
 
 #include "Core/ObjectMapping/ZTPropertyKind.h"
+#include "Core/ObjectMapping/ZTWireScalar.h"
 #include "platform/values/Map.h"
 #include "platform/values/Value.h"
 
 // How a property of one C++ type becomes a Value (when written) and takes a Value (when read).
 // toValue never fails; assign takes a non-nil Value and returns false, leaving the property as it
 // was, when the Value's kind does not fit the type. Numbers convert among their kinds as long as
-// the value fits.
+// the value fits. Types whose values are already in their wire form (text, numbers, booleans, and
+// optionals of them) also give it without a copy (wire), as toValue and the safe form would.
 template <class T>
 struct ZTValueTraits;
 
@@ -24,6 +26,7 @@ template <>
 struct ZTValueTraits<bool> {
     static constexpr ZTPropertyKind kind = ZTPropertyKind::Scalar;
     static platform::Value toValue(bool value) { return platform::Value(value); }
+    static ZTWireScalar wire(bool value) { return ZTWireScalar::of(value); }
     static bool assign(bool& out, const platform::Value& value)
     {
         if (auto b = value.boolean()) {
@@ -48,6 +51,13 @@ struct ZTValueTraits<T> {
             return platform::Value(int64_t(value));
         else
             return platform::Value(uint64_t(value));
+    }
+    static ZTWireScalar wire(T value)
+    {
+        if constexpr (std::is_signed_v<T>)
+            return ZTWireScalar::ofInteger(int64_t(value));
+        else
+            return ZTWireScalar::ofUnsigned(uint64_t(value));
     }
     static bool assign(T& out, const platform::Value& value)
     {
@@ -80,6 +90,13 @@ struct ZTValueTraits<T> {
         else
             return platform::Value(double(value));
     }
+    static ZTWireScalar wire(T value)
+    {
+        if constexpr (std::is_same_v<T, float>)
+            return ZTWireScalar::ofFloat(value);
+        else
+            return ZTWireScalar::ofDouble(double(value));
+    }
     static bool assign(T& out, const platform::Value& value)
     {
         if (auto b = value.boolean()) {
@@ -100,6 +117,7 @@ struct ZTValueTraits<T> {
     using Underlying = std::underlying_type_t<T>;
     static constexpr ZTPropertyKind kind = ZTPropertyKind::Scalar;
     static platform::Value toValue(T value) { return ZTValueTraits<Underlying>::toValue(Underlying(value)); }
+    static ZTWireScalar wire(T value) { return ZTValueTraits<Underlying>::wire(Underlying(value)); }
     static bool assign(T& out, const platform::Value& value)
     {
         Underlying raw{};
@@ -142,7 +160,9 @@ struct ZTReadMap {
 };
 
 template <>
-struct ZTValueTraits<std::string> : ZTPlainValueTraits<std::string, ZTReadString> {};
+struct ZTValueTraits<std::string> : ZTPlainValueTraits<std::string, ZTReadString> {
+    static ZTWireScalar wire(const std::string& value) { return ZTWireScalar::ofText(value); }
+};
 template <>
 struct ZTValueTraits<platform::Bytes> : ZTPlainValueTraits<platform::Bytes, ZTReadData> {};
 template <>
@@ -174,6 +194,11 @@ struct ZTValueTraits<std::optional<T>> {
     static platform::Value toValue(const std::optional<T>& value)
     {
         return value ? ZTValueTraits<T>::toValue(*value) : platform::Value();
+    }
+    static ZTWireScalar wire(const std::optional<T>& value)
+        requires requires(const T& v) { ZTValueTraits<T>::wire(v); }
+    {
+        return value ? ZTValueTraits<T>::wire(*value) : ZTWireScalar::nil();
     }
     static bool assign(std::optional<T>& out, const platform::Value& value)
     {
@@ -229,6 +254,11 @@ struct ZTValueTraits<std::shared_ptr<const T>> {
         out = std::move(object);
         return true;
     }
+};
+
+template <class T>
+concept ZTHasWireForm = requires(const T& value) {
+    { ZTValueTraits<T>::wire(value) } -> std::same_as<ZTWireScalar>;
 };
 
 // Assigns a value to a property of the given type: nil leaves a scalar as it is and makes anything

@@ -3,16 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "Core/Environment/Logger/ZTLogger.h"
 #include "Core/MessagePack/ZTMessagePackReader.h"
 #include "Core/ObjectMapping/ZTModel.h"
 #include "platform/values/Map.h"
 #include "platform/values/Value.h"
+#include "tests/support/LogCapture.h"
 
 namespace zt::test {
 
@@ -173,45 +172,6 @@ struct Everything final : ZTModel<Everything, "Everything"> {
             m.map("any", &Self::any);
         });
     }
-};
-
-// Records the warnings and errors of the diagnostic log while it lives.
-class LogCapture : public ZTLogReporter {
-public:
-    static std::shared_ptr<LogCapture> start()
-    {
-        auto capture = std::make_shared<LogCapture>();
-        ZTLogger::defaultLogger().setReporter(capture);
-        ZTLogger::defaultLogger().setShouldReportLogs(true);
-        return capture;
-    }
-    static void stop()
-    {
-        ZTLogger::defaultLogger().setShouldReportLogs(false);
-        ZTLogger::defaultLogger().setReporter(nullptr);
-    }
-
-    void logEntry(const ZTLogEntry& entry) override
-    {
-        std::lock_guard lock(mutex_);
-        entries_.push_back(entry);
-    }
-    std::vector<ZTLogEntry> entries() const
-    {
-        std::lock_guard lock(mutex_);
-        return entries_;
-    }
-    size_t countAtLevel(uint64_t level) const
-    {
-        size_t count = 0;
-        for (const auto& entry : entries())
-            count += entry.level == level;
-        return count;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<ZTLogEntry> entries_;
 };
 
 // The one MessagePack value in the bytes.

@@ -79,7 +79,8 @@ TEST(ZTEKObjectMapping, RelationsResolveToAFreshClassMappingOrToTheGivenOne)
 {
     Parent parent;
     Child child;
-    const ZTEKRelationshipMapping& plain = Parent::objectMapping().hasOneMappings()[0];
+    const ZTEKObjectMapping parentMapping = Parent::objectMapping();
+    const ZTEKRelationshipMapping& plain = parentMapping.hasOneMappings()[0];
     EXPECT_EQ(plain.objectClassName(), "Child");
     EXPECT_EQ(plain.keyPath(), "child");
     ZTEKObjectMapping resolved = plain.mappingForObject(child);

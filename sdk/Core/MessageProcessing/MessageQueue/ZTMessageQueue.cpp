@@ -6,9 +6,6 @@
 
 namespace {
 
-// A drain that once carried a burst keeps at most this much room for the next one.
-constexpr size_t kKeptIntakeCapacity = 4096;
-
 platform::DispatchQueue::Options eventsQueueOptions()
 {
     platform::DispatchQueue::Options options;
@@ -53,68 +50,53 @@ ZTMessageQueue::ZTMessageQueue() : eventsQueue_(platform::DispatchQueue::serial(
 
 void ZTMessageQueue::setDelegate(std::weak_ptr<ZTMessageQueueDelegate> delegate)
 {
-    std::lock_guard lock(intakeMutex_);
+    std::lock_guard lock(delegateMutex_);
     delegate_ = std::move(delegate);
 }
 
 std::shared_ptr<ZTMessageQueueDelegate> ZTMessageQueue::delegate() const
 {
-    std::lock_guard lock(intakeMutex_);
+    std::lock_guard lock(delegateMutex_);
     return delegate_.lock();
 }
 
 void ZTMessageQueue::put(std::shared_ptr<ZTMessage> message)
 {
-    if (message)
-        submit({Operation::Kind::Put, std::move(message)});
+    bool wantsTake = false;
+    if (message && intake_.put(std::move(message), wantsTake) && wantsTake)
+        requestDrain();
 }
 
 void ZTMessageQueue::flush()
 {
-    submit({Operation::Kind::Flush, nullptr});
+    intake_.flush();
+    requestDrain();
 }
 
 void ZTMessageQueue::reset()
 {
-    submit({Operation::Kind::Reset, nullptr});
+    intake_.reset();
+    requestDrain();
 }
 
-void ZTMessageQueue::submit(Operation operation)
+void ZTMessageQueue::requestDrain()
 {
-    {
-        std::lock_guard lock(intakeMutex_);
-        if (operation.kind == Operation::Kind::Put) {
-            if (refusing_)
-                return;
-        } else {
-            ++pendingEmptyings_;
-            refusing_ = false;
-        }
-        intake_.push_back(std::move(operation));
-        if (drainScheduled_)
-            return;
-        drainScheduled_ = true;
-    }
-    eventsQueue_->async([self = shared_from_this()] { self->drain(); });
+    // The events queue's thread is woken once per batch of puts, not once per put; the flag is read
+    // before it is written, so puts waiting for the same drain do not fight over it.
+    if (!drainRequested_.load(std::memory_order_acquire) && !drainRequested_.exchange(true, std::memory_order_acq_rel))
+        eventsQueue_->async([self = shared_from_this()] { self->drain(); });
 }
 
 void ZTMessageQueue::drain()
 {
-    {
-        std::lock_guard lock(intakeMutex_);
-        std::swap(intake_, draining_);
-        drainScheduled_ = false;
-    }
-    for (auto& operation : draining_) {
+    drainRequested_.store(false, std::memory_order_release);
+    for (auto& operation : intake_.take()) {
         switch (operation.kind) {
-        case Operation::Kind::Put: accept(std::move(operation.message)); break;
-        case Operation::Kind::Flush: deliverGroups(); [[fallthrough]];
-        case Operation::Kind::Reset: empty(); break;
+        case ZTMessageQueueIntake::Operation::Kind::Put: accept(std::move(operation.message)); break;
+        case ZTMessageQueueIntake::Operation::Kind::Flush: deliverGroups(); [[fallthrough]];
+        case ZTMessageQueueIntake::Operation::Kind::Reset: empty(); break;
         }
     }
-    draining_.clear();
-    if (draining_.capacity() > kKeptIntakeCapacity)
-        draining_.shrink_to_fit();
 }
 
 void ZTMessageQueue::accept(std::shared_ptr<ZTMessage> message)
@@ -139,8 +121,7 @@ bool ZTMessageQueue::refusesPut()
         return false;
     queueFull_ = true;
     reportOverflow();
-    std::lock_guard lock(intakeMutex_);
-    refusing_ = pendingEmptyings_ == 0;
+    intake_.queueBecameFull();
     return true;
 }
 
@@ -166,6 +147,5 @@ void ZTMessageQueue::empty()
     queueLength_ = 0;
     largestGroup_ = 0;
     queueFull_ = false;
-    std::lock_guard lock(intakeMutex_);
-    --pendingEmptyings_;
+    intake_.emptyingCarriedOut();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "Core/MessageProcessing/MessageQueue/ZTMessageQueueDelegate.h"
+#include "Core/MessageProcessing/MessageQueue/ZTMessageQueueIntake.h"
 #include "Core/Protocol/MessageCodec/ZTMessage.h"
 #include "platform/dispatch/DispatchQueue.h"
 
@@ -15,10 +17,11 @@
 // At most 1000 groups and 1000 messages in any group: once a limit is reached every put is refused
 // until the queue is emptied.
 //
-// put, flush and reset return at once and take effect on the events queue, in the order they were
-// called. They reach it through one locked hand-over list that a single block drains, so a put costs
-// the host's thread a lock and an append, and a put that is sure to be refused costs only the lock.
-// Blocks handed to eventsQueue() after a call run after that call has taken effect.
+// put, flush and reset return at once and take effect on the events queue, in the order each thread
+// called them. They reach it through the intake, which the events queue takes from when a flush or
+// reset comes or enough puts have gathered: a put costs the host's thread an append under a lock it
+// seldom shares, and a put that is sure to be refused costs a flag read. Blocks handed to
+// eventsQueue() after a flush or reset run after it, and every put before it, have taken effect.
 class ZTMessageQueue : public std::enable_shared_from_this<ZTMessageQueue> {
 public:
     static constexpr size_t kMaximumGroups = 1000;
@@ -43,11 +46,6 @@ public:
     const std::shared_ptr<platform::DispatchQueue>& eventsQueue() const { return eventsQueue_; }
 
 private:
-    struct Operation {
-        enum class Kind { Put, Flush, Reset };
-        Kind kind;
-        std::shared_ptr<ZTMessage> message;
-    };
     // The set of a message's channel ids: each id once, compared and hashed without regard to order.
     struct ChannelSet {
         platform::Array ids;
@@ -66,7 +64,7 @@ private:
 
     ZTMessageQueue();
 
-    void submit(Operation operation);
+    void requestDrain();
     void drain();
 
     // On the events queue only.
@@ -78,18 +76,12 @@ private:
 
     const std::shared_ptr<platform::DispatchQueue> eventsQueue_;
 
-    // The hand-over list and what the callers may know of the queue's state without reaching it.
-    mutable std::mutex intakeMutex_;
-    std::vector<Operation> intake_;
-    bool drainScheduled_ = false;
-    // Flushes and resets handed over and not yet carried out.
-    size_t pendingEmptyings_ = 0;
-    // The queue is full and nothing will empty it before the next put is carried out.
-    bool refusing_ = false;
+    ZTMessageQueueIntake intake_;
+    std::atomic<bool> drainRequested_{false};
+    mutable std::mutex delegateMutex_;
     std::weak_ptr<ZTMessageQueueDelegate> delegate_;
 
     // State of the events queue.
-    std::vector<Operation> draining_;
     std::vector<Group> groups_;
     std::unordered_map<ChannelSet, size_t, ChannelSetHash> groupIndex_;
     size_t queueLength_ = 0;

@@ -81,7 +81,10 @@ TEST(ZTMessageQueue, RefusesEverythingOnceAGroupHoldsAThousandUntilItIsEmptied)
     f.queue->put(event("refused", {1}));
     f.queue->put(event("refused elsewhere", {2}));
     f.queue->put(event("refused silently"));
-    f.settle();
+    auto groups = f.flushed();
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].size(), 1000u);
+    EXPECT_EQ(groups[0].back(), "kept");
 
     auto warnings = logs.entriesWithMessage("Queue exceeded limit of 1000, length: 1000");
     ASSERT_EQ(warnings.size(), 1u);
@@ -89,11 +92,6 @@ TEST(ZTMessageQueue, RefusesEverythingOnceAGroupHoldsAThousandUntilItIsEmptied)
     EXPECT_EQ(warnings[0].tag, "EVENTS-QUEUE");
     EXPECT_EQ(warnings[0].extra["QUEUE_LIMIT"], platform::Value(1000));
     EXPECT_EQ(warnings[0].extra["QUEUE_LENGTH"], platform::Value(1000));
-
-    auto groups = f.flushed();
-    ASSERT_EQ(groups.size(), 1u);
-    EXPECT_EQ(groups[0].size(), 1000u);
-    EXPECT_EQ(groups[0].back(), "kept");
 
     f.queue->put(event("after the flush", {2}));
     EXPECT_EQ(f.flushed(), (Groups{{"after the flush"}}));

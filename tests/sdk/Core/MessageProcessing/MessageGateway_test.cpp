@@ -9,6 +9,7 @@
 #include "Core/MessageProcessing/MessageGateway/ZTMessageGateway.h"
 #include "Core/MessageProcessing/Senders/ZTErrorSender.h"
 #include "Core/MessageProcessing/Senders/ZTEventSender.h"
+#include "Core/Protocol/MessageCodec/ZTMessagesBatchPayload.h"
 #include "Core/RequestHandling/RequestRouter/ZTRequestRegistry.h"
 #include "Core/RequestHandling/ResponseSender/ZTResponseSender.h"
 #include "platform/dispatch/ManualDispatchClock.h"
@@ -421,4 +422,28 @@ TEST(ZTMessageGateway, LosesDuplicatesAndReordersNothingWhileTheSessionComesAndG
     EXPECT_EQ(nextEvent, std::vector<int>(kThreads, kPerThread));
     EXPECT_EQ(nextResponse, std::vector<int>(kThreads, kPerThread));
     EXPECT_TRUE(f.storedSequencesAndSessions().empty());
+}
+
+TEST(ZTMessagePreprocessor, PutsOtherMessagesFirstAndFoldsTheEventsIntoOneNumberedBatch)
+{
+    auto counter = std::make_shared<ZTCounter>();
+    ZTMessagePreprocessor preprocessor(counter);
+    auto message = [](ZTMessageType type, const std::string& name) {
+        return std::make_shared<ZTMessage>(type, name, std::make_shared<ZTTestEvent>(name), Array{}, 0);
+    };
+    auto processed = preprocessor.preprocessMessages({message(ZTMessageTypeEvent, "a"), message(ZTMessageTypeSystemResponse, "r1"),
+                                                      message(ZTMessageTypeEvent, "b"), message(ZTMessageTypeResponse, "r2")});
+    ASSERT_EQ(processed.size(), 3u);
+    EXPECT_EQ(processed[0]->messageId(), "r1");
+    EXPECT_EQ(processed[1]->messageId(), "r2");
+    EXPECT_EQ(processed[2]->type(), ZTMessageTypeBatch);
+    EXPECT_EQ(processed[2]->sequenceID(), 1);
+    auto batch = std::dynamic_pointer_cast<const ZTMessagesBatchPayload>(processed[2]->payload());
+    ASSERT_TRUE(batch);
+    ASSERT_EQ(batch->messages().size(), 2u);
+    EXPECT_EQ(batch->messages()[1]->messageId(), "b");
+
+    EXPECT_EQ(preprocessor.preprocessMessages({message(ZTMessageTypeResponse, "r3")}).size(), 1u);
+    EXPECT_EQ(counter->value(), 1);
+    EXPECT_EQ(preprocessor.preprocessMessages({message(ZTMessageTypeEvent, "c")})[0]->sequenceID(), 2);
 }

@@ -54,10 +54,11 @@ platform::Error ZTMessagePackWriter::errorWithMessage(const char* message)
 int ZTMessagePackWriter::write(void* writer, const char* bytes, size_t count)
 {
     auto& data = *static_cast<ZTMessagePackWriter*>(writer)->data_;
+    // As bytes of the buffer's own type, so the copy is one block move and not a loop converting
+    // char by char.
+    auto begin = reinterpret_cast<const uint8_t*>(bytes);
     try {
-        // Bytes of the buffer's own type, so the insert is one block copy rather than a loop of conversions.
-        auto first = reinterpret_cast<const uint8_t*>(bytes);
-        data.insert(data.end(), first, first + count);
+        data.insert(data.end(), begin, begin + count);
     } catch (const std::exception&) {
         return -1;
     }

@@ -2,7 +2,6 @@
 
 #include "Core/Protocol/MessageCodec/ZTPayloadInfoProtocol.h"
 #include "Core/Utilities/ZTTimestampProvider.h"
-#include "platform/text/Format.h"
 
 ZTEventSender::ZTEventSender(std::weak_ptr<ZTMessageSending> messageGateway) : messageGateway_(std::move(messageGateway)) {}
 
@@ -18,7 +17,7 @@ void ZTEventSender::sendEventWithMonitorId(const std::string& monitorId, std::sh
     auto gateway = messageGateway_.lock();
     if (!gateway)
         return;
-    auto message = std::make_shared<ZTMessage>(ZTMessageTypeEvent, platform::format("%@.%@", monitorId, payloadId), std::move(event),
+    auto message = std::make_shared<ZTMessage>(ZTMessageTypeEvent, monitorId + "." + payloadId, std::move(event),
                                                channelIds, ZTTimestampProvider().timestampMsec());
     gateway->sendMessage(message);
 }

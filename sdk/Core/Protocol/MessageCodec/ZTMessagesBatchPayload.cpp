@@ -15,19 +15,19 @@ ZTEKObjectMapping ZTMessagesBatchPayload::objectMapping()
 
 std::shared_ptr<const platform::Bytes> ZTMessagesBatchPayload::pack(const std::vector<std::shared_ptr<ZTMessage>>& messages)
 {
-    ZTMessagePackWriter writer;
-    ZTSerializer serializer;
-    writer.beginWrite();
-    if (!writer.appendArrayOfSize(messages.size()))
+    // Each event's map is written straight into the batch's buffer, not into one of its own first.
+    auto writer = std::make_shared<ZTMessagePackWriter>();
+    ZTSerializer serializer(writer);
+    writer->beginWrite();
+    if (!writer->appendArrayOfSize(messages.size()))
         return nullptr;
     for (const auto& message : messages) {
-        if (!message || !message->payload() || !writer.appendDictionaryOfSize(3) || !writer.appendObject("payload"))
+        if (!message || !message->payload() || !writer->appendDictionaryOfSize(3) || !writer->appendObject("payload"))
             return nullptr;
-        ZTResult payload = serializer.serialize(*message->payload(), message->payload()->classMapping());
-        if (!payload.success() || !writer.appendRawBytes(payload.data()->data(), payload.data()->size()))
+        if (!serializer.serialize(*message->payload(), message->payload()->classMapping(), nullptr))
             return nullptr;
-        if (!writer.appendKey("timestamp", uint64_t(message->timestamp())) || !writer.appendKey("id", message->messageId()))
+        if (!writer->appendKey("timestamp", uint64_t(message->timestamp())) || !writer->appendKey("id", message->messageId()))
             return nullptr;
     }
-    return writer.result();
+    return writer->result();
 }

@@ -1,0 +1,228 @@
+#include "Core/MessageProcessing/MessageGateway/ZTMessageGateway.h"
+
+#include "Core/Environment/Logger/ZTLogger.h"
+
+namespace {
+
+// A list of messages as log lines show it: one message per line, in parentheses.
+std::string describe(const std::vector<std::shared_ptr<ZTMessage>>& messages)
+{
+    std::string text = "(";
+    for (size_t i = 0; i < messages.size(); ++i)
+        text += (i ? ",\n    " : "\n    ") + messages[i]->description();
+    return text + "\n)";
+}
+
+platform::DispatchQueue::Options processingQueueOptions(const std::shared_ptr<platform::DispatchClock>& clock)
+{
+    platform::DispatchQueue::Options options;
+    options.clock = clock;
+    return options;
+}
+
+}  // namespace
+
+ZTMessageGateway::Options ZTMessageGateway::Options::standard()
+{
+    return Options{std::chrono::seconds(1), std::chrono::milliseconds(100), nullptr};
+}
+
+std::shared_ptr<ZTMessageGateway> ZTMessageGateway::make(std::shared_ptr<ZTMessageQueue> messageQueue,
+                                                         std::shared_ptr<ZTMessageStorage> messageStorage,
+                                                         std::shared_ptr<ZTMessageCodec> messageCodec,
+                                                         std::shared_ptr<ZTSessionConnectionControllerProtocol> sessionConnectionController,
+                                                         std::shared_ptr<ZTRequestRouter> requestRouter)
+{
+    return make(std::move(messageQueue), std::move(messageStorage), std::move(messageCodec), std::move(sessionConnectionController),
+                std::move(requestRouter), std::make_shared<ZTCounter>(), Options::standard());
+}
+
+std::shared_ptr<ZTMessageGateway> ZTMessageGateway::make(std::shared_ptr<ZTMessageQueue> messageQueue,
+                                                         std::shared_ptr<ZTMessageStorage> messageStorage,
+                                                         std::shared_ptr<ZTMessageCodec> messageCodec,
+                                                         std::shared_ptr<ZTSessionConnectionControllerProtocol> sessionConnectionController,
+                                                         std::shared_ptr<ZTRequestRouter> requestRouter,
+                                                         std::shared_ptr<ZTCounter> sequenceIdGenerator, Options options)
+{
+    std::shared_ptr<ZTMessageGateway> gateway(new ZTMessageGateway(std::move(messageQueue), std::move(messageStorage),
+                                                                   std::move(messageCodec), std::move(sessionConnectionController),
+                                                                   std::move(requestRouter), std::move(sequenceIdGenerator), options));
+    gateway->messageQueue_->setDelegate(gateway);
+    gateway->sessionConnectionController_->setDelegate(gateway);
+    gateway->startProcessingMessages();
+    return gateway;
+}
+
+ZTMessageGateway::ZTMessageGateway(std::shared_ptr<ZTMessageQueue> messageQueue, std::shared_ptr<ZTMessageStorage> messageStorage,
+                                   std::shared_ptr<ZTMessageCodec> messageCodec,
+                                   std::shared_ptr<ZTSessionConnectionControllerProtocol> sessionConnectionController,
+                                   std::shared_ptr<ZTRequestRouter> requestRouter, std::shared_ptr<ZTCounter> sequenceIdGenerator,
+                                   Options options)
+    : messageQueue_(std::move(messageQueue)), messageStorage_(std::move(messageStorage)), messageCodec_(std::move(messageCodec)),
+      sessionConnectionController_(std::move(sessionConnectionController)), requestRouter_(std::move(requestRouter)),
+      sequenceIDGenerator_(std::move(sequenceIdGenerator)), preprocessor_(sequenceIDGenerator_), options_(std::move(options)),
+      processingQueue_(platform::DispatchQueue::serial(kProcessingQueueLabel, processingQueueOptions(options_.clock)))
+{
+}
+
+void ZTMessageGateway::startProcessingMessages()
+{
+    std::lock_guard lock(mutex_);
+    if (messageProcessingTimer_)
+        messageProcessingTimer_->cancel();
+    messageStorage_->clean();
+    platform::DispatchTimer::Schedule schedule{options_.flushInterval, options_.flushInterval, options_.flushLeeway};
+    messageProcessingTimer_ = platform::DispatchTimer::start(processingQueue_, schedule, weak_from_this(),
+                                                             [](ZTMessageGateway& gateway) { gateway.processMessages(); });
+}
+
+void ZTMessageGateway::stopProcessingMessages()
+{
+    std::lock_guard lock(mutex_);
+    if (messageProcessingTimer_)
+        messageProcessingTimer_->cancel();
+    messageProcessingTimer_.reset();
+}
+
+bool ZTMessageGateway::processingStopped() const
+{
+    std::lock_guard lock(mutex_);
+    return !messageProcessingTimer_;
+}
+
+void ZTMessageGateway::processMessages()
+{
+    messageQueue_->flush();
+}
+
+void ZTMessageGateway::sendMessage(const std::shared_ptr<ZTMessage>& message)
+{
+    if (!message)
+        return;
+    if (message->type() == ZTMessageTypeResponse)
+        processMessages({message});
+    else
+        messageQueue_->put(message);
+}
+
+void ZTMessageGateway::messageQueue(ZTMessageQueue&, const std::vector<std::shared_ptr<ZTMessage>>& messages)
+{
+    processMessages(messages);
+}
+
+void ZTMessageGateway::processMessages(const std::vector<std::shared_ptr<ZTMessage>>& messages)
+{
+    auto processed = preprocessor_.preprocessMessages(messages);
+    if (processed.empty())
+        return;
+    sendOrStore(encode(processed), processed);
+}
+
+std::vector<ZTMessageGateway::Frame> ZTMessageGateway::encode(const std::vector<std::shared_ptr<ZTMessage>>& messages) const
+{
+    bool compress = sessionConnectionController_->sessionRequiresCompression();
+    std::vector<Frame> frames;
+    frames.reserve(messages.size());
+    for (const auto& message : messages) {
+        if (compress)
+            message->setCompressionType(ZTCompressionTypeLZ4);
+        auto bytes = messageCodec_->encodeMessage(*message);
+        if (!bytes)
+            continue;
+        if (bytes->size() > kMaximumFrameSize) {
+            ZT_LOG_EXTRA(8, "MESSAGE-GATEWAY", (platform::Map{{"MESSAGE SIZE", uint64_t(bytes->size())}, {"LIMIT", uint64_t(kMaximumFrameSize)}}),
+                         "Message size exceeded size limit");
+            continue;
+        }
+        frames.push_back({std::move(bytes), message->sequenceID()});
+    }
+    return frames;
+}
+
+void ZTMessageGateway::sendOrStore(const std::vector<Frame>& frames, const std::vector<std::shared_ptr<ZTMessage>>& messages)
+{
+    std::lock_guard lock(mutex_);
+    if (!replayed_ || !sessionConnectionController_->sessionAvailable()) {
+        ZT_LOG(1, "MESSAGE-GATEWAY", "Dumping messags to storage: %@", describe(messages));
+        store(frames, 0);
+        return;
+    }
+    ZT_LOG(1, "MESSAGE-GATEWAY", "Sending messages to session: %@", describe(messages));
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (!sessionConnectionController_->sendData(frames[i].bytes)) {
+            // Everything after a refused frame waits behind it in the store until the next replay.
+            replayed_ = false;
+            store(frames, i);
+            return;
+        }
+    }
+}
+
+void ZTMessageGateway::store(const std::vector<Frame>& frames, size_t first)
+{
+    int64_t sessionID = sessionConnectionController_->sessionID();
+    for (size_t i = first; i < frames.size(); ++i) {
+        ZTPersistentMessage message(*frames[i].bytes, frames[i].sequenceID, sessionID);
+        ZT_LOG(1, "MESSAGE-GATEWAY", "Dumping message to storage: %@", message.description());
+        messageStorage_->addMessage(message);
+    }
+}
+
+size_t ZTMessageGateway::replayStoredMessages()
+{
+    uint64_t closesBefore = closes_;
+    std::vector<ZTPersistentMessage> stored = messageStorage_->allMessages();
+    size_t sent = 0;
+    while (sent < stored.size() && sessionConnectionController_->sendData(std::make_shared<const platform::Bytes>(stored[sent].payload())))
+        ++sent;
+    for (size_t i = sent; i < stored.size(); ++i)
+        messageStorage_->addMessage(stored[i]);
+    replayed_ = sent == stored.size() && closes_ == closesBefore;
+    return sent;
+}
+
+void ZTMessageGateway::sessionControllerDidOpenConnection(ZTSessionConnectionControllerProtocol&)
+{
+    ZT_LOG(1, "MESSAGE-GATEWAY", "Session started");
+    {
+        std::lock_guard lock(mutex_);
+        replayStoredMessages();
+    }
+    ZT_LOG(1, "MESSAGE-GATEWAY", "Storage cleaned");
+}
+
+void ZTMessageGateway::sessionControllerDidRestoreConnection(ZTSessionConnectionControllerProtocol&)
+{
+    ZT_LOG(1, "MESSAGE-GATEWAY", "Session restored");
+    size_t sent;
+    {
+        std::lock_guard lock(mutex_);
+        sent = replayStoredMessages();
+    }
+    ZT_LOG(1, "MESSAGE-GATEWAY", "Stored messages sent: %i", int(sent));
+}
+
+void ZTMessageGateway::sessionControllerDidCloseConnection(ZTSessionConnectionControllerProtocol&)
+{
+    ZT_LOG(1, "MESSAGE-GATEWAY", "Session dropped");
+    std::lock_guard lock(mutex_);
+    replayed_ = false;
+    ++closes_;
+    if (!messageProcessingTimer_) {
+        messageQueue_->reset();
+        // After the reset has taken effect, so that a flush still pending before it numbers its
+        // batch in the old sequence.
+        messageQueue_->eventsQueue()->async([counter = sequenceIDGenerator_] { counter->reset(); });
+    } else {
+        messageQueue_->flush();
+    }
+}
+
+void ZTMessageGateway::sessionController(ZTSessionConnectionControllerProtocol&, const platform::Value& message)
+{
+    const platform::Bytes* data = message.data();
+    if (!data)
+        return;
+    if (auto request = messageCodec_->decodeData(*data))
+        requestRouter_->routeRequest(request);
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "Core/MessageProcessing/MessageGateway/ZTMessagePreprocessor.h"
+#include "Core/MessageProcessing/MessageGateway/ZTMessageSending.h"
+#include "Core/MessageProcessing/MessageQueue/ZTMessageQueue.h"
+#include "Core/MessageProcessing/MessageQueue/ZTMessageStorage.h"
+#include "Core/Networking/Session/SessionController/ZTSessionConnectionControllerDelegate.h"
+#include "Core/Networking/Session/SessionController/ZTSessionConnectionControllerProtocol.h"
+#include "Core/Protocol/MessageCodec/ZTMessageCodec.h"
+#include "Core/RequestHandling/RequestRouter/ZTRequestRouter.h"
+#include "Core/Utilities/ZTCounter.h"
+#include "platform/dispatch/DispatchClock.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/DispatchTimer.h"
+
+// The hub between the monitors and the session. Events wait in the message queue until the flush
+// timer fires; each flushed group becomes at most one batch with the next sequence id; responses
+// leave at once, on the caller's thread. Every frame goes to the connection controller while a
+// session is open and its stored frames have been replayed, and to the offline store otherwise.
+// Incoming binary messages are decoded into requests and routed on the caller's thread.
+//
+// Ordering: the decision to send or store, the sending or storing itself, the replay of the store
+// and the end of a session all happen under the gateway's lock, which is taken before any lock of
+// the controller. So no live frame overtakes a stored one, nothing is stored once a replay has
+// taken the store's rows, and a frame the controller refuses is stored ahead of every later one.
+class ZTMessageGateway final : public ZTMessageSending,
+                               public ZTMessageQueueDelegate,
+                               public ZTSessionConnectionControllerDelegate,
+                               public std::enable_shared_from_this<ZTMessageGateway> {
+public:
+    static constexpr size_t kMaximumFrameSize = 5242880;
+    static constexpr const char* kProcessingQueueLabel = "com.zentari.processingQueue";
+
+    struct Options {
+        std::chrono::nanoseconds flushInterval;
+        std::chrono::nanoseconds flushLeeway;
+        // The clock of the flush timer; the steady clock when empty.
+        std::shared_ptr<platform::DispatchClock> clock;
+
+        // A flush every second, 0.1 s of leeway, on the steady clock.
+        static Options standard();
+    };
+
+    // Becomes the delegate of the queue and of the controller, and starts processing (which empties
+    // the store). Sequence ids come from a counter of its own.
+    static std::shared_ptr<ZTMessageGateway> make(std::shared_ptr<ZTMessageQueue> messageQueue,
+                                                  std::shared_ptr<ZTMessageStorage> messageStorage,
+                                                  std::shared_ptr<ZTMessageCodec> messageCodec,
+                                                  std::shared_ptr<ZTSessionConnectionControllerProtocol> sessionConnectionController,
+                                                  std::shared_ptr<ZTRequestRouter> requestRouter);
+    static std::shared_ptr<ZTMessageGateway> make(std::shared_ptr<ZTMessageQueue> messageQueue,
+                                                  std::shared_ptr<ZTMessageStorage> messageStorage,
+                                                  std::shared_ptr<ZTMessageCodec> messageCodec,
+                                                  std::shared_ptr<ZTSessionConnectionControllerProtocol> sessionConnectionController,
+                                                  std::shared_ptr<ZTRequestRouter> requestRouter,
+                                                  std::shared_ptr<ZTCounter> sequenceIdGenerator, Options options);
+
+    ZTMessageGateway(const ZTMessageGateway&) = delete;
+    ZTMessageGateway& operator=(const ZTMessageGateway&) = delete;
+
+    // Empties the store and (re)starts the flush timer.
+    void startProcessingMessages();
+    // Stops the flush timer. What is queued stays until the connection closes, which drops it.
+    void stopProcessingMessages();
+    bool processingStopped() const;
+
+    // A response (type 30) is encoded and sent or stored at once, on this thread; everything else is
+    // queued.
+    void sendMessage(const std::shared_ptr<ZTMessage>& message) override;
+
+    void messageQueue(ZTMessageQueue& queue, const std::vector<std::shared_ptr<ZTMessage>>& messages) override;
+
+    void sessionControllerDidOpenConnection(ZTSessionConnectionControllerProtocol& controller) override;
+    void sessionControllerDidRestoreConnection(ZTSessionConnectionControllerProtocol& controller) override;
+    void sessionControllerDidCloseConnection(ZTSessionConnectionControllerProtocol& controller) override;
+    void sessionController(ZTSessionConnectionControllerProtocol& controller, const platform::Value& message) override;
+
+    const std::shared_ptr<ZTMessageQueue>& messageQueue() const { return messageQueue_; }
+    const std::shared_ptr<ZTMessageStorage>& messageStorage() const { return messageStorage_; }
+    const std::shared_ptr<ZTMessageCodec>& messageCodec() const { return messageCodec_; }
+    const std::shared_ptr<ZTSessionConnectionControllerProtocol>& sessionConnectionController() const
+    {
+        return sessionConnectionController_;
+    }
+    const std::shared_ptr<ZTRequestRouter>& requestRouter() const { return requestRouter_; }
+    const std::shared_ptr<ZTCounter>& sequenceIDGenerator() const { return sequenceIDGenerator_; }
+    const std::shared_ptr<platform::DispatchQueue>& processingQueue() const { return processingQueue_; }
+
+private:
+    struct Frame {
+        std::shared_ptr<const platform::Bytes> bytes;
+        int64_t sequenceID;
+    };
+
+    ZTMessageGateway(std::shared_ptr<ZTMessageQueue> messageQueue, std::shared_ptr<ZTMessageStorage> messageStorage,
+                     std::shared_ptr<ZTMessageCodec> messageCodec,
+                     std::shared_ptr<ZTSessionConnectionControllerProtocol> sessionConnectionController,
+                     std::shared_ptr<ZTRequestRouter> requestRouter, std::shared_ptr<ZTCounter> sequenceIdGenerator, Options options);
+
+    // The timer's tick.
+    void processMessages();
+    void processMessages(const std::vector<std::shared_ptr<ZTMessage>>& messages);
+    std::vector<Frame> encode(const std::vector<std::shared_ptr<ZTMessage>>& messages) const;
+    void sendOrStore(const std::vector<Frame>& frames, const std::vector<std::shared_ptr<ZTMessage>>& messages);
+    void store(const std::vector<Frame>& frames, size_t first);
+    // Sends the stored frames in order, stores again those the controller refuses, and returns how
+    // many were sent.
+    size_t replayStoredMessages();
+
+    const std::shared_ptr<ZTMessageQueue> messageQueue_;
+    const std::shared_ptr<ZTMessageStorage> messageStorage_;
+    const std::shared_ptr<ZTMessageCodec> messageCodec_;
+    const std::shared_ptr<ZTSessionConnectionControllerProtocol> sessionConnectionController_;
+    const std::shared_ptr<ZTRequestRouter> requestRouter_;
+    const std::shared_ptr<ZTCounter> sequenceIDGenerator_;
+    const ZTMessagePreprocessor preprocessor_;
+    const Options options_;
+    const std::shared_ptr<platform::DispatchQueue> processingQueue_;
+
+    // Recursive, so that a controller that reports a close from inside sendData finds the gateway
+    // in a consistent state instead of deadlocking it.
+    mutable std::recursive_mutex mutex_;
+    std::shared_ptr<platform::DispatchTimer> messageProcessingTimer_;
+    // The stored frames of the current session have all been sent: live frames may follow them.
+    bool replayed_ = false;
+    // Closes seen so far; a replay that saw one meanwhile does not count.
+    uint64_t closes_ = 0;
+};

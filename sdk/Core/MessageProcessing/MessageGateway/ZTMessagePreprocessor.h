@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "Core/Protocol/MessageCodec/ZTMessage.h"
+#include "Core/Utilities/ZTCounter.h"
+
+// Turns one flushed group into the messages that leave as frames: every message that is not an
+// event, in its order, then the group's events folded into one batch that takes the next sequence
+// id.
+class ZTMessagePreprocessor {
+public:
+    explicit ZTMessagePreprocessor(std::shared_ptr<ZTCounter> sequenceIDGenerator);
+
+    std::vector<std::shared_ptr<ZTMessage>> preprocessMessages(const std::vector<std::shared_ptr<ZTMessage>>& messages) const;
+
+    const std::shared_ptr<ZTCounter>& sequenceIDGenerator() const { return sequenceIDGenerator_; }
+
+private:
+    std::shared_ptr<ZTCounter> sequenceIDGenerator_;
+};

@@ -1,0 +1,25 @@
+#include "Core/Networking/Session/SessionController/ZTHostReachability.h"
+
+#include <utility>
+
+ZTHostReachability::ZTHostReachability(std::string host) : notifier_(std::move(host)) {}
+
+ZTHostReachability::ZTHostReachability(std::string host, platform::ReachabilityNotifier::Options options)
+    : notifier_(std::move(host), std::move(options))
+{
+}
+
+bool ZTHostReachability::reachableNow()
+{
+    return notifier_.reachableNow();
+}
+
+bool ZTHostReachability::start(std::shared_ptr<platform::DispatchQueue> queue, Callback callback)
+{
+    return notifier_.start(std::move(queue), std::move(callback));
+}
+
+void ZTHostReachability::stop()
+{
+    notifier_.stop();
+}

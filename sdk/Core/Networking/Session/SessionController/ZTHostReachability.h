@@ -1,0 +1,21 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "Core/Networking/Session/SessionController/ZTReachability.h"
+#include "platform/net/ReachabilityNotifier.h"
+
+// The reachability of one host, as the platform's notifier watches it.
+class ZTHostReachability final : public ZTReachability {
+public:
+    explicit ZTHostReachability(std::string host);
+    ZTHostReachability(std::string host, platform::ReachabilityNotifier::Options options);
+
+    bool reachableNow() override;
+    bool start(std::shared_ptr<platform::DispatchQueue> queue, Callback callback) override;
+    void stop() override;
+
+private:
+    platform::ReachabilityNotifier notifier_;
+};

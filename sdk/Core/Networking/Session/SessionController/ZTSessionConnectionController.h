@@ -1,0 +1,142 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "Core/Networking/Session/SessionController/ZTControlEvent.h"
+#include "Core/Networking/Session/SessionController/ZTReachability.h"
+#include "Core/Networking/Session/SessionController/ZTRetryScheduler.h"
+#include "Core/Networking/Session/SessionController/ZTSessionConnectionControllerProtocol.h"
+#include "Core/Networking/Session/SessionStarter/ZTSessionStarter.h"
+#include "Core/Networking/Session/SessionStarter/ZTStartSessionRequest.h"
+#include "Core/Networking/WebSocket/ZTWebSocketBuilder.h"
+#include "Core/Networking/WebSocket/ZTWebSocketService.h"
+#include "Core/Networking/WebSocket/ZTWebSocketServiceDelegate.h"
+#include "platform/dispatch/DispatchClock.h"
+#include "platform/dispatch/DispatchWorkItem.h"
+
+namespace platform {
+class DispatchQueue;
+}
+
+// Owns the connection to the service: starts a session with the session API, opens the WebSocket at
+// the dispatcher it names, tells the gateway (its delegate) of opens, restores, closes and messages,
+// and after each failure gives up, reports a rejected configuration, or tries again after a back-off
+// or once the API host is reachable again.
+//
+// Each start makes a new generation; answers, socket events and retries of an older generation are
+// ignored, so at most one session is being set up and at most one retry is pending. The delegate, the
+// control-event callback and the session starter are never called under the controller's lock.
+class ZTSessionConnectionController final : public ZTSessionConnectionControllerProtocol,
+                                            public ZTWebSocketServiceDelegate,
+                                            public std::enable_shared_from_this<ZTSessionConnectionController> {
+public:
+    using ControlEventCallback = std::function<void(ZTControlEvent)>;
+
+    enum class State { Idle, Requesting, Connecting, Open, WaitingForBackOff, WaitingForReachability };
+
+    struct Options {
+        // The clock of the retry queue "zentari.sdk.sessionQueue"; the steady clock when empty.
+        std::shared_ptr<platform::DispatchClock> retryClock;
+        // Seeds the back-off jitter; a random device when empty.
+        std::optional<uint64_t> randomSeed;
+        // Makes the WebSocket client of an answer; one with the default headers when empty.
+        std::shared_ptr<ZTWebSocketBuilder> socketBuilder;
+    };
+
+    static std::shared_ptr<ZTSessionConnectionController> make(std::shared_ptr<ZTSessionStarter> sessionStarter,
+                                                               std::shared_ptr<ZTWebSocketService> webSocketService,
+                                                               std::shared_ptr<ZTReachability> reachability,
+                                                               Options options = {});
+
+    // For the facade.
+    void assignRequest(ZTStartSessionRequest request);
+    void setControlEventCallback(ControlEventCallback callback);
+    // Starts a session when nothing is under way (no session call, socket or pending retry).
+    void start();
+    // Cancels a pending retry, closes the socket, clears the connection token; the session is
+    // unavailable at once. The gateway still hears the close of that socket.
+    void stop();
+    // Closes the current socket, if any, and starts a new session with the kept request.
+    void restartSession();
+    void updateSessionMetadata(platform::Map metadata);
+    platform::Map sessionMetadata() const;
+    std::optional<platform::Url> sessionEndpoint() const;
+    std::optional<std::string> token() const;
+    std::optional<std::string> apiKey() const;
+    std::optional<platform::Url> sessionPublicURL() const;
+    State state() const;
+
+    // For the gateway.
+    bool sessionAvailable() const override;
+    bool sessionRequiresCompression() const override { return true; }
+    int64_t sessionID() const override;
+    bool sendData(std::shared_ptr<const platform::Bytes> data) override;
+    void setDelegate(std::shared_ptr<ZTSessionConnectionControllerDelegate> delegate) override;
+    std::shared_ptr<ZTSessionConnectionControllerDelegate> delegate() const override;
+
+    // From the WebSocket service.
+    void webSocketServiceDidOpenConnection(ZTWebSocketService& service, uint64_t connection) override;
+    void webSocketServiceDidReceiveMessage(ZTWebSocketService& service, uint64_t connection, const platform::Value& message) override;
+    void webSocketServiceDidFailWithError(ZTWebSocketService& service, uint64_t connection, const platform::Error& error) override;
+    void webSocketServiceDidCloseWithError(ZTWebSocketService& service, uint64_t connection, const platform::Error& error) override;
+
+    // 1 for a configuration the session API rejected, else 0.
+    static ZTControlEvent eventFromError(const std::optional<platform::Error>& error);
+    // While the API host is reachable: whether this failure is worth another attempt.
+    static bool shouldRetryAfterError(const std::optional<platform::Error>& error);
+
+    struct Passkey {};
+    ZTSessionConnectionController(Passkey, std::shared_ptr<ZTSessionStarter> sessionStarter,
+                                  std::shared_ptr<ZTWebSocketService> webSocketService,
+                                  std::shared_ptr<ZTReachability> reachability, Options options);
+
+private:
+    // What a socket event means to the controller.
+    enum class SocketEnd { Ignored, StoppedSocket, Failure };
+
+    // Moves to Requesting under a new generation; the caller sends the returned request, unlocked.
+    std::optional<ZTStartSessionRequest> beginSessionLocked();
+    void sendStartSession(ZTStartSessionRequest request, uint64_t generation);
+    void handleStartAnswer(uint64_t generation, std::shared_ptr<ZTStartSessionResponse> response,
+                           std::optional<platform::Error> error);
+    // Leaves the current generation: cancels a back-off, forgets the socket (closing it); true when a
+    // reachability wait is to be stopped.
+    bool abandonGenerationLocked();
+    // Also gives the generation the end belongs to.
+    SocketEnd socketEnded(uint64_t connection, uint64_t& generation);
+    void attemptConnectionRetryAfterError(uint64_t generation, const std::optional<platform::Error>& error);
+    void waitForReachability(uint64_t generation);
+    void backOffFired(uint64_t generation);
+    void reachabilityChanged(uint64_t generation, bool reachable);
+    void notifyClose();
+    void deliverControlEvent(ZTControlEvent event);
+
+    const std::shared_ptr<ZTSessionStarter> sessionStarter_;
+    const std::shared_ptr<ZTWebSocketService> webSocketService_;
+    const std::shared_ptr<ZTReachability> reachability_;
+    const std::shared_ptr<ZTWebSocketBuilder> socketBuilder_;
+    const std::shared_ptr<platform::DispatchQueue> retryQueue_;
+    ZTRetryScheduler retryScheduler_;
+
+    mutable std::mutex mutex_;
+    std::atomic<bool> sessionStarted_{false};
+    bool sessionWasRestored_ = false;
+    bool needsMetadataUpdate_ = false;
+    State state_ = State::Idle;
+    uint64_t generation_ = 0;
+    // The service's number of the socket of this generation; 0 when there is none.
+    uint64_t connection_ = 0;
+    // The socket that stop or a restart closed, whose close the gateway still hears.
+    uint64_t closedConnection_ = 0;
+    platform::DispatchWorkItem pendingBackOff_;
+    std::optional<ZTStartSessionRequest> sessionRequest_;
+    std::optional<platform::Url> sessionPublicURL_;
+    std::shared_ptr<ZTSessionConnectionControllerDelegate> delegate_;
+    ControlEventCallback controlEventCallback_;
+};

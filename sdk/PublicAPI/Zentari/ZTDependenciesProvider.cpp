@@ -1,0 +1,63 @@
+#include "PublicAPI/Zentari/ZTDependenciesProvider.h"
+
+#include "Core/Networking/Session/SessionController/ZTHostReachability.h"
+
+std::shared_ptr<ZTSessionConnectionController> ZTDependenciesProvider::sessionConnectionControllerWithConfig(const ZentariConfig& config,
+                                                                                                           const Options& options)
+{
+    platform::Url endpoint = config.endpoint();
+    auto reachability = std::make_shared<ZTHostReachability>(endpoint.host(), options.reachability);
+    return ZTSessionConnectionController::make(sessionStarterServiceWithEndpoint(endpoint, options), webSocketService(options),
+                                               reachability, options.controller);
+}
+
+std::shared_ptr<ZTSessionStarter> ZTDependenciesProvider::sessionStarterServiceWithEndpoint(const platform::Url& endpoint,
+                                                                                           const Options& options)
+{
+    return std::make_shared<ZTSessionStarter>(std::make_shared<ZTSessionHeaderBuilder>(), endpoint, options.http);
+}
+
+std::shared_ptr<ZTWebSocketService> ZTDependenciesProvider::webSocketService(const Options& options)
+{
+    return ZTWebSocketService::make(options.webSocket);
+}
+
+std::shared_ptr<ZTInstallationInfoProvider> ZTDependenciesProvider::installationInfoProvider()
+{
+    return std::make_shared<ZTInstallationInfoProvider>();
+}
+
+std::shared_ptr<ZTRequestRouter> ZTDependenciesProvider::requestRouterWithRequestRegistry(std::shared_ptr<ZTRequestRegistry> registry)
+{
+    return std::make_shared<ZTRequestRouter>(std::move(registry));
+}
+
+std::shared_ptr<ZTMessageCodec> ZTDependenciesProvider::messageCodecWithRequestRegistry(std::shared_ptr<ZTRequestRegistry> registry)
+{
+    return std::make_shared<ZTMessageCodec>(std::move(registry), dataCompressor());
+}
+
+std::shared_ptr<ZTDataCompressor> ZTDependenciesProvider::dataCompressor()
+{
+    return ZTDataCompressor::compressor();
+}
+
+std::shared_ptr<ZTMessageStorage> ZTDependenciesProvider::messageStorage(const Options& options)
+{
+    return options.storageFolder ? std::make_shared<ZTMessageStorage>(*options.storageFolder) : std::make_shared<ZTMessageStorage>();
+}
+
+std::shared_ptr<ZTEventSender> ZTDependenciesProvider::eventSenderWithMessageGateway(const std::shared_ptr<ZTMessageGateway>& gateway)
+{
+    return std::make_shared<ZTEventSender>(gateway);
+}
+
+std::shared_ptr<ZTResponseSender> ZTDependenciesProvider::responseSenderWithMessageGateway(const std::shared_ptr<ZTMessageGateway>& gateway)
+{
+    return std::make_shared<ZTResponseSender>(gateway);
+}
+
+std::shared_ptr<ZTErrorSender> ZTDependenciesProvider::errorSenderWithMessageGateway(const std::shared_ptr<ZTMessageGateway>& gateway)
+{
+    return std::make_shared<ZTErrorSender>(gateway);
+}

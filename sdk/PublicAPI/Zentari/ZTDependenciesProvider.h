@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "Core/MessageProcessing/MessageGateway/ZTMessageGateway.h"
+#include "Core/MessageProcessing/Senders/ZTErrorSender.h"
+#include "Core/MessageProcessing/Senders/ZTEventSender.h"
+#include "Core/Networking/Session/InstallationInfo/ZTInstallationInfoProvider.h"
+#include "Core/Networking/Session/SessionController/ZTSessionConnectionController.h"
+#include "Core/Networking/Session/SessionStarter/ZTSessionStarter.h"
+#include "Core/Networking/WebSocket/ZTWebSocketService.h"
+#include "Core/Protocol/MessageCodec/ZTDataCompressor.h"
+#include "Core/Protocol/MessageCodec/ZTMessageCodec.h"
+#include "Core/RequestHandling/RequestRouter/ZTRequestRegistry.h"
+#include "Core/RequestHandling/RequestRouter/ZTRequestRouter.h"
+#include "Core/RequestHandling/ResponseSender/ZTResponseSender.h"
+#include "PublicAPI/Zentari/ZentariConfig.h"
+#include "platform/http/HttpClientOptions.h"
+#include "platform/net/ReachabilityNotifier.h"
+
+// The factories of the SDK's core objects. Their options carry the intervals and clocks of the
+// timers, so that tests compose a core against a fake service without waiting out real intervals.
+class ZTDependenciesProvider {
+public:
+    struct Options {
+        ZTMessageGateway::Options gateway = ZTMessageGateway::Options::standard();
+        ZTWebSocketService::Options webSocket;
+        ZTSessionConnectionController::Options controller;
+        platform::ReachabilityNotifier::Options reachability;
+        platform::HttpClientOptions http;
+        // The folder of the offline store; a private folder under the temporary folder when empty.
+        std::optional<std::string> storageFolder;
+    };
+
+    static std::shared_ptr<ZTSessionConnectionController> sessionConnectionControllerWithConfig(const ZentariConfig& config,
+                                                                                               const Options& options);
+    static std::shared_ptr<ZTSessionStarter> sessionStarterServiceWithEndpoint(const platform::Url& endpoint, const Options& options);
+    static std::shared_ptr<ZTWebSocketService> webSocketService(const Options& options);
+    static std::shared_ptr<ZTInstallationInfoProvider> installationInfoProvider();
+    static std::shared_ptr<ZTRequestRouter> requestRouterWithRequestRegistry(std::shared_ptr<ZTRequestRegistry> registry);
+    static std::shared_ptr<ZTMessageCodec> messageCodecWithRequestRegistry(std::shared_ptr<ZTRequestRegistry> registry);
+    static std::shared_ptr<ZTDataCompressor> dataCompressor();
+    static std::shared_ptr<ZTMessageStorage> messageStorage(const Options& options);
+    static std::shared_ptr<ZTEventSender> eventSenderWithMessageGateway(const std::shared_ptr<ZTMessageGateway>& gateway);
+    static std::shared_ptr<ZTResponseSender> responseSenderWithMessageGateway(const std::shared_ptr<ZTMessageGateway>& gateway);
+    static std::shared_ptr<ZTErrorSender> errorSenderWithMessageGateway(const std::shared_ptr<ZTMessageGateway>& gateway);
+};

@@ -1,0 +1,209 @@
+#include "PublicAPI/Zentari/ZTFacade.h"
+
+#include "Core/Environment/Logger/ZTLogger.h"
+#include "Core/Environment/ZTEnvironment.h"
+#include "PublicAPI/Zentari/ZTMetadataValidator.h"
+#include "platform/dispatch/DispatchQueue.h"
+
+const std::shared_ptr<ZTFacade>& ZTFacade::shared()
+{
+    // Never destroyed: the SDK lives as long as the process.
+    static const auto* facade = new std::shared_ptr<ZTFacade>(make({}));
+    return *facade;
+}
+
+std::shared_ptr<ZTFacade> ZTFacade::make(ZTDependenciesProvider::Options options)
+{
+    return std::make_shared<ZTFacade>(Passkey{}, std::move(options));
+}
+
+ZTFacade::ZTFacade(Passkey, ZTDependenciesProvider::Options options)
+    : options_(std::move(options)),
+      workQueue_(platform::DispatchQueue::serial("com.zentari.workingQueue", {platform::DispatchQualityOfService::UserInitiated, 0, nullptr}))
+{
+}
+
+void ZTFacade::performAsync(std::function<void(ZTFacade&)> block)
+{
+    workQueue_->async([self = shared_from_this(), block = std::move(block)] { block(*self); });
+}
+
+std::shared_ptr<ZTZentariCore> ZTFacade::core() const
+{
+    std::lock_guard lock(mutex_);
+    return core_;
+}
+
+std::shared_ptr<ZTZentariCore> ZTFacade::coreFor(const ZentariConfig& config)
+{
+    std::lock_guard lock(mutex_);
+    if (!core_)
+        core_ = std::make_shared<ZTZentariCore>(config, options_);
+    return core_;
+}
+
+void ZTFacade::runWithConfig(ZentariConfig config)
+{
+    if (!ZTEnvironment::injectionAllowed())
+        return;
+    state_.store(int(RunState::Starting));
+    uint64_t stopsAtSubmission = stopRequests_.load();
+    performAsync([config = std::move(config), stopsAtSubmission](ZTFacade& facade) { facade.run(config, stopsAtSubmission); });
+}
+
+void ZTFacade::run(const ZentariConfig& config, uint64_t stopsAtSubmission)
+{
+    ZTLogger& logger = ZTLogger::defaultLogger();
+    logger.setShouldWriteLogs(config.dumpLogs);
+    logger.setShouldReportLogs(config.reportLogs);
+    auto core = coreFor(config);
+    auto controller = core->sessionConnectionController();
+    if (controller->sessionAvailable())
+        controller->stop();
+    if (config.extendedDebug)
+        logger.setShouldPresentLogs(true);
+    core->loadMonitorsWithConfig(config);
+
+    auto installationInfo = std::make_shared<ZTInstallationInfo>(ZTDependenciesProvider::installationInfoProvider()->installationInfo());
+    ZTStartSessionRequest request(config.apiKey(), std::string(), config.endpoint(), installationInfo,
+                                  core->monitorsController()->monitorsInfo(), ZTMetadataValidator::validatedMetadata(config.metadata),
+                                  ZTEnvironment::current());
+    controller->assignRequest(std::move(request));
+
+    std::weak_ptr<ZTFacade> weakSelf = weak_from_this();
+    std::weak_ptr<ZTSessionConnectionController> weakController = controller;
+    auto startCallback = config.startCallback;
+    controller->setControlEventCallback([weakSelf, weakController, startCallback](ZTControlEvent event) {
+        if (event == ZTControlEventConnectionOpened && startCallback) {
+            if (auto strongController = weakController.lock(); strongController && strongController->sessionPublicURL())
+                startCallback(*strongController->sessionPublicURL());
+        } else if (event == ZTControlEventConfigurationRejected) {
+            if (auto self = weakSelf.lock())
+                self->stop();
+        }
+    });
+
+    bool started = stopRequests_.load() == stopsAtSubmission;
+    if (started) {
+        controller->start();
+        core->startMonitors();
+    }
+    state_.store(int(started ? RunState::Running : RunState::Stopped));
+    config.cleanDebugCredentials();
+}
+
+void ZTFacade::stop()
+{
+    stopRequests_.fetch_add(1);
+    performAsync([](ZTFacade& facade) {
+        facade.state_.store(int(RunState::Stopped));
+        auto core = facade.core();
+        if (!core)
+            return;
+        core->gateway()->stopProcessingMessages();
+        core->monitorsController()->stopAllMonitors();
+        core->sessionConnectionController()->stop();
+    });
+}
+
+void ZTFacade::start()
+{
+    performAsync([](ZTFacade& facade) {
+        auto core = facade.core();
+        if (!core) {
+            ZT_LOG(8, "CORE", "Start requested before the SDK was run; ignored");
+            return;
+        }
+        facade.state_.store(int(RunState::Running));
+        core->sessionConnectionController()->start();
+        core->startMonitors();
+        core->gateway()->startProcessingMessages();
+    });
+}
+
+bool ZTFacade::isRunning() const
+{
+    return runState() != RunState::Stopped;
+}
+
+void ZTFacade::updateMetadata(const platform::Map& metadata)
+{
+    auto validated = ZTMetadataValidator::validatedMetadata(metadata);
+    performAsync([validated](ZTFacade& facade) {
+        if (auto core = facade.core())
+            core->sessionConnectionController()->updateSessionMetadata(validated);
+    });
+}
+
+void ZTFacade::updateMetadataValue(const platform::Value& value, const std::string& key)
+{
+    auto current = core();
+    platform::Map metadata = current ? current->sessionConnectionController()->sessionMetadata() : platform::Map();
+    if (value.isAbsent())
+        metadata.remove(platform::Value(key));
+    else
+        metadata.set(key, value);
+    updateMetadata(metadata);
+}
+
+ZTEndpointEnvironment ZTFacade::endpoint() const
+{
+    auto current = core();
+    return current ? ZTEndpointEnvironmentFromURL(current->sessionConnectionController()->sessionEndpoint()) : ZTEndpointEnvironmentNone;
+}
+
+std::optional<std::string> ZTFacade::apiKey() const
+{
+    auto current = core();
+    return current ? current->sessionConnectionController()->apiKey() : std::nullopt;
+}
+
+std::optional<std::string> ZTFacade::token() const
+{
+    auto current = core();
+    return current ? current->sessionConnectionController()->token() : std::nullopt;
+}
+
+std::shared_ptr<ZTMonitor> ZTFacade::monitorWithID(const std::string& monitorId) const
+{
+    auto current = core();
+    return current ? current->monitorsController()->monitorWithID(monitorId) : nullptr;
+}
+
+void ZTFacade::startMonitorWithID(const std::string& monitorId)
+{
+    auto current = core();
+    if (!current)
+        return;
+    current->monitorsController()->loadMonitor(monitorId);
+    if (auto monitor = current->monitorsController()->monitorWithID(monitorId))
+        monitor->start();
+}
+
+void ZTFacade::stopMonitorWithID(const std::string& monitorId)
+{
+    if (auto current = core())
+        current->monitorsController()->stopMonitor(monitorId);
+}
+
+void ZTFacade::sendCustomEventWith(const platform::Value&)
+{
+    // The custom-events monitor is not part of this build: the call is reported as the host's mistake.
+    ZT_LOG_EXTRA(16, "CUSTOMEVENTS-MONITOR",
+                 (platform::Map{{"ERROR", "Custom events monitor is nil. Looks like custom events monitor is not enabled. Please enable it by "
+                                          "adding commands monitor ID (\"Monitor.customEvents\" for swift or \"ZT_CUSTOMEVENTS_MONITOR\" for "
+                                          "Obj-c) in Zentari config on SDK initialization"}}),
+                 "Events monitor not available");
+}
+
+void ZTFacade::waitForPendingWork()
+{
+    workQueue_->sync([] {});
+}
+
+void ZTFacade::teardown()
+{
+    waitForPendingWork();
+    if (auto current = core())
+        current->teardown();
+}

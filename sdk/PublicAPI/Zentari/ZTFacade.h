@@ -1,0 +1,64 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "PublicAPI/Zentari/ZTEndpointEnvironment.h"
+#include "PublicAPI/Zentari/ZTZentariCore.h"
+
+namespace platform {
+class DispatchQueue;
+}
+
+// What the public class methods of Zentari do, for one SDK: its work queue, its run state and its
+// core, made by the first run. The product has one (shared()); tests make their own with injected
+// intervals. Calls return at once; runs, stops and starts happen in order on the serial work queue
+// "com.zentari.workingQueue".
+class ZTFacade : public std::enable_shared_from_this<ZTFacade> {
+public:
+    enum class RunState { Stopped = 0, Starting = 1, Running = 2 };
+
+    static const std::shared_ptr<ZTFacade>& shared();
+    static std::shared_ptr<ZTFacade> make(ZTDependenciesProvider::Options options);
+
+    void runWithConfig(ZentariConfig config);
+    void start();
+    void stop();
+    bool isRunning() const;
+    RunState runState() const { return static_cast<RunState>(state_.load()); }
+
+    void updateMetadata(const platform::Map& metadata);
+    void updateMetadataValue(const platform::Value& value, const std::string& key);
+    ZTEndpointEnvironment endpoint() const;
+    std::optional<std::string> apiKey() const;
+    std::optional<std::string> token() const;
+    std::shared_ptr<ZTMonitor> monitorWithID(const std::string& monitorId) const;
+    void startMonitorWithID(const std::string& monitorId);
+    void stopMonitorWithID(const std::string& monitorId);
+    void sendCustomEventWith(const platform::Value& payload);
+
+    // Waits until the work queue has run everything submitted so far (tests, the demo).
+    void waitForPendingWork();
+    std::shared_ptr<ZTZentariCore> core() const;
+    // Stops everything and breaks the core's reference cycle (tests).
+    void teardown();
+
+    struct Passkey {};
+    ZTFacade(Passkey, ZTDependenciesProvider::Options options);
+
+private:
+    void run(const ZentariConfig& config, uint64_t stopsAtSubmission);
+    std::shared_ptr<ZTZentariCore> coreFor(const ZentariConfig& config);
+    void performAsync(std::function<void(ZTFacade&)> block);
+
+    const ZTDependenciesProvider::Options options_;
+    const std::shared_ptr<platform::DispatchQueue> workQueue_;
+    std::atomic<int> state_{0};
+    // Stops requested so far: a run skips its start only when a stop came after it was submitted.
+    std::atomic<uint64_t> stopRequests_{0};
+    mutable std::mutex mutex_;
+    std::shared_ptr<ZTZentariCore> core_;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Core/Monitors/ZTMonitor.h"
+#include "PublicAPI/Zentari/ZTEndpointEnvironment.h"
+#include "PublicAPI/Zentari/ZTMetadataValidator.h"
+#include "PublicAPI/Zentari/ZentariConfig.h"
+
+// The SDK's public interface. Every call returns at once; the work runs on the SDK's own queues.
+class Zentari {
+public:
+    static void runWithConfig(const ZentariConfig& config);
+    static void start();
+    static void stop();
+    static bool isRunning();
+    static void updateMetadata(const platform::Map& metadata);
+    static void updateMetadataValue(const platform::Value& value, const std::string& key);
+    static void sendCustomEventWith(const platform::Value& payload);
+    // Nothing to present on this platform.
+    static void presentDebugMenu() {}
+    static ZTEndpointEnvironment endpoint();
+    static std::optional<std::string> apiKey();
+    static std::optional<std::string> token();
+    static std::shared_ptr<ZTMonitor> monitorWithID(const std::string& monitorId);
+    static void startMonitorWithID(const std::string& monitorId);
+    static void stopMonitorWithID(const std::string& monitorId);
+};

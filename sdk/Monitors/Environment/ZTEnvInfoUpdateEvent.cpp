@@ -1,0 +1,6 @@
+#include "Monitors/Environment/ZTEnvInfoUpdateEvent.h"
+
+ZTEKObjectMapping ZTEnvInfoUpdateEvent::objectMapping()
+{
+    return ZTEKObjectMapping::mappingForClass<Self>([](auto& mapping) { mapping.hasOne("info", &Self::info); });
+}

@@ -116,6 +116,8 @@ std::optional<WireFrameDecoder::Frame> WireFrameDecoder::decode(const platform::
 std::string WireFrameDecoder::describe(const Frame& frame)
 {
     std::string line = "type " + std::to_string(frame.type);
+    if (frame.type == 30 || frame.type == 31)
+        return line + " response to request " + frame.body["requestId"].description() + ", success " + frame.body["success"].description();
     if (frame.type != 50)
         return line + " " + frame.body["id"].description();
     line += " sequence " + frame.metadata.at(0).description() + ":";

@@ -25,7 +25,8 @@ public:
     explicit WireFrameDecoder(std::string zstdDictionaryPath = "");
 
     std::optional<Frame> decode(const platform::Bytes& frame, std::string* problem = nullptr) const;
-    // One readable line: the type, the message id, and for a batch its sequence and event ids.
+    // One readable line: the type, and for a batch its sequence and event ids, for a response its
+    // request number and success.
     static std::string describe(const Frame& frame);
 
 private:

@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <stdexcept>
+
+#include "Core/Monitors/ZTMonitorIds.h"
+#include "PublicAPI/Zentari/ZTFacade.h"
+#include "PublicAPI/Zentari/ZTMetadataValidator.h"
+#include "platform/dispatch/ManualDispatchClock.h"
+#include "platform/text/Json.h"
+#include "tests/support/FakeDispatcher.h"
+#include "tests/support/FakeHttpService.h"
+#include "tests/support/FrameBuilder.h"
+#include "tests/support/SourceTree.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
+#include "tests/support/WireFrameDecoder.h"
+
+using platform::Value;
+using zt::test::FakeDispatcher;
+using zt::test::FakeHttpAnswer;
+using zt::test::FakeHttpService;
+
+namespace {
+
+// The service: a session API whose answers name its own dispatcher, with a token per session.
+struct FakeService {
+    FakeService()
+    {
+        http.setResponder([this](const zt::test::FakeHttpRequest& request) {
+            if (request.target != "/sessions/start")
+                return FakeHttpAnswer::withBody("{}");
+            int number = ++sessions;
+            platform::Map answer{{"dispatcherAddress", dispatcher.url()},
+                                 {"connectionToken", "token-" + std::to_string(number)},
+                                 {"id", 77},
+                                 {"sessionUrl", "http://127.0.0.1/sessions/77"}};
+            FakeHttpAnswer reply = FakeHttpAnswer::withBody(*platform::Json::serialize(Value(answer)));
+            reply.delay = answerDelay;
+            return reply;
+        });
+    }
+
+    std::vector<zt::test::WireFrameDecoder::Frame> frames() const
+    {
+        zt::test::WireFrameDecoder decoder(zt::test::sourcePath("sdk/Resources/2kdict.zst"));
+        std::vector<zt::test::WireFrameDecoder::Frame> decoded;
+        for (const auto& frame : dispatcher.frames(FakeDispatcher::Frame::Kind::Binary))
+            if (auto read = decoder.decode(frame.payload))
+                decoded.push_back(*read);
+        return decoded;
+    }
+
+    std::vector<std::string> lines() const
+    {
+        std::vector<std::string> out;
+        for (const auto& frame : frames())
+            out.push_back(zt::test::WireFrameDecoder::describe(frame));
+        return out;
+    }
+
+    size_t startCalls() const
+    {
+        size_t n = 0;
+        for (const auto& request : http.requests())
+            n += request.target == "/sessions/start";
+        return n;
+    }
+
+    FakeDispatcher dispatcher;
+    FakeHttpService http;
+    std::atomic<int> sessions{0};
+    std::chrono::milliseconds answerDelay{0};
+};
+
+struct FacadeFixture {
+    FacadeFixture()
+    {
+        ZTDependenciesProvider::Options options;
+        options.gateway.clock = flushClock;
+        options.webSocket.clock = pingClock;
+        options.controller.retryClock = retryClock;
+        options.controller.randomSeed = 7;
+        options.storageFolder = storage.file("store");
+        facade = ZTFacade::make(options);
+    }
+
+    ~FacadeFixture() { facade->teardown(); }
+
+    ZentariConfig config(const std::string& key = "key-0123456789")
+    {
+        ZentariConfig made = ZentariConfig::configWithAPIKey(key, std::set<std::string>{ZT_ENVIRONMENT_MONITOR});
+        made.storedEndpoint = *platform::Url::parse(service.http.baseUrl());
+        made.reportLogs = false;
+        made.startCallback = [this](const platform::Url& url) {
+            std::lock_guard lock(mutex);
+            sessionURLs.push_back(url.absoluteString());
+        };
+        return made;
+    }
+
+    void flush()
+    {
+        flushClock->advance(std::chrono::seconds(1));
+    }
+
+    bool waitForLine(const std::string& fragment, size_t count = 1)
+    {
+        return zt::test::waitUntil([&] {
+            size_t n = 0;
+            for (const auto& line : service.lines())
+                n += line.find(fragment) != std::string::npos;
+            return n >= count;
+        });
+    }
+
+    std::vector<std::string> urls()
+    {
+        std::lock_guard lock(mutex);
+        return sessionURLs;
+    }
+
+    zt::test::TempDir storage;
+    FakeService service;
+    std::shared_ptr<platform::ManualDispatchClock> flushClock = std::make_shared<platform::ManualDispatchClock>();
+    std::shared_ptr<platform::ManualDispatchClock> pingClock = std::make_shared<platform::ManualDispatchClock>();
+    std::shared_ptr<platform::ManualDispatchClock> retryClock = std::make_shared<platform::ManualDispatchClock>();
+    std::shared_ptr<ZTFacade> facade;
+    std::mutex mutex;
+    std::vector<std::string> sessionURLs;
+};
+
+}  // namespace
+
+TEST(ZTFacade, RunOpensTheSessionAndDeliversEventsMadeWhileOffline)
+{
+    FacadeFixture f;
+    f.service.answerDelay = std::chrono::milliseconds(300);
+    f.facade->runWithConfig(f.config());
+    EXPECT_TRUE(f.facade->isRunning());
+    f.facade->waitForPendingWork();
+    f.flush();  // the environment event of the monitor's start, queued before the session answered
+
+    ASSERT_TRUE(zt::test::waitUntil([&] { return !f.urls().empty(); }));
+    EXPECT_EQ(f.urls()[0], "http://127.0.0.1/sessions/77");
+    ASSERT_TRUE(f.waitForLine("environment.env-info-updated"));
+    auto lines = f.service.lines();
+    EXPECT_EQ(lines[0], "type 50 sequence 1: environment.env-info-updated");
+    EXPECT_EQ(f.service.dispatcher.upgradeRequests().at(0).target, "/create?connectionToken=token-1");
+    EXPECT_EQ(f.facade->runState(), ZTFacade::RunState::Running);
+    EXPECT_EQ(f.facade->token(), "token-1");
+    EXPECT_EQ(f.facade->endpoint(), ZTEndpointEnvironmentOther);
+
+    f.service.dispatcher.sendBinary(zt::test::requestFrame(zt::test::requestBody("environment.get-env-info", 1, {})));
+    ASSERT_TRUE(f.waitForLine("type 30 response to request 1, success 1")) << ::testing::PrintToString(f.service.lines());
+    for (const auto& frame : f.service.frames()) {
+        if (frame.type != 30)
+            continue;
+        EXPECT_TRUE(frame.body["data"]["env_variables"].isMap());
+        EXPECT_TRUE(frame.body["data"]["cli_arguments"].isArray());
+        EXPECT_EQ(frame.body["data"]["device_info"].count(), 4u);
+    }
+}
+
+TEST(ZTFacade, StopThenStartDiscardsWhatWasStoredAndRestartsSequences)
+{
+    FacadeFixture f;
+    f.facade->runWithConfig(f.config());
+    ASSERT_TRUE(zt::test::waitUntil([&] { return !f.urls().empty(); }));
+    f.flush();
+    ASSERT_TRUE(f.waitForLine("sequence 1:"));
+
+    f.facade->stop();
+    f.facade->waitForPendingWork();
+    EXPECT_FALSE(f.facade->isRunning());
+    ASSERT_TRUE(f.service.dispatcher.waitUntil([&] { return f.service.dispatcher.endedConnections() == 1; }));
+
+    f.facade->start();
+    ASSERT_TRUE(zt::test::waitUntil([&] { return f.service.dispatcher.acceptedConnections() == 2; }));
+    EXPECT_EQ(f.service.startCalls(), 2u);
+    f.facade->waitForPendingWork();
+    ASSERT_TRUE(zt::test::waitUntil([&] { return f.facade->token() == "token-2"; }));
+    f.flush();
+    ASSERT_TRUE(f.waitForLine("sequence 1:", 2));
+    EXPECT_TRUE(f.facade->isRunning());
+}
+
+TEST(ZTFacade, ARejectedConfigurationStopsTheSdkWithoutRetrying)
+{
+    FacadeFixture f;
+    f.service.http.setResponder([](const zt::test::FakeHttpRequest&) { return FakeHttpAnswer::withBody(R"({"code":"app-not-found"})", 404); });
+    f.facade->runWithConfig(f.config());
+    ASSERT_TRUE(zt::test::waitUntil([&] { return !f.facade->isRunning(); }));
+    f.retryClock->advance(std::chrono::seconds(600));
+    f.facade->waitForPendingWork();
+    EXPECT_EQ(f.service.http.requests().size(), 1u);
+    EXPECT_TRUE(f.urls().empty());
+    EXPECT_EQ(f.service.dispatcher.acceptedConnections(), 0u);
+}
+
+TEST(ZTFacade, AStopRightAfterARunLeavesTheSessionUnstartedUntilStart)
+{
+    FacadeFixture f;
+    f.facade->runWithConfig(f.config());
+    f.facade->stop();
+    f.facade->waitForPendingWork();
+    EXPECT_FALSE(f.facade->isRunning());
+    EXPECT_EQ(f.service.startCalls(), 0u);
+    EXPECT_FALSE(f.facade->monitorWithID(ZT_ENVIRONMENT_MONITOR)->isRunning());
+
+    f.facade->start();
+    ASSERT_TRUE(zt::test::waitUntil([&] { return f.service.dispatcher.acceptedConnections() == 1; }));
+    EXPECT_TRUE(f.facade->isRunning());
+    EXPECT_TRUE(f.facade->monitorWithID(ZT_ENVIRONMENT_MONITOR)->isRunning());
+}
+
+TEST(ZTFacade, ASecondRunWhileConnectedReconnectsWithTheNewKey)
+{
+    FacadeFixture f;
+    f.facade->runWithConfig(f.config("first-key-0000"));
+    ASSERT_TRUE(zt::test::waitUntil([&] { return f.service.dispatcher.acceptedConnections() == 1; }));
+    ASSERT_TRUE(zt::test::waitUntil([&] { return !f.urls().empty(); }));
+    auto firstMonitor = f.facade->monitorWithID(ZT_ENVIRONMENT_MONITOR);
+
+    f.facade->runWithConfig(f.config("second-key-0000"));
+    ASSERT_TRUE(zt::test::waitUntil([&] { return f.service.dispatcher.acceptedConnections() == 2; }));
+    auto calls = f.service.http.requests();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ((*platform::Json::parse(calls.back().body))["apiKey"], Value("second-key-0000"));
+    EXPECT_EQ(f.facade->apiKey(), "second-key-0000");
+    EXPECT_NE(f.facade->monitorWithID(ZT_ENVIRONMENT_MONITOR), firstMonitor);
+}
+
+TEST(ZentariConfig, ValidatingFactoriesRejectUnknownMonitorIds)
+{
+    try {
+        ZentariConfig::configWithAPIKey("key", std::set<std::string>{"environment", "telepathy"});
+        FAIL() << "no exception";
+    } catch (const std::invalid_argument& error) {
+        EXPECT_STREQ(error.what(), "Unknown monitor id: telepathy");
+    }
+    EXPECT_EQ(ZentariConfig::configWithAPIKey("key").monitorIDs.size(), 14u);
+}
+
+TEST(ZTMetadataValidator, KeepsOnlyTheDeviceNameCutWithoutSplittingACharacter)
+{
+    std::string longName(2000, 'a');
+    auto validated = ZTMetadataValidator::validatedMetadata(platform::Map{{"userSpecifiedDeviceName", longName}, {"other", "x"}});
+    EXPECT_EQ(validated.size(), 1u);
+    EXPECT_EQ(validated["userSpecifiedDeviceName"].string()->size(), 1024u);
+    std::string emoji = std::string(1023, 'a') + "\xF0\x9F\x98\x80";
+    EXPECT_EQ(ZTMetadataValidator::truncatedToUTF16Units(emoji, 1024), std::string(1023, 'a'));
+    EXPECT_EQ(ZTMetadataValidator::truncatedToUTF16Units("\xC3\xA9t\xC3\xA9", 2), "\xC3\xA9t");
+}
+
+TEST(ZentariConfig, DebugOverridesCountOnlyWithExtendedDebugAndOtherwiseAreRemoved)
+{
+    zt::test::TempDir dir;
+    auto defaults = std::make_shared<platform::UserDefaults>("Zentari", dir.file("Zentari.plist"));
+    defaults->setObject("ZentariKey", "debug-key");
+    defaults->setObject("ZentariEndpoint", "https://debug.example.invalid");
+    ZentariConfig config("host-key", std::nullopt, {"environment"}, defaults);
+    EXPECT_EQ(config.apiKey(), "host-key");
+    EXPECT_EQ(config.endpoint().absoluteString(), "https://api.zentari.invalid");
+    EXPECT_EQ(ZTEndpointEnvironmentFromURL(config.endpoint()), ZTEndpointEnvironmentProduction);
+    config.extendedDebug = true;
+    EXPECT_EQ(config.apiKey(), "debug-key");
+    EXPECT_EQ(config.endpoint().absoluteString(), "https://debug.example.invalid");
+    config.cleanDebugCredentials();
+    EXPECT_TRUE(defaults->stringForKey("ZentariKey"));
+    config.extendedDebug = false;
+    config.cleanDebugCredentials();
+    EXPECT_FALSE(defaults->stringForKey("ZentariKey"));
+    EXPECT_FALSE(defaults->stringForKey("ZentariEndpoint"));
+    EXPECT_EQ(ZentariConfig::decodeBase64("aGVsbG8="), (platform::Bytes{'h', 'e', 'l', 'l', 'o'}));
+}

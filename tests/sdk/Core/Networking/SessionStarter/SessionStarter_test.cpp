@@ -90,8 +90,9 @@ TEST(ZTSessionStarter, TurnsEveryFailedAnswerIntoTheRightError)
         ASSERT_TRUE(outcome.error) << c.status << " " << c.body;
         EXPECT_EQ(outcome.error->domain(), c.domain) << c.body;
         EXPECT_EQ(outcome.error->code(), c.code) << c.body;
-        if (!c.text.empty())
+        if (!c.text.empty()) {
             EXPECT_EQ(outcome.error->localizedDescription(), c.text) << c.body;
+        }
     }
 }
 

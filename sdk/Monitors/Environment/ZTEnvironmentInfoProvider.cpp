@@ -1,6 +1,7 @@
 #include "Monitors/Environment/ZTEnvironmentInfoProvider.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <array>
 #include <fstream>
@@ -8,12 +9,11 @@
 
 #include "platform/text/SecretMask.h"
 
-extern char** environ;
-
 namespace {
 
-constexpr std::array<std::string_view, 9> kSecretWords{"KEY",      "APIKEY", "TOKEN",      "SECRET",      "PASSWORD",
-                                                       "PASSWD",   "CREDENTIAL", "CREDENTIALS", "COOKIE"};
+constexpr std::array<std::string_view, 9> kSecretWords{
+    "KEY", "APIKEY", "TOKEN", "SECRET", "PASSWORD", "PASSWD", "CREDENTIAL", "CREDENTIALS", "COOKIE",
+};
 
 bool isSecretWord(std::string_view part)
 {

@@ -105,7 +105,10 @@ int main(int argc, char** argv)
             sigwait(&stopSignals, &signal);
             return 0;
         }
-        if (awaitDemo(service, stopSignals, arguments.timeoutSeconds)) {
+        bool complete = awaitDemo(service, stopSignals, arguments.timeoutSeconds);
+        // The verdict is the last line: nothing of the service's own may follow or cut into it.
+        service.setOutput(nullptr);
+        if (complete) {
             std::cout << "demo: OK" << std::endl;
             return 0;
         }

@@ -142,10 +142,14 @@ private:
         for (const auto& field : request_)
             upgrade.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
         unsigned refusal = 0;
+        FakeDispatcher::UpgradeCheck check;
         owner_.record([&] {
             owner_.upgrades_.push_back(upgrade);
             refusal = owner_.refusalStatus_;
+            check = owner_.upgradeCheck_;
         });
+        if (refusal == 0 && check)
+            refusal = check(upgrade);
         if (refusal == 0 && websocket::is_upgrade(request_))
             return acceptUpgrade();
         refuse(refusal ? refusal : 400);
@@ -339,6 +343,11 @@ void FakeDispatcher::accept()
 void FakeDispatcher::refuseUpgrades(unsigned status)
 {
     record([&] { refusalStatus_ = status; });
+}
+
+void FakeDispatcher::setUpgradeCheck(UpgradeCheck check)
+{
+    record([&] { upgradeCheck_ = std::move(check); });
 }
 
 void FakeDispatcher::sendBinary(platform::Bytes data)

@@ -62,6 +62,10 @@ public:
 
     // From now on, answers upgrade requests with this HTTP status instead of accepting; 0 accepts again.
     void refuseUpgrades(unsigned status);
+    // Decides each upgrade request that refuseUpgrades lets through: the HTTP status to refuse it
+    // with, or 0 to accept. Runs on the I/O thread.
+    using UpgradeCheck = std::function<unsigned(const UpgradeRequest&)>;
+    void setUpgradeCheck(UpgradeCheck check);
 
     // On the connection accepted last:
     void sendBinary(platform::Bytes data);
@@ -102,6 +106,7 @@ private:
     mutable std::condition_variable changed_;
     uint64_t version_ = 0;
     unsigned refusalStatus_ = 0;
+    UpgradeCheck upgradeCheck_;
     std::vector<UpgradeRequest> upgrades_;
     std::vector<Frame> frames_;
     std::size_t accepted_ = 0;

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Core/Networking/Session/SessionController/ZTSessionConnectionController.h"
@@ -284,6 +285,23 @@ TEST_F(SessionControllerTest, MetadataChangedOfflineGoesOutAfterTheOpenAndLaterO
     starter->answerLast(answerWithId(5));
     openSocket();
     EXPECT_EQ(starter->metadataUpdates().size(), 2u) << "nothing waited for this open";
+}
+
+TEST_F(SessionControllerTest, MetadataChangedWhileTheSocketOpensIsSentExactlyOnce)
+{
+    for (int round = 0; round < 200; ++round) {
+        controller->start();
+        starter->answerLast(answerWithId(5));
+        const Map metadata{{"round", round}};
+        std::thread opener([&] { openSocket(); });
+        controller->updateSessionMetadata(metadata);
+        opener.join();
+        const auto updates = starter->metadataUpdates();
+        EXPECT_EQ(std::count_if(updates.begin(), updates.end(), [&](const auto& update) { return update.first == metadata; }), 1)
+            << "round " << round;
+        closeSocket(1000);
+        ASSERT_EQ(controller->state(), State::Idle);
+    }
 }
 
 TEST_F(SessionControllerTest, StopDuringTheStartSessionCallNeverOpensASocket)

@@ -112,7 +112,6 @@ void ZTMessageStorage::open()
     ::chmod(dbPath_.c_str(), 0600);
     // A scratch file of this process, emptied at every start: no disk syncs on the responders' threads.
     exec("PRAGMA synchronous=OFF");
-    exec("PRAGMA journal_mode=MEMORY");
     if (!exec("CREATE TABLE IF NOT EXISTS packets (packet BLOB, timestamp INTEGER, sequence INTEGER, session_id INTEGER)"))
         return;
     migrate();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/RecordingGateway.h"
+
 #include <mutex>
 
 #include "Core/MessageProcessing/Senders/ZTErrorSender.h"
@@ -14,16 +16,7 @@ using platform::Value;
 
 namespace {
 
-class RecordingGateway : public ZTMessageSending {
-public:
-    void sendMessage(const std::shared_ptr<ZTMessage>& message) override
-    {
-        std::lock_guard lock(mutex);
-        messages.push_back(message);
-    }
-    std::mutex mutex;
-    std::vector<std::shared_ptr<ZTMessage>> messages;
-};
+using zt::test::RecordingGateway;
 
 class NamedEvent final : public ZTModel<NamedEvent, "NamedEvent">, public ZTPayloadInfoProtocol {
 public:

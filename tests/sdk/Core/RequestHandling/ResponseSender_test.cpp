@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/RecordingGateway.h"
+
 #include <mutex>
 
 #include "Core/MessagePack/ZTMessagePackReader.h"
@@ -19,17 +21,7 @@ using platform::Value;
 
 namespace {
 
-// Stands in for the message gateway and keeps what it was given.
-class RecordingGateway : public ZTMessageSending {
-public:
-    void sendMessage(const std::shared_ptr<ZTMessage>& message) override
-    {
-        std::lock_guard lock(mutex);
-        messages.push_back(message);
-    }
-    std::mutex mutex;
-    std::vector<std::shared_ptr<ZTMessage>> messages;
-};
+using zt::test::RecordingGateway;
 
 std::shared_ptr<ZTRequest> request(Array channels = {Value(7u)}, Value number = Value(41u))
 {

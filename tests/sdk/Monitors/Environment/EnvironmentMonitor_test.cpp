@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/RecordingGateway.h"
+
 #include <cstdlib>
 #include <mutex>
 
@@ -22,16 +24,7 @@ using platform::Value;
 
 namespace {
 
-class RecordingGateway : public ZTMessageSending {
-public:
-    void sendMessage(const std::shared_ptr<ZTMessage>& message) override
-    {
-        std::lock_guard lock(mutex);
-        messages.push_back(message);
-    }
-    std::mutex mutex;
-    std::vector<std::shared_ptr<ZTMessage>> messages;
-};
+using zt::test::RecordingGateway;
 
 // The payload of a message as the service reads it.
 Value decodedPayload(const ZTMessage& message)

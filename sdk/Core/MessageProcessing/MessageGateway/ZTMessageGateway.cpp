@@ -70,6 +70,10 @@ void ZTMessageGateway::startProcessingMessages()
     std::lock_guard lock(mutex_);
     if (messageProcessingTimer_)
         messageProcessingTimer_->cancel();
+    else
+        // The first batch after a restart is number 1 also when the stopped session's close has not
+        // come yet (it then finds processing running and does not reset the sequence itself).
+        messageQueue_->eventsQueue()->async([counter = sequenceIDGenerator_] { counter->reset(); });
     messageStorage_->clean();
     platform::DispatchTimer::Schedule schedule{options_.flushInterval, options_.flushInterval, options_.flushLeeway};
     messageProcessingTimer_ = platform::DispatchTimer::start(processingQueue_, schedule, weak_from_this(),

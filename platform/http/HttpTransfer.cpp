@@ -212,7 +212,8 @@ size_t HttpTransfer::onBody(char* data, size_t size, size_t count, void* self)
         transfer.touch();
         if (!transfer.admit(bytes))
             return 0;
-        transfer.responseBody_.insert(transfer.responseBody_.end(), data, data + bytes);
+        auto first = reinterpret_cast<const uint8_t*>(data);
+        transfer.responseBody_.insert(transfer.responseBody_.end(), first, first + bytes);
         return bytes;
     } catch (...) {
         return 0;

@@ -28,9 +28,7 @@ thread_local bool reporting = false;
 
 std::string address(const void* p)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%p", p);
-    return text;
+    return addressText(p);
 }
 
 bool isClassObject(const Object* receiver)

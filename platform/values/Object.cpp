@@ -4,11 +4,16 @@
 
 namespace platform {
 
+std::string addressText(const void* address)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%p", address);
+    return text;
+}
+
 std::string Object::description() const
 {
-    char address[32];
-    std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
-    return "<" + className() + ": " + address + ">";
+    return "<" + className() + ": " + addressText(this) + ">";
 }
 
 bool Object::isKindOf(std::string_view name) const

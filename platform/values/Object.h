@@ -6,6 +6,9 @@
 namespace platform {
 
 // Base of everything a Value can hold by reference: runtime objects and mapped model objects.
+// The platform's text of an object's address ("0x7f…"), used in descriptions and log lines.
+std::string addressText(const void* address);
+
 class Object {
 public:
     virtual ~Object() = default;

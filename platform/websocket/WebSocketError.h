@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/http/URLError.h"
 #include "platform/values/Error.h"
 
 namespace platform {
@@ -12,17 +13,17 @@ namespace platform {
 // a close code; the engine's own error is the underlying error.
 class WebSocketError {
 public:
-    static constexpr const char* kDomain = "NSURLErrorDomain";
+    static constexpr const char* kDomain = URLError::kDomain;
     // User-info key of the HTTP status of a refused upgrade or proxy tunnel.
     static constexpr const char* kHTTPStatusKey = "HTTPStatusCode";
 
     enum Code : int64_t {
-        kUnknown = -1,
-        kTimedOut = -1001,
-        kCannotFindHost = -1003,
-        kCannotConnect = -1004,
-        kConnectionLost = -1005,
-        kSecureConnectionFailed = -1200,
+        kUnknown = URLError::Unknown,
+        kTimedOut = URLError::TimedOut,
+        kCannotFindHost = URLError::CannotFindHost,
+        kCannotConnect = URLError::CannotConnectToHost,
+        kConnectionLost = URLError::NetworkConnectionLost,
+        kSecureConnectionFailed = URLError::SecureConnectionFailed,
     };
 
     static Error make(Code code, const std::string& description, std::optional<Error> underlying = std::nullopt,

@@ -1,3 +1,4 @@
+#include "tests/support/LoopbackListener.h"
 #include "tests/support/FakeConnectProxy.h"
 
 #include <array>
@@ -119,12 +120,7 @@ private:
 
 FakeConnectProxy::FakeConnectProxy() : engine_(std::make_unique<Engine>())
 {
-    tcp::endpoint loopback(net::ip::make_address("127.0.0.1"), 0);
-    engine_->acceptor.open(loopback.protocol());
-    engine_->acceptor.set_option(tcp::acceptor::reuse_address(true));
-    engine_->acceptor.bind(loopback);
-    engine_->acceptor.listen();
-    port_ = engine_->acceptor.local_endpoint().port();
+    port_ = listenOnLoopback(engine_->acceptor);
     accept();
     thread_ = std::thread([this] { engine_->io.run(); });
 }

@@ -1,3 +1,4 @@
+#include "tests/support/LoopbackListener.h"
 #include "tests/support/FakeHttpService.h"
 
 #include <strings.h>
@@ -248,12 +249,7 @@ FakeHttpService::Server::Server(const Options& options)
         tlsContext->use_certificate_chain_file(options.tls->certificateChainFile);
         tlsContext->use_private_key_file(options.tls->privateKeyFile, asio::ssl::context::pem);
     }
-    tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), options.port);
-    acceptor.open(endpoint.protocol());
-    acceptor.set_option(tcp::acceptor::reuse_address(true));
-    acceptor.bind(endpoint);
-    acceptor.listen();
-    port = acceptor.local_endpoint().port();
+    port = listenOnLoopback(acceptor, options.port);
 }
 
 void FakeHttpService::Server::accept()

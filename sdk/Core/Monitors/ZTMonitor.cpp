@@ -1,7 +1,5 @@
 #include "Core/Monitors/ZTMonitor.h"
 
-#include <cstdio>
-
 #include "Core/Monitors/ZTMonitorEmptySanitizer.h"
 
 ZTMonitor::ZTMonitor() : sanitizer_(std::make_shared<ZTMonitorEmptySanitizer>()), externalBuffer_(std::make_shared<ZTEventsBuffer>()) {}
@@ -52,7 +50,5 @@ void ZTMonitor::setSanitizer(std::shared_ptr<ZTMonitorSanitizer> sanitizer)
 
 std::string ZTMonitor::description() const
 {
-    char address[32];
-    std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
-    return std::string("<ZTMonitor: ") + address + ">";
+    return "<ZTMonitor: " + platform::addressText(this) + ">";
 }

@@ -1,19 +1,8 @@
 #include "Core/Monitors/ZTMonitorsController.h"
 
-#include <cstdio>
-
 #include "Core/Environment/Logger/ZTLogger.h"
 
-namespace {
-
-std::string addressText(const void* object)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%p", object);
-    return text;
-}
-
-}  // namespace
+using platform::addressText;
 
 ZTMonitorsController::ZTMonitorsController(std::shared_ptr<ZTMonitorsRegistry> monitorsRegistry, std::shared_ptr<ZTEventSender> eventSender,
                                            std::shared_ptr<ZTResponseSender> responseSender, std::shared_ptr<ZTRequestRouter> requestRouter,

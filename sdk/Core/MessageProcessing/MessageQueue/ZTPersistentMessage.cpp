@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/text/Format.h"
+#include "platform/values/Object.h"
 
 ZTPersistentMessage::ZTPersistentMessage(platform::Bytes payload, int64_t sequenceID, int64_t sessionID)
     : payload_(std::move(payload)), sequenceID_(sequenceID), sessionID_(sessionID)
@@ -23,8 +24,6 @@ size_t ZTPersistentMessage::hash() const
 
 std::string ZTPersistentMessage::description() const
 {
-    char address[32];
-    std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
-    return platform::format("%@ - sequence id: %@, session id: %ld", "<ZTPersistentMessage: " + std::string(address) + ">",
+    return platform::format("%@ - sequence id: %@, session id: %ld", "<ZTPersistentMessage: " + platform::addressText(this) + ">",
                             sequenceID_, sessionID_);
 }

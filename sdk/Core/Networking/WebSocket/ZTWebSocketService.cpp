@@ -104,9 +104,11 @@ bool ZTWebSocketService::isOpened() const
 bool ZTWebSocketService::sendData(const platform::Bytes& data)
 {
     auto client = currentClient();
-    platform::Error error(kZTWebSocketDomain, -1, "No connection");
+    platform::Error error;
     if (client && client->send(data, &error))
         return true;
+    if (!client)
+        error = platform::Error(kZTWebSocketDomain, -1, "No connection");
     ZT_LOG(1, "WEBSOCKET", "Send failed: %@", error);
     return false;
 }

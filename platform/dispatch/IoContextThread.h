@@ -17,6 +17,7 @@ public:
     explicit IoContextThread(const std::string& threadName);
     // Stops the context and waits for its thread; handlers not yet run are destroyed unrun. From a
     // handler of its own, it stops without waiting and the thread ends when that handler returns.
+    // Like any io_context, it must not go while another thread is still inside a post to it.
     ~IoContextThread();
     IoContextThread(const IoContextThread&) = delete;
     IoContextThread& operator=(const IoContextThread&) = delete;

@@ -66,10 +66,15 @@ TEST(IoContextThread, GoingAwayLetsTheRunningHandlerFinishAndDropsThePendingOnes
 TEST(IoContextThread, MayBeDestroyedFromItsOwnHandler)
 {
     auto io = std::make_shared<std::unique_ptr<IoContextThread>>(std::make_unique<IoContextThread>("zt-test-io"));
+    Gate posted;
     Gate destroyed;
-    boost::asio::post((*io)->executor(), [io, &destroyed] {
+    // As with any io_context, nobody may still be inside a post to it when it goes: the handler waits
+    // until this thread is out of post before it drops the last reference.
+    boost::asio::post((*io)->executor(), [io, &posted, &destroyed] {
+        posted.wait();
         io->reset();
         destroyed.open();
     });
+    posted.open();
     EXPECT_TRUE(destroyed.wait());
 }

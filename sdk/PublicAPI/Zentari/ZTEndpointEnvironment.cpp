@@ -15,11 +15,19 @@ ZTEndpointEnvironment ZTEndpointEnvironmentFromURL(const std::optional<platform:
     if (!url)
         return ZTEndpointEnvironmentNone;
     const std::string& text = url->absoluteString();
-    if (text == ZT_STAGING_ENDPOINT)
-        return ZTEndpointEnvironmentStaging;
-    if (text == ZT_RELEASE_CANDIDATE_ENDPOINT)
-        return ZTEndpointEnvironmentReleaseCandidate;
-    if (text == ZT_PRODUCTION_ENDPOINT)
-        return ZTEndpointEnvironmentProduction;
+    for (auto kind : {ZTEndpointEnvironmentStaging, ZTEndpointEnvironmentReleaseCandidate, ZTEndpointEnvironmentProduction}) {
+        if (text == ZTEndpointEnvironmentBaseURL(kind))
+            return kind;
+    }
     return ZTEndpointEnvironmentOther;
+}
+
+std::optional<std::string> ZTEndpointEnvironmentBaseURL(ZTEndpointEnvironment kind)
+{
+    switch (kind) {
+    case ZTEndpointEnvironmentStaging: return ZT_STAGING_ENDPOINT;
+    case ZTEndpointEnvironmentReleaseCandidate: return ZT_RELEASE_CANDIDATE_ENDPOINT;
+    case ZTEndpointEnvironmentProduction: return ZT_PRODUCTION_ENDPOINT;
+    default: return std::nullopt;
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "platform/values/Url.h"
 
@@ -16,3 +17,5 @@ enum ZTEndpointEnvironment : uint64_t {
 };
 
 ZTEndpointEnvironment ZTEndpointEnvironmentFromURL(const std::optional<platform::Url>& url);
+// The service's API base URL of staging, release candidate or production; nullopt for any other kind.
+std::optional<std::string> ZTEndpointEnvironmentBaseURL(ZTEndpointEnvironment kind);

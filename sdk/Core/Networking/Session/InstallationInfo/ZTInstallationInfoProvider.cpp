@@ -157,10 +157,18 @@ std::string ZTInstallationInfoProvider::osName() const
 std::string ZTInstallationInfoProvider::osVersion() const
 {
     std::string name = readAssignment(sources_.osReleasePath, "PRETTY_NAME").value_or("Linux");
+    auto release = kernelRelease();
+    if (!release)
+        return name;
+    return name + " (Kernel " + *release + ")";
+}
+
+std::optional<std::string> ZTInstallationInfoProvider::kernelRelease() const
+{
     utsname names{};
     if (uname(&names) != 0)
-        return name;
-    return name + " (Kernel " + names.release + ")";
+        return std::nullopt;
+    return std::string(names.release);
 }
 
 std::string ZTInstallationInfoProvider::platform() const
@@ -168,11 +176,16 @@ std::string ZTInstallationInfoProvider::platform() const
     return ZTPlatformTypeOSX;
 }
 
-std::string ZTInstallationInfoProvider::infoString(const char* key) const
+std::optional<std::string> ZTInstallationInfoProvider::infoValue(const char* key) const
 {
     if (auto text = bundle_.objectForInfoDictionaryKey(key).string())
         return *text;
-    return ZTUnknownValue;
+    return std::nullopt;
+}
+
+std::string ZTInstallationInfoProvider::infoString(const char* key) const
+{
+    return infoValue(key).value_or(ZTUnknownValue);
 }
 
 std::string ZTInstallationInfoProvider::appVersion() const
@@ -187,9 +200,7 @@ std::string ZTInstallationInfoProvider::buildNumber() const
 
 std::optional<std::string> ZTInstallationInfoProvider::bundleId() const
 {
-    if (auto text = bundle_.objectForInfoDictionaryKey("CFBundleIdentifier").string())
-        return *text;
-    return std::nullopt;
+    return infoValue("CFBundleIdentifier");
 }
 
 std::string ZTInstallationInfoProvider::appName() const

@@ -40,6 +40,10 @@ public:
     std::optional<std::string> base64AppIcon() const;
     bool iconPrerendered() const;
     std::string advertisingIdentifier() const;
+    // A text of the bundle's Info dictionary; nullopt when missing or not a text.
+    std::optional<std::string> infoValue(const char* key) const;
+    // The running kernel's release as uname gives it ("6.1.0-18-amd64").
+    std::optional<std::string> kernelRelease() const;
 
     // The marketing name of a macOS version; "Unknown" for anything else.
     static std::string osNameForVersion(int major, int minor);

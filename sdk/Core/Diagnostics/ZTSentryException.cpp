@@ -1,0 +1,14 @@
+#include "Core/Diagnostics/ZTSentryException.h"
+
+ZTSentryException::ZTSentryException(std::optional<std::string> value, std::optional<std::string> type)
+    : value_(std::move(value)), type_(std::move(type))
+{
+}
+
+platform::Map ZTSentryException::serialize()
+{
+    platform::Map dictionary;
+    setIfPresent(dictionary, "value", value_);
+    setIfPresent(dictionary, "type", type_);
+    return dictionary;
+}

@@ -1,0 +1,13 @@
+#include "Core/Diagnostics/ZTSentryFrame.h"
+
+ZTSentryFrame::ZTSentryFrame() : function_("<redacted>") {}
+
+platform::Map ZTSentryFrame::serialize()
+{
+    platform::Map dictionary;
+    setIfPresent(dictionary, "symbol_addr", symbolAddress_);
+    setIfPresent(dictionary, "function", function_);
+    setIfPresent(dictionary, "package", package_);
+    setIfPresent(dictionary, "instruction_addr", instructionAddress_);
+    return dictionary;
+}

@@ -1,0 +1,21 @@
+#include "Monitors/HTTP/Model/ZTHTTPPayloadValues.h"
+
+std::optional<std::string> ZTHTTPPayloadValues::text(const platform::Value& value)
+{
+    if (auto text = value.string())
+        return *text;
+    return std::nullopt;
+}
+
+std::optional<platform::Bytes> ZTHTTPPayloadValues::bytes(const platform::Value& value)
+{
+    if (auto bytes = value.data())
+        return *bytes;
+    return std::nullopt;
+}
+
+uint64_t ZTHTTPPayloadValues::byteLength(const platform::Value& value)
+{
+    auto bytes = value.data();
+    return bytes ? bytes->size() : 0;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "Core/MessagePack/ZTMessagePackReader.h"
+#include "Core/ObjectMapping/ZTSerializer.h"
+#include "platform/values/Map.h"
+#include "platform/values/Value.h"
+
+namespace zt::test {
+
+// The object as the service reads it: serialized, then decoded by the SDK's MessagePack reader.
+inline platform::Value wireForm(const ZTSerializable& object)
+{
+    ZTSerializer serializer;
+    ZTResult written = serializer.serialize(object, object.classMapping());
+    EXPECT_TRUE(written.success()) << (written.error() ? written.error()->description() : "");
+    if (!written.success())
+        return platform::Value();
+    ZTMessagePackReader reader(*written.data());
+    platform::Error error;
+    platform::Value value = reader.readObject(&error);
+    EXPECT_EQ(reader.index(), written.data()->size()) << error.description();
+    return value;
+}
+
+inline std::set<std::string> keysOf(const platform::Value& value)
+{
+    std::set<std::string> keys;
+    if (const platform::Map* map = value.map())
+        for (const auto& [key, element] : *map)
+            keys.insert(key.string() ? *key.string() : key.description());
+    return keys;
+}
+
+inline platform::Bytes bytesOf(const std::string& text)
+{
+    return platform::Bytes(text.begin(), text.end());
+}
+
+}  // namespace zt::test

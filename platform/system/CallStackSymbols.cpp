@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <execinfo.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -141,14 +142,26 @@ std::string formatted(size_t frameNumber, const std::string& image, uintptr_t ad
     return text;
 }
 
-// The calling function's own frame is the first of backtrace's answer, so it is dropped.
-__attribute__((always_inline)) inline std::vector<uintptr_t> backtraceOfCaller()
+// Room for the frames above the caller's: the public function's, this one's, and those of a
+// sanitizer that intercepts backtrace.
+constexpr size_t kOwnFramesAllowance = 8;
+
+// The stack from the frame that returns to returnAddress on. Counting frames would be off when a
+// sanitizer puts its own frames in between; when the address is missing, the first frame goes.
+std::vector<uintptr_t> framesReturningTo(void* returnAddress)
 {
-    std::vector<void*> buffer(CallStackSymbols::kMaximumFrames + 1);
-    int count = ::backtrace(buffer.data(), int(buffer.size()));
+    std::vector<void*> buffer(CallStackSymbols::kMaximumFrames + kOwnFramesAllowance);
+    size_t count = size_t(std::max(::backtrace(buffer.data(), int(buffer.size())), 0));
+    size_t first = 1;
+    for (size_t i = 0; i < count && i < kOwnFramesAllowance; ++i) {
+        if (buffer[i] == returnAddress) {
+            first = i;
+            break;
+        }
+    }
     std::vector<uintptr_t> addresses;
-    for (int i = 1; i < count; ++i)
-        addresses.push_back(reinterpret_cast<uintptr_t>(buffer[size_t(i)]));
+    for (size_t i = first; i < count && addresses.size() < CallStackSymbols::kMaximumFrames; ++i)
+        addresses.push_back(reinterpret_cast<uintptr_t>(buffer[i]));
     return addresses;
 }
 
@@ -157,7 +170,7 @@ __attribute__((always_inline)) inline std::vector<uintptr_t> backtraceOfCaller()
 __attribute__((noinline)) std::vector<uintptr_t> CallStackSymbols::returnAddresses()
 {
     try {
-        return backtraceOfCaller();
+        return framesReturningTo(__builtin_extract_return_addr(__builtin_return_address(0)));
     } catch (...) {
         return {};
     }
@@ -179,7 +192,7 @@ std::vector<std::string> CallStackSymbols::lines(const std::vector<uintptr_t>& a
 __attribute__((noinline)) std::vector<std::string> CallStackSymbols::current()
 {
     try {
-        return lines(backtraceOfCaller());
+        return lines(framesReturningTo(__builtin_extract_return_addr(__builtin_return_address(0))));
     } catch (...) {
         return {};
     }

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -191,14 +190,14 @@ bool PropertyList::writeFile(const std::string& path, const Value& value, unsign
     std::string temporary = path + ".XXXXXX";
     int fd = mkstemp(temporary.data());
     if (fd < 0) {
-        assignError(error, Error("NSPOSIXErrorDomain", errno, std::strerror(errno)));
+        assignError(error, Error::posix(errno));
         return false;
     }
     fchmod(fd, mode);
     bool written = ::write(fd, xml->data(), xml->size()) == static_cast<ssize_t>(xml->size());
     written = ::close(fd) == 0 && written;
     if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        assignError(error, Error("NSPOSIXErrorDomain", errno, std::strerror(errno)));
+        assignError(error, Error::posix(errno));
         ::unlink(temporary.c_str());
         return false;
     }

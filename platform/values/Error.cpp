@@ -1,5 +1,7 @@
 #include "platform/values/Error.h"
 
+#include <cstring>
+
 namespace platform {
 
 Error::Error(std::string domain, int64_t code, Map userInfo)
@@ -13,6 +15,11 @@ Error::Error(std::string domain, int64_t code, const std::string& description, s
     userInfo_.set(kLocalizedDescriptionKey, description);
     if (underlying)
         setUnderlyingError(*underlying);
+}
+
+Error Error::posix(int errorNumber)
+{
+    return Error("NSPOSIXErrorDomain", errorNumber, std::strerror(errorNumber));
 }
 
 std::string Error::localizedDescription() const

@@ -18,6 +18,8 @@ public:
     Error() = default;
     Error(std::string domain, int64_t code, Map userInfo = {});
     Error(std::string domain, int64_t code, const std::string& description, std::optional<Error> underlying = std::nullopt);
+    // A failed system call's error number in the POSIX domain, with the system's text for it.
+    static Error posix(int errorNumber);
 
     const std::string& domain() const { return domain_; }
     int64_t code() const { return code_; }

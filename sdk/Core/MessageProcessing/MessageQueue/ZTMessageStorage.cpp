@@ -5,60 +5,20 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <set>
 
 #include "Core/Environment/Logger/ZTLogger.h"
 #include "platform/system/StandardFolders.h"
 
 namespace {
 
-// Folders of live stores, removed at exit, since the SDK's objects are never torn down.
-struct ExitCleanup {
-    std::mutex mutex;
-    std::set<std::string> folders;
-
-    static ExitCleanup& shared()
-    {
-        static ExitCleanup* cleanup = [] {
-            auto* made = new ExitCleanup;
-            std::atexit([] { shared().removeAll(); });
-            return made;
-        }();
-        return *cleanup;
-    }
-
-    void add(const std::string& folder)
-    {
-        std::lock_guard lock(mutex);
-        folders.insert(folder);
-    }
-
-    void remove(const std::string& folder)
-    {
-        std::lock_guard lock(mutex);
-        folders.erase(folder);
-    }
-
-    void removeAll()
-    {
-        std::lock_guard lock(mutex);
-        for (const auto& folder : folders) {
-            for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-                ::unlink((folder + "/" + ZTMessageStorage::kDatabaseFileName + suffix).c_str());
-            ::rmdir(folder.c_str());
-        }
-        folders.clear();
-    }
-};
-
-std::string makePrivateFolder()
+std::unique_ptr<ZTPrivateFolder> privateFolder()
 {
-    std::string pattern = platform::StandardFolders::temporary() + "/zentari-XXXXXX";
-    if (!mkdtemp(pattern.data()))
-        return platform::StandardFolders::temporary() + "/zentari-unavailable";
-    return pattern;
+    std::string temporary = platform::StandardFolders::temporary();
+    auto folder = std::make_unique<ZTPrivateFolder>(temporary, "zentari-");
+    if (!folder->isMade())
+        folder = std::make_unique<ZTPrivateFolder>(temporary + "/zentari-unavailable");
+    return folder;
 }
 
 bool fileExists(const std::string& path)
@@ -74,11 +34,16 @@ struct Statement {
 
 }  // namespace
 
-ZTMessageStorage::ZTMessageStorage() : ZTMessageStorage(makePrivateFolder()) {}
+ZTMessageStorage::ZTMessageStorage() : ZTMessageStorage(privateFolder()) {}
 
-ZTMessageStorage::ZTMessageStorage(std::string folderPath) : folderPath_(std::move(folderPath)), dbPath_(folderPath_ + "/" + kDatabaseFileName)
+ZTMessageStorage::ZTMessageStorage(std::string folderPath)
+    : ZTMessageStorage(std::make_unique<ZTPrivateFolder>(std::move(folderPath)))
 {
-    ExitCleanup::shared().add(folderPath_);
+}
+
+ZTMessageStorage::ZTMessageStorage(std::unique_ptr<ZTPrivateFolder> folder)
+    : folder_(std::move(folder)), dbPath_(folder_->path() + "/" + kDatabaseFileName)
+{
     std::lock_guard lock(mutex_);
     open();
 }
@@ -89,16 +54,12 @@ ZTMessageStorage::~ZTMessageStorage()
     close();
     if (::unlink(dbPath_.c_str()) != 0 && errno != ENOENT)
         ZT_LOG_EXTRA(16, "STORAGE", (platform::Map{{"ERROR", std::string(std::strerror(errno))}}), "Failed to remove db");
-    for (const char* suffix : {"-journal", "-wal", "-shm"})
-        ::unlink((dbPath_ + suffix).c_str());
-    ::rmdir(folderPath_.c_str());
-    ExitCleanup::shared().remove(folderPath_);
 }
 
 void ZTMessageStorage::open()
 {
     close();
-    ::mkdir(folderPath_.c_str(), 0700);
+    ::mkdir(folder_->path().c_str(), 0700);
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX;
     // The file is made private before SQLite creates it with its own default mode.
     mode_t previous = ::umask(0077);

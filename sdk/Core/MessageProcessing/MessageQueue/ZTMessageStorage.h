@@ -1,10 +1,12 @@
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "Core/MessageProcessing/MessageQueue/ZTPersistentMessage.h"
+#include "Core/Utilities/ZTPrivateFolder.h"
 #include "Core/Utilities/ZTTimestampProvider.h"
 
 struct sqlite3;
@@ -31,12 +33,13 @@ public:
     void clean();
 
     const std::string& dbPath() const { return dbPath_; }
-    const std::string& folderPath() const { return folderPath_; }
+    const std::string& folderPath() const { return folder_->path(); }
 
     // The name SQLite's interface gives a primary result code; empty for any other code.
     static std::string resultCodeName(int code);
 
 private:
+    explicit ZTMessageStorage(std::unique_ptr<ZTPrivateFolder> folder);
     void open();
     void close();
     void migrate();
@@ -45,7 +48,7 @@ private:
     bool exec(const char* sql);
     int64_t userVersion();
 
-    std::string folderPath_;
+    std::unique_ptr<ZTPrivateFolder> folder_;
     std::string dbPath_;
     ZTTimestampProvider timestampProvider_;
     std::recursive_mutex mutex_;

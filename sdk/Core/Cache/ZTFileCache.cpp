@@ -1,0 +1,168 @@
+#include "Core/Cache/ZTFileCache.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "Core/Environment/Logger/ZTLogger.h"
+#include "Core/Utilities/ZTHashes.h"
+#include "platform/system/StandardFolders.h"
+
+namespace {
+
+platform::Map errorExtra(const platform::Error& error)
+{
+    return platform::Map{{"ERROR", error.toValue()}};
+}
+
+// Writes all of the data and closes the file: 0, or the error number of the first failure.
+int writeAndClose(int fd, const platform::Bytes& data)
+{
+    int failure = 0;
+    size_t written = 0;
+    while (written < data.size()) {
+        ssize_t count = ::write(fd, data.data() + written, data.size() - written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            failure = errno;
+            break;
+        }
+        written += size_t(count);
+    }
+    if (::close(fd) != 0 && failure == 0)
+        failure = errno;
+    return failure;
+}
+
+std::optional<platform::Bytes> readAll(int fd, platform::Error* error)
+{
+    platform::Bytes data;
+    struct stat info{};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0)
+        data.reserve(size_t(info.st_size));
+    uint8_t chunk[65536];
+    for (;;) {
+        ssize_t count = ::read(fd, chunk, sizeof chunk);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            platform::assignError(error, platform::Error::posix(errno));
+            return std::nullopt;
+        }
+        if (count == 0)
+            return data;
+        data.insert(data.end(), chunk, chunk + count);
+    }
+}
+
+// The names in a folder, "." and ".." left out; nullopt with the error when it cannot be listed.
+std::optional<std::vector<std::string>> folderEntries(const std::string& path, platform::Error* error)
+{
+    DIR* folder = ::opendir(path.c_str());
+    if (!folder) {
+        platform::assignError(error, platform::Error::posix(errno));
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    while (dirent* entry = ::readdir(folder)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    }
+    ::closedir(folder);
+    return names;
+}
+
+}  // namespace
+
+ZTFileCache::ZTFileCache() : cacheURL_(buildCacheURL())
+{
+    clean();
+}
+
+std::optional<platform::Url> ZTFileCache::buildCacheURL()
+{
+    std::string parent = platform::StandardFolders::caches() + "/" + kFolderName;
+    platform::Error error;
+    auto folder = std::make_unique<ZTPrivateFolder>(parent, "", &error);
+    if (!folder->isMade()) {
+        ZT_LOG_EXTRA(16, "CORE", errorExtra(error), "File cache failed to create caches directory");
+        return std::nullopt;
+    }
+    folder_ = std::move(folder);
+    return platform::Url::fileUrl(folder_->path());
+}
+
+std::string ZTFileCache::filePath(const std::string& key) const
+{
+    return folder_->path() + "/" + md5(key);
+}
+
+std::optional<platform::Url> ZTFileCache::dataURLForKey(const std::string& key) const
+{
+    if (!cacheURL_)
+        return std::nullopt;
+    return platform::Url::fileUrl(filePath(key));
+}
+
+bool ZTFileCache::save(const platform::Bytes& data, const std::string& key, platform::Error* error)
+{
+    if (!cacheURL_) {
+        platform::assignError(error, platform::Error::posix(ENOENT));
+        return false;
+    }
+    std::string temporary = folder_->path() + "/." + md5(key) + ".XXXXXX";
+    // Made new (mode 0600), never through a link standing at the name.
+    int fd = ::mkostemp(temporary.data(), O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        platform::assignError(error, platform::Error::posix(errno));
+        return false;
+    }
+    int failure = writeAndClose(fd, data);
+    if (failure == 0 && ::rename(temporary.c_str(), filePath(key).c_str()) != 0)
+        failure = errno;
+    if (failure == 0)
+        return true;
+    ::unlink(temporary.c_str());
+    platform::assignError(error, platform::Error::posix(failure));
+    return false;
+}
+
+std::optional<platform::Bytes> ZTFileCache::dataForKey(const std::string& key) const
+{
+    platform::Error error = platform::Error::posix(ENOENT);
+    std::optional<platform::Bytes> data;
+    if (cacheURL_) {
+        int fd = ::open(filePath(key).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            error = platform::Error::posix(errno);
+        } else {
+            data = readAll(fd, &error);
+            ::close(fd);
+        }
+    }
+    if (!data)
+        ZT_LOG_EXTRA(16, "CORE", errorExtra(error), "File cache failed to read file");
+    return data;
+}
+
+void ZTFileCache::clean()
+{
+    platform::Error error = platform::Error::posix(ENOENT);
+    auto names = cacheURL_ ? folderEntries(folder_->path(), &error) : std::nullopt;
+    if (!names) {
+        ZT_LOG_EXTRA(16, "CORE", errorExtra(error), "File cache failed list cached data");
+        return;
+    }
+    for (const auto& name : *names) {
+        if (::unlink((folder_->path() + "/" + name).c_str()) == 0)
+            continue;
+        platform::Error failure = platform::Error::posix(errno);
+        ZT_LOG_EXTRA(16, "CORE", errorExtra(failure), "File cache failed clean file");
+    }
+}

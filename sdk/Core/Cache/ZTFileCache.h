@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Core/Utilities/ZTPrivateFolder.h"
+#include "platform/values/Error.h"
+#include "platform/values/Url.h"
+#include "platform/values/Value.h"
+
+// Blobs of data kept in files for the current run, one file per key, named by the MD5 of the key.
+// Bodies may carry secrets and two processes must not empty each other's cache, so the files live
+// in a private folder of this process (0700) inside "com.zentari.filecache" of the caches folder,
+// as files of mode 0600; the folder goes with the cache, or at exit. The cache holds no mutable
+// state: calls for different keys are independent, and a save replaces the key's file atomically.
+class ZTFileCache {
+public:
+    static constexpr const char* kFolderName = "com.zentari.filecache";
+
+    // Makes the cache folder and empties it.
+    ZTFileCache();
+    ZTFileCache(const ZTFileCache&) = delete;
+    ZTFileCache& operator=(const ZTFileCache&) = delete;
+
+    // Writes the data to a temporary file beside the key's file, then puts it in the file's place.
+    bool save(const platform::Bytes& data, const std::string& key, platform::Error* error = nullptr);
+    // The key's file contents; nullopt, logged, when it cannot be read.
+    std::optional<platform::Bytes> dataForKey(const std::string& key) const;
+    // Removes every item directly in the cache folder.
+    void clean();
+    // The key's file: the cache folder plus the MD5 of the key; nullopt without a cache folder.
+    std::optional<platform::Url> dataURLForKey(const std::string& key) const;
+    // Nullopt when the folder could not be made.
+    const std::optional<platform::Url>& cacheURL() const { return cacheURL_; }
+
+private:
+    std::optional<platform::Url> buildCacheURL();
+    std::string filePath(const std::string& key) const;
+
+    std::unique_ptr<ZTPrivateFolder> folder_;
+    std::optional<platform::Url> cacheURL_;
+};

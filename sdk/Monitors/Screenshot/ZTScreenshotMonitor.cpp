@@ -1,0 +1,57 @@
+#include "Monitors/Screenshot/ZTScreenshotMonitor.h"
+
+#include <mutex>
+
+#include "Core/Environment/Logger/ZTLogger.h"
+#include "Core/Monitors/ZTMonitorClass.h"
+#include "Core/Monitors/ZTMonitorIds.h"
+#include "Monitors/Screenshot/ZTScreenshotResponse.h"
+#include "platform/dispatch/MainQueue.h"
+
+std::optional<std::string> ZTScreenshotMonitor::monitorId()
+{
+    return ZT_SCREENSHOT_MONITOR;
+}
+
+void ZTScreenshotMonitor::initWithArguments(const platform::Array& arguments)
+{
+    initWithArguments(arguments, std::make_shared<ZTScreenshotPicker>());
+}
+
+void ZTScreenshotMonitor::initWithArguments(const platform::Array& arguments,
+                                            std::shared_ptr<ZTScreenshotPicker> screenshotPicker)
+{
+    ZTMonitor::initWithArguments(arguments);
+    picker_ = std::move(screenshotPicker);
+    onRequest(&ZTScreenshotMonitor::handleScreenshotRequest);
+}
+
+void ZTScreenshotMonitor::handleScreenshotRequest(const std::shared_ptr<ZTScreenshotRequest>& request)
+{
+    platform::Bytes screenshot = screenshotOnMainQueue();
+    auto size = static_cast<int>(screenshot.size());
+    if (auto sender = responseSender())
+        sender->respondWithObject(std::make_shared<ZTScreenshotResponse>(std::move(screenshot)), *request);
+    ZT_LOG(1, "SCREENSHOT-MONITOR", "Sent screenshot, size: %i", size);
+}
+
+platform::Bytes ZTScreenshotMonitor::screenshotOnMainQueue()
+{
+    const auto& mainQueue = platform::MainQueue::queue();
+    if (mainQueue->isCurrent())
+        return picker_->takeScreenshotData();
+    platform::Bytes screenshot;
+    mainQueue->sync([&] { screenshot = picker_->takeScreenshotData(); });
+    return screenshot;
+}
+
+namespace {
+
+// Makes the class known by name as soon as the library is loaded, so the registry can load it.
+__attribute__((constructor)) void registerScreenshotMonitorClass()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { ZTMonitorClass::registerClass(ZTMonitorClass::of<ZTScreenshotMonitor>()); });
+}
+
+}  // namespace

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "Core/ObjectMapping/ZTModel.h"
+#include "platform/values/Value.h"
+
+// The answer of "screenshot": {"bytes": the image as MessagePack binary}.
+class ZTScreenshotResponse final : public ZTModel<ZTScreenshotResponse, "ZTScreenshotResponse"> {
+public:
+    ZTScreenshotResponse() = default;
+    explicit ZTScreenshotResponse(platform::Bytes screenshotData) : screenshotData_(std::move(screenshotData)) {}
+
+    static ZTEKObjectMapping objectMapping();
+
+    const platform::Bytes& screenshotData() const { return screenshotData_; }
+
+private:
+    platform::Bytes screenshotData_;
+};

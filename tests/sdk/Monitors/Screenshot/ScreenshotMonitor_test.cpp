@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "Core/MessagePack/ZTMessagePackReader.h"
+#include "Core/MessageProcessing/Senders/ZTErrorSender.h"
+#include "Core/MessageProcessing/Senders/ZTEventSender.h"
+#include "Core/Monitors/ZTMonitorsController.h"
+#include "Core/Monitors/ZTMonitorsRegistry.h"
+#include "Core/ObjectMapping/ZTSerializer.h"
+#include "Core/RequestHandling/RequestRouter/ZTRequestRegistry.h"
+#include "Core/RequestHandling/RequestRouter/ZTRequestRouter.h"
+#include "Monitors/Screenshot/ZTScreenshotMonitor.h"
+#include "platform/dispatch/MainQueue.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/RecordingGateway.h"
+#include "tests/support/TestRequests.h"
+
+using platform::Array;
+using platform::Map;
+using platform::Value;
+
+namespace {
+
+Value decodedPayload(const ZTMessage& message)
+{
+    ZTResult written = ZTSerializer().serialize(*message.payload(), message.payload()->classMapping());
+    EXPECT_TRUE(written.success());
+    if (!written.success())
+        return Value();
+    return ZTMessagePackReader(*written.data()).readObject();
+}
+
+// The screenshot monitor loaded from the SDK's own registry, wired as the facade wires it.
+struct LoadedMonitor {
+    LoadedMonitor()
+    {
+        controller->loadMonitor("screenshot");
+        monitor = controller->monitorWithID("screenshot");
+    }
+
+    void requestScreenshot()
+    {
+        auto packet = zt::test::testPacket("screenshot", 3, Map{}, Array{7});
+        router->routeRequest(ZTRequestClass::of<ZTScreenshotRequest>().makeRequest(packet));
+    }
+
+    std::shared_ptr<zt::test::RecordingGateway> gateway = std::make_shared<zt::test::RecordingGateway>();
+    std::shared_ptr<ZTRequestRouter> router = std::make_shared<ZTRequestRouter>(std::make_shared<ZTRequestRegistry>());
+    std::shared_ptr<ZTMonitorsController> controller = std::make_shared<ZTMonitorsController>(
+        ZTMonitorsRegistry::defaultRegistry(), std::make_shared<ZTEventSender>(gateway),
+        std::make_shared<ZTResponseSender>(gateway), router, std::make_shared<ZTErrorSender>(gateway));
+    std::shared_ptr<ZTMonitor> monitor;
+};
+
+}  // namespace
+
+TEST(ZTScreenshotMonitor, AnswersWithAnEmptyImageTakenOnTheMainQueueAndLogsItsSize)
+{
+    zt::test::LogCapture logs;
+    LoadedMonitor f;
+    ASSERT_TRUE(std::dynamic_pointer_cast<ZTScreenshotMonitor>(f.monitor));
+    EXPECT_EQ(f.monitor->requestSubscriptions().size(), 1u);
+
+    f.requestScreenshot();
+
+    ASSERT_EQ(f.gateway->messages.size(), 1u);
+    const auto& message = *f.gateway->messages[0];
+    EXPECT_EQ(message.type(), ZTMessageTypeResponse);
+    EXPECT_EQ(message.channelIds(), Array{7});
+    Value payload = decodedPayload(message);
+    EXPECT_EQ(payload["requestId"], Value(3));
+    EXPECT_EQ(payload["data"], Value(Map{{"bytes", platform::Bytes{}}}));
+    EXPECT_EQ(logs.entriesWithMessage("Sent screenshot, size: 0").size(), 1u);
+}
+
+TEST(ZTScreenshotMonitor, PickerRunsOnTheMainQueueAlsoWhenTheRequestArrivesThere)
+{
+    struct RecordingPicker : ZTScreenshotPicker {
+        platform::Bytes takeScreenshotData() override
+        {
+            ranOnMainQueue.push_back(platform::MainQueue::queue()->isCurrent());
+            return {0x89, 0x50};
+        }
+        std::vector<bool> ranOnMainQueue;
+    };
+    auto picker = std::make_shared<RecordingPicker>();
+    auto gateway = std::make_shared<zt::test::RecordingGateway>();
+    auto monitor = std::make_shared<ZTScreenshotMonitor>();
+    monitor->initWithArguments({}, picker);
+    auto responseSender = std::make_shared<ZTResponseSender>(gateway);
+    monitor->setResponseSender(responseSender);
+    auto request = std::dynamic_pointer_cast<ZTScreenshotRequest>(
+        ZTRequestClass::of<ZTScreenshotRequest>().makeRequest(zt::test::testPacket("screenshot", 4, Map{}, Array{})));
+    ASSERT_TRUE(request);
+
+    monitor->handleScreenshotRequest(request);
+    // Already on the main queue: a sync onto it would wait on itself.
+    platform::MainQueue::queue()->sync([&] { monitor->handleScreenshotRequest(request); });
+
+    EXPECT_EQ(picker->ranOnMainQueue, (std::vector<bool>{true, true}));
+    ASSERT_EQ(gateway->messages.size(), 2u);
+    for (const auto& message : gateway->messages)
+        EXPECT_EQ(decodedPayload(*message)["data"], Value(Map{{"bytes", platform::Bytes{0x89, 0x50}}}));
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "tests/sdk/Monitors/HTTP/HTTPWireForm.h"
+#include "tests/sdk/Monitors/HTTP/HTTPWireKeys.h"
+#include "tests/support/WireForm.h"
 
 #include "Monitors/HTTP/Model/ZTHTTPRequestEvent.h"
 #include "Monitors/HTTP/Model/ZTHTTPResponseEvent.h"
@@ -10,16 +11,13 @@ using platform::Map;
 using platform::Value;
 using zt::test::bytesOf;
 using zt::test::keysOf;
+using zt::test::kRequestKeys;
+using zt::test::kResponseKeys;
 using zt::test::wireForm;
 
 namespace {
 
 const Value kNil = Value::null();
-
-const std::set<std::string> kRequestKeys{"uid", "url", "method", "body", "size", "headers"};
-const std::set<std::string> kResponseKeys{"requestUid", "code",       "body",         "headers",       "protocol", "tookMs", "size",
-                                          "localAddress", "remoteAddress", "isCellular", "error", "timings", "requestSizes",
-                                          "responseSizes", "tlsInfo"};
 
 // A host-reported payload and the request event the converter would make of it, as the wire
 // carries it.

@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "Core/MessagePack/ZTMessagePackReader.h"
 #include "Core/MessageProcessing/Senders/ZTErrorSender.h"
 #include "Core/MessageProcessing/Senders/ZTEventSender.h"
 #include "Core/Monitors/ZTMonitorsController.h"
 #include "Core/Monitors/ZTMonitorsRegistry.h"
-#include "Core/ObjectMapping/ZTSerializer.h"
 #include "Core/RequestHandling/RequestRouter/ZTRequestRegistry.h"
 #include "Core/RequestHandling/RequestRouter/ZTRequestRouter.h"
 #include "Monitors/Screenshot/ZTScreenshotMonitor.h"
@@ -13,21 +11,14 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingGateway.h"
 #include "tests/support/TestRequests.h"
+#include "tests/support/WireForm.h"
 
 using platform::Array;
 using platform::Map;
 using platform::Value;
+using zt::test::wireForm;
 
 namespace {
-
-Value decodedPayload(const ZTMessage& message)
-{
-    ZTResult written = ZTSerializer().serialize(*message.payload(), message.payload()->classMapping());
-    EXPECT_TRUE(written.success());
-    if (!written.success())
-        return Value();
-    return ZTMessagePackReader(*written.data()).readObject();
-}
 
 // The screenshot monitor loaded from the SDK's own registry, wired as the facade wires it.
 struct LoadedMonitor {
@@ -66,7 +57,7 @@ TEST(ZTScreenshotMonitor, AnswersWithAnEmptyImageTakenOnTheMainQueueAndLogsItsSi
     const auto& message = *f.gateway->messages[0];
     EXPECT_EQ(message.type(), ZTMessageTypeResponse);
     EXPECT_EQ(message.channelIds(), Array{7});
-    Value payload = decodedPayload(message);
+    Value payload = wireForm(*message.payload());
     EXPECT_EQ(payload["requestId"], Value(3));
     EXPECT_EQ(payload["data"], Value(Map{{"bytes", platform::Bytes{}}}));
     EXPECT_EQ(logs.entriesWithMessage("Sent screenshot, size: 0").size(), 1u);
@@ -99,5 +90,5 @@ TEST(ZTScreenshotMonitor, PickerRunsOnTheMainQueueAlsoWhenTheRequestArrivesThere
     EXPECT_EQ(picker->ranOnMainQueue, (std::vector<bool>{true, true}));
     ASSERT_EQ(gateway->messages.size(), 2u);
     for (const auto& message : gateway->messages)
-        EXPECT_EQ(decodedPayload(*message)["data"], Value(Map{{"bytes", platform::Bytes{0x89, 0x50}}}));
+        EXPECT_EQ(wireForm(*message->payload())["data"], Value(Map{{"bytes", platform::Bytes{0x89, 0x50}}}));
 }

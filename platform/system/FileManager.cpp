@@ -158,6 +158,11 @@ bool FileManager::enumerateTree(const std::string& path, const EntryVisitor& vis
 {
     if (namesNothing(path))
         return fail(error, ENOENT);
+    struct stat root {};
+    if (::lstat(path.c_str(), &root) != 0)
+        return fail(error, errno);
+    if (S_ISLNK(root.st_mode))
+        return true;
     namespace fs = std::filesystem;
     std::error_code failure;
     fs::recursive_directory_iterator walk(path, fs::directory_options::none, failure);

@@ -48,7 +48,8 @@ public:
     // The direct entries of a folder in the order the file system gives them, hidden ones
     // included, "." and ".." left out.
     virtual bool enumerateDirectory(const std::string& path, const EntryVisitor& visitor, Error* error) const;
-    // Every entry below a folder, depth first; links to folders are not followed. The first entry
+    // Every entry below a folder, depth first. Links are not followed, not even when the path
+    // itself is one (a link to "/" would make the walk the whole file system). The first entry
     // that cannot be read fails the walk.
     virtual bool enumerateTree(const std::string& path, const EntryVisitor& visitor, Error* error) const;
 

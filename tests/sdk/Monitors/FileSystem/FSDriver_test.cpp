@@ -212,6 +212,8 @@ TEST(ZTFSDriver, SizeOfAFolderSumsTheRegularFilesOfItsWholeTree)
     EXPECT_EQ(f.driver.size(f.url("tree"), nullptr), std::optional<uint64_t>(expected));
     EXPECT_EQ(f.driver.size(f.url("tree/a/b"), nullptr), std::optional<uint64_t>(f.allocated("tree/a/b/deep")));
     EXPECT_EQ(f.driver.size(f.url("outside"), nullptr), std::optional<uint64_t>(f.allocated("outside")));
+    // A link is measured as itself: one to a folder is not walked.
+    EXPECT_EQ(f.driver.size(f.url("tree/a/link-to-top"), nullptr), std::optional<uint64_t>(0));
     f.makeDirectory("void");
     EXPECT_EQ(f.driver.size(f.url("void"), nullptr), std::optional<uint64_t>(0));
     Error error;

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Monitors/FileSystem/FSDriver/ZTFSErrorFactory.h"
+#include "Monitors/FileSystem/FSDriver/ZTFSInfoProvider.h"
+#include "Monitors/FileSystem/FSDriver/ZTFileSystemItem.h"
+#include "platform/system/FileManager.h"
+#include "platform/values/Error.h"
+#include "platform/values/Url.h"
+
+// Every file operation of the file-system monitor, on file URLs, synchronously on the caller's
+// thread. Results are nullopt, null or false on failure, with the error stored when asked for.
+class ZTFSDriver {
+public:
+    // The largest file whose contents are handed out.
+    static constexpr uint64_t kMaximumContentSize = 5242880;
+
+    using Items = std::vector<std::shared_ptr<ZTFileSystemItem>>;
+    // Gets the URL of each direct entry of a folder.
+    using EntryVisitor = std::function<void(const platform::Url& entryURL)>;
+
+    ZTFSDriver(std::shared_ptr<platform::FileManager> fileManager, std::shared_ptr<ZTFSInfoProvider> infoProvider,
+               std::shared_ptr<ZTFSErrorFactory> errorFactory);
+
+    // Null when nothing is at the path; properties that cannot be found out stay nil.
+    std::shared_ptr<ZTFileSystemItem> itemForURL(const platform::Url& url, platform::Error* error) const;
+    // The direct entries, hidden ones included, in the file system's order.
+    std::optional<Items> list(const platform::Url& url, platform::Error* error) const;
+    // Allocated bytes; of a folder, the sum over every regular file below it.
+    std::optional<uint64_t> size(const platform::Url& url, platform::Error* error) const;
+    std::optional<platform::Bytes> content(const platform::Url& url, platform::Error* error) const;
+    // Gives the item the new last path component, in its own folder.
+    bool rename(const platform::Url& url, const std::string& name, platform::Error* error) const;
+    bool remove(const platform::Url& url, platform::Error* error) const;
+    bool makeDirectoryAt(const platform::Url& url, platform::Error* error) const;
+    // Writes a new file; never overwrites one.
+    bool save(const platform::Bytes& contents, const platform::Url& url, platform::Error* error) const;
+
+    bool URLExists(const platform::Url& url, platform::Error* error) const;
+    bool validDirectoryURL(const platform::Url& url, platform::Error* error) const;
+    // Walks the direct entries of the folder; a folder that cannot be read fails with 104.
+    bool enumeratorAtURL(const platform::Url& url, const EntryVisitor& visitor, platform::Error* error) const;
+
+    const std::shared_ptr<platform::FileManager>& fileManager() const { return fileManager_; }
+    const std::shared_ptr<ZTFSInfoProvider>& infoProvider() const { return infoProvider_; }
+    const std::shared_ptr<ZTFSErrorFactory>& errorFactory() const { return errorFactory_; }
+
+private:
+    std::optional<double> createdDate(const platform::FileManager::Times* times) const;
+    std::optional<double> modifiedDate(const platform::FileManager::Times* times) const;
+    bool parentIsWritable(const platform::Url& url) const;
+    bool fail(int64_t code, platform::Error* error) const;
+    bool failWithPlatformError(const platform::Error& platformError, platform::Error* error) const;
+
+    std::shared_ptr<platform::FileManager> fileManager_;
+    std::shared_ptr<ZTFSInfoProvider> infoProvider_;
+    std::shared_ptr<ZTFSErrorFactory> errorFactory_;
+};

@@ -1,0 +1,6 @@
+#include "Monitors/FileSystem/ZTSizeResponse.h"
+
+ZTEKObjectMapping ZTSizeResponse::objectMapping()
+{
+    return ZTEKObjectMapping::mappingForClass<Self>([](auto& mapping) { mapping.map("size", &Self::size_); });
+}

@@ -1,0 +1,26 @@
+#include "Monitors/FileSystem/ZTUploadRequest.h"
+
+namespace {
+
+std::optional<platform::Bytes> contentBytes(const platform::Value& content)
+{
+    if (const std::string* text = content.string())
+        return platform::Bytes(text->begin(), text->end());
+    if (const platform::Bytes* bytes = content.data())
+        return *bytes;
+    return std::nullopt;
+}
+
+}  // namespace
+
+ZTUploadRequest::ZTUploadRequest(const ZTPacket& packet)
+    : ZTFSPathRequest(packet), content_(contentBytes(requestPayload()["content"]))
+{
+}
+
+bool ZTUploadRequest::hasValueForField(const std::string& field) const
+{
+    if (field == "content")
+        return content_.has_value();
+    return ZTFSPathRequest::hasValueForField(field);
+}

@@ -46,6 +46,10 @@ void ZTPerformanceMonitor::start()
     std::lock_guard lock(timerMutex_);
     if (processingTimer_)
         return;
+    {
+        std::lock_guard measuresLock(measuresMutex_);
+        cpuUsageProvider_->restartMeasurement();
+    }
     std::weak_ptr<ZTPerformanceMonitor> weakSelf = std::static_pointer_cast<ZTPerformanceMonitor>(shared_from_this());
     processingTimer_ = platform::DispatchTimer::start(
         processingQueue_, {.startDelay = options_.interval, .interval = options_.interval, .leeway = kTimerLeeway}, weakSelf,

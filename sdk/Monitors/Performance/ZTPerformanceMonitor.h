@@ -35,7 +35,8 @@ public:
     void initWithArguments(const platform::Array& arguments) override;
     void initWithArguments(const platform::Array& arguments, Options options);
 
-    // Starts sampling: the first sample one interval later. Starting again while sampling changes nothing.
+    // Starts sampling: the first sample one interval later, with the CPU use of that interval.
+    // Starting again while sampling changes nothing.
     void start() override;
     // Stops sampling; the speed counters keep their samples for the next start.
     void stop() override;

@@ -219,19 +219,26 @@ TEST(ZTPerformanceMonitor, StartingTwiceKeepsOneTimerAndStopEndsTheSamples)
     EXPECT_EQ(f.eventCount(), 1u);
 }
 
-TEST(ZTPerformanceMonitor, AfterARestartTheFirstSpeedsCompareWithTheLastSamplesBeforeTheStop)
+TEST(ZTPerformanceMonitor, AfterARestartSpeedsCompareWithTheLastSamplesBeforeTheStopAndCpuUseWithTheStart)
 {
+    const int64_t ticksPerSecond = sysconf(_SC_CLK_TCK);
     SamplingMonitor f;
     f.monitor->start();
     f.tick();
     f.monitor->stop();
 
+    // Stopped for a while, busy meanwhile; none of that CPU time belongs to the next sample.
+    f.process.setCpuTicks(uint64_t(ticksPerSecond * 8));
+    f.clock->advance(std::chrono::seconds(9));
     f.second += 9;
     f.process.setInterfaces({{"eth0", 10000, 0}});
     f.monitor->start();
+    f.process.setCpuTicks(uint64_t(ticksPerSecond * 8 + ticksPerSecond / 4));
     f.tick();
     ASSERT_EQ(f.eventCount(), 2u);
-    EXPECT_EQ(number(f.lastEvent()["network"]["downloadSpeed"]), 1000);
+    Value event = f.lastEvent();
+    EXPECT_EQ(number(event["network"]["downloadSpeed"]), 1000);
+    EXPECT_NEAR(*event["cpu"]["processUsage"].float64(), 25, 1e-9);
 }
 
 TEST(ZTPerformanceMonitor, APartThatCannotBeMeasuredLeavesTheRestOfTheSampleAsItIs)

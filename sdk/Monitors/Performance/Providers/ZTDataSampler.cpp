@@ -20,8 +20,8 @@ double ZTDataSampler::currentSpeed() const
         return 0;
     auto newest = std::prev(samples_.end());
     auto previous = std::prev(newest);
-    int64_t growth = newest->second - previous->second;
-    if (growth < 0)
+    int64_t growth = 0;
+    if (__builtin_sub_overflow(newest->second, previous->second, &growth) || growth < 0)
         return 0;
     return double(growth) / double(newest->first - previous->first);
 }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
@@ -47,6 +48,7 @@ TEST(ZTDataSampler, GivesTheGrowthPerSecondBetweenTheTwoNewestSeconds)
         {"fractions are kept", {{0, 0, 0}, {2, 3, 1.5}}},
         {"a counter that went down gives 0", {{0, 9000, 0}, {1, 100, 0}, {2, 400, 300}}},
         {"values beyond 32 bits", {{0, 4294967000, 0}, {1, 4294968296, 1296}}},
+        {"a difference beyond 64 bits gives 0", {{0, INT64_MIN, 0}, {1, INT64_MAX, 0}}},
     };
     for (const auto& c : cases) {
         WallClockAt clock(kStart);

@@ -1,5 +1,7 @@
 #include "Monitors/Performance/Providers/ZTCPUUsageProvider.h"
 
+#include <utility>
+
 ZTCPUUsageProvider::ZTCPUUsageProvider(std::shared_ptr<const platform::ProcessFacts> facts,
                                        std::shared_ptr<platform::DispatchClock> clock)
     : facts_(std::move(facts)), clock_(std::move(clock)), coresCount_(facts_->physicalCoreCount()), previous_(read())

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+
+#include "Monitors/Performance/Providers/ZTDataSampler.h"
+#include "Monitors/Performance/Providers/ZTDiskUsageInfo.h"
+#include "platform/process/ProcessFacts.h"
+
+// The process's storage traffic as speeds between calls. The first call after the provider is
+// made gives speeds of 0.
+class ZTDiskIOProvider {
+public:
+    explicit ZTDiskIOProvider(std::shared_ptr<const platform::ProcessFacts> facts);
+
+    // An object without values, with a warning logged, when the counters cannot be read.
+    std::shared_ptr<ZTDiskUsageInfo> diskUsage();
+
+private:
+    std::shared_ptr<const platform::ProcessFacts> facts_;
+    std::shared_ptr<ZTDataSampler> readSampler_;
+    std::shared_ptr<ZTDataSampler> writeSampler_;
+};

@@ -1,0 +1,19 @@
+#include "Monitors/Performance/Providers/ZTMemoryUsageProvider.h"
+
+#include "Core/Environment/Logger/ZTLogger.h"
+
+ZTMemoryUsageProvider::ZTMemoryUsageProvider(std::shared_ptr<const platform::ProcessFacts> facts) : facts_(std::move(facts)) {}
+
+std::shared_ptr<ZTMemoryUsageInfo> ZTMemoryUsageProvider::memoryUsage() const
+{
+    platform::Error error;
+    auto resident = facts_->residentBytes(&error);
+    if (!resident) {
+        ZT_LOG_EXTRA(8, "PERF-MONITOR", (platform::Map{{"ERROR", error.localizedDescription()}}), "Failed to call 'task_info'");
+        return nullptr;
+    }
+    auto info = std::make_shared<ZTMemoryUsageInfo>();
+    info->total = int64_t(platform::ProcessFacts::physicalMemoryBytes());
+    info->used = int64_t(*resident);
+    return info;
+}

@@ -25,7 +25,8 @@ Class* ZTCommand::commandClass()
                          })
             .classMethod("identifier",
                          [](Object* self) -> std::string {
-                             return platform::format("%@.%@", platform::runtime::msgSend<std::string>(self, Selector::named("category")),
+                             return platform::format("%@.%@",
+                                                     platform::runtime::msgSend<std::string>(self, Selector::named("category")),
                                                      platform::runtime::msgSend<std::string>(self, Selector::named("name")));
                          })
             .registerClass();

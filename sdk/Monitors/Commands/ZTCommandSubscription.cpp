@@ -36,12 +36,14 @@ std::optional<Value> argumentValue(const std::string& type, const Value& value)
 }  // namespace
 
 ZTCommandSubscription::ZTCommandSubscription(platform::runtime::Class* commandClass, ZTCommandCallback callback)
-    : commandClass_(commandClass), commandInfo_(std::make_shared<const ZTCommandInfo>(commandClass)), callback_(std::move(callback))
+    : commandClass_(commandClass),
+      commandInfo_(std::make_shared<const ZTCommandInfo>(commandClass)),
+      callback_(std::move(callback))
 {
 }
 
-void ZTCommandSubscription::performWithArguments(const std::vector<ZTCommandArgument>& arguments, ZTCommand::Completion completion,
-                                                 ZTCommand::Failure failure) const
+void ZTCommandSubscription::performWithArguments(const std::vector<ZTCommandArgument>& arguments,
+                                                 ZTCommand::Completion completion, ZTCommand::Failure failure) const
 {
     Id allocated = platform::runtime::msgSend<Id>(commandClass_, Selector::named("alloc"));
     auto command = std::dynamic_pointer_cast<ZTCommand>(platform::runtime::msgSend<Id>(allocated, Selector::named("init")));
@@ -72,6 +74,7 @@ bool ZTCommandSubscription::setArgument(ZTCommand& command, const ZTCommandArgum
     std::optional<Value> value = argumentValue(info->type(), argument.value());
     if (value && platform::runtime::setValueForKey(&command, argument.name(), *value))
         return true;
-    ZT_LOG(2, "COMMANDS-MONITOR", "Argument '%@' of command '%@' is not a %@", argument.name(), commandClass_->name(), info->type());
+    ZT_LOG(2, "COMMANDS-MONITOR", "Argument '%@' of command '%@' is not a %@", argument.name(), commandClass_->name(),
+           info->type());
     return false;
 }

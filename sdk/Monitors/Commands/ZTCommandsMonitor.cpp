@@ -6,6 +6,11 @@
 #include "Monitors/Commands/ZTCommandResult.h"
 #include "Monitors/Commands/ZTCommandsConstants.h"
 #include "Monitors/Commands/ZTCommandsList.h"
+#include "Monitors/Commands/ZTCreateKeychainItemCommand.h"
+#include "Monitors/Commands/ZTDeleteKeychainItemCommand.h"
+#include "Monitors/Commands/ZTListKeychainItemsCommand.h"
+#include "Monitors/Commands/ZTReadKeychainItemCommand.h"
+#include "Monitors/Commands/ZTUpdateKeychainItemCommand.h"
 #include "platform/runtime/Runtime.h"
 
 using platform::runtime::Class;
@@ -29,6 +34,7 @@ void ZTCommandsMonitor::initWithArguments(const platform::Array& arguments, std:
 {
     ZTMonitor::initWithArguments(arguments);
     commandsBuffer_ = std::move(commandsBuffer);
+    keychain_ = std::make_shared<ZTKeychainService>();
     onRequest(&ZTCommandsMonitor::handleListCommandsRequest);
     onRequest(&ZTCommandsMonitor::handleRunCommandRequest);
 }
@@ -36,6 +42,7 @@ void ZTCommandsMonitor::initWithArguments(const platform::Array& arguments, std:
 void ZTCommandsMonitor::start()
 {
     ZTMonitor::start();
+    registerKeychainCommands();
     std::weak_ptr<ZTCommandsMonitor> weakSelf = std::static_pointer_cast<ZTCommandsMonitor>(shared_from_this());
     commandsBuffer_->setCallback([weakSelf](const ZTCommandsBuffer::Commands& commands) {
         auto self = weakSelf.lock();
@@ -45,6 +52,19 @@ void ZTCommandsMonitor::start()
             if (Class* commandClass = platform::runtime::lookUpClass(className))
                 self->registerCommand(commandClass, callback);
     });
+}
+
+void ZTCommandsMonitor::registerKeychainCommands()
+{
+    registerCommand(ZTCreateKeychainItemCommand::commandClass(),
+                    ZTCreateKeychainItemCommand::callbackWithKeychainService(keychain_));
+    registerCommand(ZTReadKeychainItemCommand::commandClass(), ZTReadKeychainItemCommand::callbackWithKeychainService(keychain_));
+    registerCommand(ZTUpdateKeychainItemCommand::commandClass(),
+                    ZTUpdateKeychainItemCommand::callbackWithKeychainService(keychain_));
+    registerCommand(ZTDeleteKeychainItemCommand::commandClass(),
+                    ZTDeleteKeychainItemCommand::callbackWithKeychainService(keychain_));
+    registerCommand(ZTListKeychainItemsCommand::commandClass(),
+                    ZTListKeychainItemsCommand::callbackWithKeychainService(keychain_));
 }
 
 void ZTCommandsMonitor::stop()
@@ -58,11 +78,12 @@ void ZTCommandsMonitor::registerCommand(Class* commandClass, ZTCommandCallback c
     Class* base = ZTCommand::commandClass();
     if (!commandClass || !base || !commandClass->isSubclassOf(base)) {
         std::string name = commandClass ? commandClass->name() : "(null)";
-        ZT_LOG_EXTRA(16, "COMMANDS-MONITOR",
-                     (platform::Map{{"ERROR", platform::format("Command class should be inherited from 'ZTCommand', adding '%@' as a "
-                                                               "command, will have no effect",
-                                                               name)}}),
-                     "Invalid command class");
+        ZT_LOG_EXTRA(
+            16, "COMMANDS-MONITOR",
+            (platform::Map{{"ERROR", platform::format("Command class should be inherited from 'ZTCommand', adding '%@' as a "
+                                                      "command, will have no effect",
+                                                      name)}}),
+            "Invalid command class");
         return;
     }
     auto subscription = std::make_shared<const ZTCommandSubscription>(commandClass, std::move(callback));

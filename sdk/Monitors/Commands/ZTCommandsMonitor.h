@@ -10,12 +10,14 @@
 #include "Core/Monitors/ZTMonitor.h"
 #include "Monitors/Commands/ZTCommandSubscription.h"
 #include "Monitors/Commands/ZTCommandsBuffer.h"
+#include "Monitors/Commands/ZTKeychainService.h"
 #include "Monitors/Commands/ZTListCommandsRequest.h"
 #include "Monitors/Commands/ZTRunCommandRequest.h"
 
 // Runs the host's commands for the service: announces each registered command ("command-added"),
 // lists them, and runs one on request, answering with what the host passes to complete() or with
-// an error when it calls fail(). Commands the host adds before the first start wait in the buffer.
+// an error when it calls fail(). Commands the host adds before the first start wait in the buffer;
+// the five keychain commands are registered at every start, before them.
 class ZTCommandsMonitor : public ZTMonitor {
 public:
     static constexpr const char* kClassName = "ZTCommandsMonitor";
@@ -28,7 +30,8 @@ public:
     void initWithArguments(const platform::Array& arguments) override;
     void initWithArguments(const platform::Array& arguments, std::shared_ptr<ZTCommandsBuffer> commandsBuffer);
 
-    // Takes the buffer's commands, and from then on each new one at once.
+    // Registers the keychain commands, then takes the buffer's commands and from then on each new
+    // one at once.
     void start() override;
     // Empties the buffer; the buffer keeps handing new commands to this monitor, which still
     // announces them.
@@ -42,8 +45,10 @@ public:
     void handleRunCommandRequest(const std::shared_ptr<ZTRunCommandRequest>& request);
 
     const std::shared_ptr<ZTCommandsBuffer>& commandsBuffer() const { return commandsBuffer_; }
+    const std::shared_ptr<ZTKeychainService>& keychain() const { return keychain_; }
 
 private:
+    void registerKeychainCommands();
     std::shared_ptr<const ZTCommandSubscription> subscriptionFor(const std::string& identifier) const;
     std::vector<std::shared_ptr<const ZTCommandInfo>> commandInfos() const;
 
@@ -51,4 +56,5 @@ private:
     // Written on registering threads, read on the request queue; never held while host code runs.
     mutable std::mutex commandsMutex_;
     std::map<std::string, std::shared_ptr<const ZTCommandSubscription>> commands_;
+    std::shared_ptr<ZTKeychainService> keychain_;
 };

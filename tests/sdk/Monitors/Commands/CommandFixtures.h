@@ -150,7 +150,8 @@ struct WiredMonitor {
 
     void execute(const std::string& category, const std::string& name, const Map& arguments, int number = 7)
     {
-        request("commands.execute", Map{{"category", category}, {"name", name}, {"typed", true}, {"arguments", arguments}}, number);
+        request("commands.execute", Map{{"category", category}, {"name", name}, {"typed", true}, {"arguments", arguments}},
+                number);
     }
 
     std::vector<std::shared_ptr<ZTMessage>> messagesNamed(const std::string& messageId)

@@ -35,7 +35,8 @@ TEST(ZTCommandInfo, ArgumentsAreTheClassesOwnPropertiesOfTheFourTypesInDeclarati
     ZTCommandInfo deploy(deployCommandClass());
     EXPECT_EQ(deploy.category(), "Other");
     EXPECT_EQ(deploy.name(), "CommandsTestDeploy");
-    EXPECT_EQ(argumentsOf(deploy), (ArgumentList{{"server", "string"}, {"count", "number"}, {"force", "boolean"}, {"when", "date"}}));
+    EXPECT_EQ(argumentsOf(deploy),
+              (ArgumentList{{"server", "string"}, {"count", "number"}, {"force", "boolean"}, {"when", "date"}}));
     EXPECT_EQ(ZTCommand::identifier(deployCommandClass()), "Other.CommandsTestDeploy");
 
     ZTCommandInfo release(releaseCommandClass());
@@ -111,9 +112,12 @@ TEST(ZTCommandResult, WritesAModelAsItsOwnMapAndAnyOtherValueAsItsSafeForm)
 
 TEST(ZTRunCommandRequest, ReadsNameCategoryTypedAndEveryTextKeyedArgument)
 {
-    auto request = std::make_shared<ZTRunCommandRequest>(
-        testPacket("commands.execute", 4,
-                   Map{{"name", "Ship it"}, {"category", "Release"}, {"typed", true}, {"arguments", Map{{"dryRun", true}, {"token", "t"}, {5, "x"}}}}));
+    auto request =
+        std::make_shared<ZTRunCommandRequest>(testPacket("commands.execute", 4,
+                                                         Map{{"name", "Ship it"},
+                                                             {"category", "Release"},
+                                                             {"typed", true},
+                                                             {"arguments", Map{{"dryRun", true}, {"token", "t"}, {5, "x"}}}}));
     EXPECT_EQ(request->name(), "Ship it");
     EXPECT_EQ(request->category(), "Release");
     EXPECT_TRUE(request->isTyped());
@@ -122,7 +126,8 @@ TEST(ZTRunCommandRequest, ReadsNameCategoryTypedAndEveryTextKeyedArgument)
     EXPECT_EQ(request->arguments()[0].value(), Value(true));
     EXPECT_EQ(request->arguments()[1].name(), "token");
 
-    auto bare = std::make_shared<ZTRunCommandRequest>(testPacket("commands.execute", 4, Map{{"name", 3}, {"arguments", Array{1}}}));
+    auto bare =
+        std::make_shared<ZTRunCommandRequest>(testPacket("commands.execute", 4, Map{{"name", 3}, {"arguments", Array{1}}}));
     EXPECT_FALSE(bare->name());
     EXPECT_FALSE(bare->category());
     EXPECT_FALSE(bare->isTyped());

@@ -17,12 +17,32 @@ namespace {
 const char* const kNotFoundText = "The operation couldn\u2019t be completed. (ZTCommandsMonitorDomain error 102.)";
 const char* const kFailedText = "The operation couldn\u2019t be completed. (ZTCommandsMonitorDomain error 101.)";
 
+using Identifiers = std::vector<std::string>;
+
+// The five keychain commands, registered at every start, in this order, before the host's.
+const Identifiers kKeychainCommands{"Keychain.Create item", "Keychain.Read item", "Keychain.Update item", "Keychain.Delete item",
+                                    "Keychain.List items"};
+
+Identifiers afterKeychain(const Identifiers& host)
+{
+    Identifiers all = kKeychainCommands;
+    all.insert(all.end(), host.begin(), host.end());
+    return all;
+}
+
+Identifiers sortedWithKeychain(const Identifiers& host)
+{
+    Identifiers all = afterKeychain(host);
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
 Value failure(const char* text)
 {
     return Value(Map{{"success", 0u}, {"error", text}, {"requestId", 7}});
 }
 
-std::vector<std::string> listedIdentifiers(WiredMonitor& f)
+Identifiers listedIdentifiers(WiredMonitor& f)
 {
     f.request("commands.get-available-commands", Map{});
     auto answers = f.messagesNamed("commands.get-available-commands.response");
@@ -47,10 +67,10 @@ TEST(ZTCommandsMonitor, AnnouncesEachRegistrationAndListsTheCommandsOnTheWire)
     f.buffer->addCommand(deployCommandClass(), host.callback());
 
     auto events = f.messagesNamed("commands.command-added");
-    ASSERT_EQ(events.size(), 1u) << "registered at once once the monitor has started";
-    EXPECT_EQ(events[0]->type(), ZTMessageTypeEvent);
-    EXPECT_EQ(events[0]->channelIds(), Array{});
-    Value event = decodedPayload(*events[0]);
+    ASSERT_EQ(events.size(), 6u) << "registered at once once the monitor has started";
+    EXPECT_EQ(events[5]->type(), ZTMessageTypeEvent);
+    EXPECT_EQ(events[5]->channelIds(), Array{});
+    Value event = decodedPayload(*events[5]);
     EXPECT_EQ(event["category"], Value("Other"));
     EXPECT_EQ(event["name"], Value("CommandsTestDeploy"));
     ASSERT_EQ(event["arguments"].count(), 4u);
@@ -64,8 +84,12 @@ TEST(ZTCommandsMonitor, AnnouncesEachRegistrationAndListsTheCommandsOnTheWire)
     Value answer = decodedPayload(*answers[0]);
     EXPECT_EQ(answer["success"], Value(1u));
     EXPECT_EQ(answer["requestId"], Value(7));
-    ASSERT_EQ(answer["data"]["commands"].count(), 1u);
-    EXPECT_EQ(answer["data"]["commands"].at(0), event) << "the list holds what was announced";
+    const Value& commands = answer["data"]["commands"];
+    ASSERT_EQ(commands.count(), 6u);
+    size_t listedAsAnnounced = 0;
+    for (size_t i = 0; i < commands.count(); ++i)
+        listedAsAnnounced += commands.at(i) == event;
+    EXPECT_EQ(listedAsAnnounced, 1u) << "the list holds what was announced";
 }
 
 TEST(ZTCommandsMonitor, ALaterClassUnderTheSameIdentifierReplacesTheEarlierAndIsAnnouncedAgain)
@@ -77,8 +101,8 @@ TEST(ZTCommandsMonitor, ALaterClassUnderTheSameIdentifierReplacesTheEarlierAndIs
     f.monitor->registerCommand(releaseTwinClass(), second.callback());
     f.monitor->registerCommand(releaseTwinClass(), second.callback());
 
-    EXPECT_EQ(f.announced(), (std::vector<std::string>{"Release.Ship it", "Release.Ship it", "Release.Ship it"}));
-    EXPECT_EQ(listedIdentifiers(f), (std::vector<std::string>{"Release.Ship it"}));
+    EXPECT_EQ(f.announced(), afterKeychain({"Release.Ship it", "Release.Ship it", "Release.Ship it"}));
+    EXPECT_EQ(listedIdentifiers(f), sortedWithKeychain({"Release.Ship it"}));
     f.execute("Release", "Ship it", Map{});
     EXPECT_EQ(first.runs(), 0u);
     ASSERT_EQ(second.runs(), 1u);
@@ -98,12 +122,13 @@ TEST(ZTCommandsMonitor, AClassThatIsNoCommandIsLoggedAndLeftOut)
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].level, 16u);
     EXPECT_EQ(entries[0].tag, "COMMANDS-MONITOR");
-    EXPECT_EQ(entries[0].extra,
-              (Map{{"ERROR",
-                    "Command class should be inherited from 'ZTCommand', adding 'CommandsTestNotACommand' as a command, will have no "
-                    "effect"}}));
-    EXPECT_TRUE(f.announced().empty());
-    EXPECT_TRUE(listedIdentifiers(f).empty());
+    EXPECT_EQ(
+        entries[0].extra,
+        (Map{{"ERROR",
+              "Command class should be inherited from 'ZTCommand', adding 'CommandsTestNotACommand' as a command, will have no "
+              "effect"}}));
+    EXPECT_EQ(f.announced(), kKeychainCommands);
+    EXPECT_EQ(listedIdentifiers(f), sortedWithKeychain({}));
 }
 
 TEST(ZTCommandsBuffer, HoldsTheLastCallbackPerClassUntilTheMonitorStarts)
@@ -120,13 +145,13 @@ TEST(ZTCommandsBuffer, HoldsTheLastCallbackPerClassUntilTheMonitorStarts)
     EXPECT_TRUE(f.announced().empty()) << "nothing is registered before the start";
 
     f.monitor->start();
-    EXPECT_EQ(f.announced(), (std::vector<std::string>{"Other.CommandsTestDeploy"}));
+    EXPECT_EQ(f.announced(), afterKeychain({"Other.CommandsTestDeploy"}));
     EXPECT_TRUE(f.buffer->commands().empty());
     f.buffer->addCommand(deployCommandClass(), nullptr);
     f.execute("Other", "CommandsTestDeploy", Map{});
     EXPECT_EQ(first.runs(), 0u);
     EXPECT_EQ(second.runs(), 1u) << "a withdrawal after the start has no effect";
-    EXPECT_EQ(listedIdentifiers(f), (std::vector<std::string>{"Other.CommandsTestDeploy"}));
+    EXPECT_EQ(listedIdentifiers(f), sortedWithKeychain({"Other.CommandsTestDeploy"}));
 }
 
 TEST(ZTCommandsMonitor, ACommandAddedWhileStoppedIsRegisteredAndAnnouncedAndARestartDoesNotRepeatIt)
@@ -140,14 +165,16 @@ TEST(ZTCommandsMonitor, ACommandAddedWhileStoppedIsRegisteredAndAnnouncedAndARes
 
     f.buffer->addCommand(releaseCommandClass(), host.callback());
     EXPECT_TRUE(f.buffer->commands().empty()) << "the buffer's callback stays set while stopped";
-    EXPECT_EQ(f.announced(), (std::vector<std::string>{"Other.CommandsTestDeploy", "Release.Ship it"}));
+    EXPECT_EQ(f.announced(), afterKeychain({"Other.CommandsTestDeploy", "Release.Ship it"}));
     f.execute("Release", "Ship it", Map{{"dryRun", true}});
     ASSERT_EQ(host.runs(), 1u);
     EXPECT_TRUE(std::dynamic_pointer_cast<ReleaseCommand>(host.last())->dryRun);
 
     f.monitor->start();
-    EXPECT_EQ(f.announced().size(), 2u) << "host commands are announced when registered, not at each start";
-    EXPECT_EQ(listedIdentifiers(f), (std::vector<std::string>{"Other.CommandsTestDeploy", "Release.Ship it"}));
+    Identifiers restarted = afterKeychain({"Other.CommandsTestDeploy", "Release.Ship it"});
+    restarted.insert(restarted.end(), kKeychainCommands.begin(), kKeychainCommands.end());
+    EXPECT_EQ(f.announced(), restarted) << "only the keychain commands are registered again";
+    EXPECT_EQ(listedIdentifiers(f), sortedWithKeychain({"Other.CommandsTestDeploy", "Release.Ship it"}));
 }
 
 TEST(ZTCommandsMonitor, AnswersWhatTheCommandCompletesWithOrAFailure)
@@ -173,7 +200,10 @@ TEST(ZTCommandsMonitor, AnswersWhatTheCommandCompletesWithOrAFailure)
         {[](ZTCommand& c) { c.complete()(Value("done")); },
          Value(Map{{"success", 1u}, {"error", Value::null()}, {"requestId", 7}, {"data", Map{{"response", "done"}}}})},
         {[&](ZTCommand& c) { c.complete()(Value(std::shared_ptr<const platform::Object>(model))); },
-         Value(Map{{"success", 1u}, {"error", Value::null()}, {"requestId", 7}, {"data", Map{{"response", Map{{"name", "deployed"}}}}}})},
+         Value(Map{{"success", 1u},
+                   {"error", Value::null()},
+                   {"requestId", 7},
+                   {"data", Map{{"response", Map{{"name", "deployed"}}}}}})},
     };
     for (const auto& c : cases) {
         size_t before = f.messagesNamed("commands.execute.response").size();
@@ -234,8 +264,10 @@ TEST(ZTCommandsMonitor, FillsOnlyDeclaredArgumentsAndFailsOnAValueOfTheWrongKind
         {"null text and number", Map{{"server", Value::null()}, {"count", Value::null()}}, Expected{}},
         {"unparsable date", Map{{"when", "tomorrow"}}, Expected{}},
         {"date that is no text", Map{{"when", 1797503063}}, Expected{}},
-        {"undeclared names", Map{{"missing", 1}, {"description", "x"}, {"complete", "x"}, {"fail", 1}, {"handler", "x"}}, Expected{}},
-        {"undeclared kinds", Map{{"legacyFlag", 1}, {"note", "x"}, {"anything", 1}, {"copying", "x"}, {"retries", 2}}, Expected{}},
+        {"undeclared names", Map{{"missing", 1}, {"description", "x"}, {"complete", "x"}, {"fail", 1}, {"handler", "x"}},
+         Expected{}},
+        {"undeclared kinds", Map{{"legacyFlag", 1}, {"note", "x"}, {"anything", 1}, {"copying", "x"}, {"retries", 2}},
+         Expected{}},
         {"number for text", Map{{"server", 5}}, std::nullopt},
         {"map for text", Map{{"server", Map{{"a", 1}}}}, std::nullopt},
         {"text for number", Map{{"count", "5"}}, std::nullopt},
@@ -324,8 +356,8 @@ TEST(ZTCommandsMonitor, RegistersFromManyThreadsWhileRequestsAreServed)
     });
     for (auto& thread : threads)
         thread.join();
-    EXPECT_EQ(f.announced().size(), 80u);
-    EXPECT_EQ(listedIdentifiers(f), (std::vector<std::string>{"Other.CommandsTestDeploy", "Release.Ship it"}));
+    EXPECT_EQ(f.announced().size(), 85u);
+    EXPECT_EQ(listedIdentifiers(f), sortedWithKeychain({"Other.CommandsTestDeploy", "Release.Ship it"}));
 }
 
 TEST(ZTCommandsMonitor, IsLoadedByTheDefaultRegistryAndTakesCommandsAddedThroughTheFacade)

@@ -5,6 +5,7 @@
 
 #include "Core/Environment/Logger/ZTLogger.h"
 #include "Core/MessagePack/ZTMessagePackError.h"
+#include "platform/text/Utf8.h"
 #include "platform/values/Map.h"
 
 namespace {
@@ -15,46 +16,6 @@ constexpr const char* kUnableToReadObject = "Unable to read object";
 constexpr const char* kUnableToReadBytes = "Unable to read bytes";
 constexpr const char* kUnableToReadString = "Unable to read string";
 constexpr const char* kInvalidDataLength = "Invalid data length, data might be malformed";
-
-// Strict UTF-8 (RFC 3629): no overlong forms, no surrogates, nothing above U+10FFFF.
-bool isValidUTF8(const uint8_t* bytes, size_t count)
-{
-    size_t i = 0;
-    while (i < count) {
-        uint8_t lead = bytes[i];
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t length;
-        uint8_t low = 0x80, high = 0xbf;  // allowed range of the second byte
-        if (lead >= 0xc2 && lead <= 0xdf) {
-            length = 2;
-        } else if (lead >= 0xe0 && lead <= 0xef) {
-            length = 3;
-            if (lead == 0xe0)
-                low = 0xa0;
-            else if (lead == 0xed)
-                high = 0x9f;
-        } else if (lead >= 0xf0 && lead <= 0xf4) {
-            length = 4;
-            if (lead == 0xf0)
-                low = 0x90;
-            else if (lead == 0xf4)
-                high = 0x8f;
-        } else {
-            return false;
-        }
-        if (count - i < length || bytes[i + 1] < low || bytes[i + 1] > high)
-            return false;
-        for (size_t k = 2; k < length; ++k) {
-            if ((bytes[i + k] & 0xc0) != 0x80)
-                return false;
-        }
-        i += length;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -141,7 +102,7 @@ platform::Value ZTMessagePackReader::readString(ZTMessagePackContext& context, c
     std::string string(object.size, '\0');
     if (!context.readBytes(reinterpret_cast<uint8_t*>(string.data()), string.size()))
         return returnNilWithErrorCode(ZTMessagePackErrorUnableToReadString, kUnableToReadString, error);
-    if (isValidUTF8(reinterpret_cast<const uint8_t*>(string.data()), string.size()))
+    if (platform::Utf8::isValid(reinterpret_cast<const uint8_t*>(string.data()), string.size()))
         return platform::Value(std::move(string));
     ZT_LOG_EXTRA(16, "MESSAGEPACK", (platform::Map{{"ENCODING", int(object.type)}}),
                  "Invalid string encoding, using str instead of bin? We'll have to return an 'NSData'");

@@ -1,5 +1,6 @@
 #include "PublicAPI/Zentari/Zentari.h"
 
+#include "Monitors/Commands/ZTCommandsMonitor.h"
 #include "PublicAPI/Zentari/ZTFacade.h"
 
 void Zentari::runWithConfig(const ZentariConfig& config)
@@ -35,6 +36,11 @@ void Zentari::updateMetadataValue(const platform::Value& value, const std::strin
 void Zentari::sendCustomEventWith(const platform::Value& payload)
 {
     ZTFacade::shared()->sendCustomEventWith(payload);
+}
+
+void Zentari::addCommand(platform::runtime::Class* commandClass, ZTCommandCallback callback)
+{
+    ZTCommandsMonitor::addCommand(commandClass, std::move(callback));
 }
 
 ZTEndpointEnvironment Zentari::endpoint()

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Core/Monitors/ZTMonitor.h"
+#include "Monitors/Commands/ZTCommand.h"
 #include "PublicAPI/Zentari/ZTEndpointEnvironment.h"
 #include "PublicAPI/Zentari/ZTMetadataValidator.h"
 #include "PublicAPI/Zentari/ZentariConfig.h"
@@ -19,6 +20,9 @@ public:
     static void updateMetadata(const platform::Map& metadata);
     static void updateMetadataValue(const platform::Value& value, const std::string& key);
     static void sendCustomEventWith(const platform::Value& payload);
+    // Registers a command class (derived from ZTCommand::commandClass()) with the code that runs it;
+    // also before the SDK runs. An empty callback withdraws a command not yet taken by the monitor.
+    static void addCommand(platform::runtime::Class* commandClass, ZTCommandCallback callback);
     // Nothing to present on this platform.
     static void presentDebugMenu() {}
     static ZTEndpointEnvironment endpoint();

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/runtime/Class.h"
+#include "platform/runtime/Object.h"
+#include "platform/values/Value.h"
+
+class ZTCommand;
+
+// What the host runs for a command: it gets a new instance with the arguments filled in and calls
+// the instance's complete() or fail() when done, at once or later, on any thread.
+using ZTCommandCallback = std::function<void(const std::shared_ptr<ZTCommand>& command)>;
+
+// Base of the host's commands. A command is a runtime class derived from commandClass() whose
+// instances are C++ objects derived from ZTCommand. The properties the class declares itself are
+// its arguments when their type is NSString, NSNumber, BOOL ("B") or NSDate; its category and name
+// are the class methods "category" and "name", which the class may override:
+//
+//     class DeployCommand : public ZTCommand {
+//     public:
+//         std::optional<std::string> server;  // NSString
+//         platform::Value count;              // NSNumber (absent for nil)
+//         bool force = false;                 // BOOL
+//         std::optional<platform::Date> when; // NSDate
+//     };
+//     ClassBuilder("DeployCommand", ZTCommand::commandClass())
+//         .instancesOf<DeployCommand>()
+//         .classMethod("category", [](Object*) -> std::string { return "Release"; })
+//         .property("server", "T@\"NSString\",C,N,V_server", &DeployCommand::server)
+//         .property("count", "T@\"NSNumber\",&,N,V_count", &DeployCommand::count)
+//         .property("force", "TB,N,V_force", &DeployCommand::force)
+//         .property("when", "T@\"NSDate\",&,N,V_when", &DeployCommand::when)
+//         .registerClass();
+class ZTCommand : public platform::runtime::Object {
+public:
+    using Completion = std::function<void(const platform::Value& result)>;
+    using Failure = std::function<void()>;
+
+    static constexpr const char* kClassName = "ZTCommand";
+
+    // The runtime class "ZTCommand", registered on first use; nullptr when that name was taken.
+    static platform::runtime::Class* commandClass();
+
+    // Sent to the class, so that its own class methods answer: "Other" and the class's name unless
+    // overridden; the identifier is "<category>.<name>".
+    static std::string category(platform::runtime::Class* commandClass);
+    static std::string name(platform::runtime::Class* commandClass);
+    static std::string identifier(platform::runtime::Class* commandClass);
+
+    // Callable at any time: they do nothing until the monitor sets them on an instance it runs.
+    const Completion& complete() const { return complete_; }
+    const Failure& fail() const { return fail_; }
+    void setComplete(Completion complete);
+    void setFail(Failure fail);
+
+private:
+    Completion complete_ = [](const platform::Value&) {};
+    Failure fail_ = [] {};
+};

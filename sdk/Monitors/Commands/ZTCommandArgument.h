@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "platform/values/Value.h"
+
+// One argument of an execute request: its name and the value the service sent.
+class ZTCommandArgument {
+public:
+    ZTCommandArgument(std::string name, platform::Value value) : name_(std::move(name)), value_(std::move(value)) {}
+
+    const std::string& name() const { return name_; }
+    const platform::Value& value() const { return value_; }
+
+private:
+    std::string name_;
+    platform::Value value_;
+};

@@ -1,0 +1,47 @@
+#include "Monitors/Commands/ZTCreateKeychainItemCommand.h"
+
+#include "Monitors/Commands/ZTKeychainCommandText.h"
+#include "platform/runtime/ClassBuilder.h"
+#include "platform/text/Format.h"
+
+using platform::runtime::Class;
+using platform::runtime::ClassBuilder;
+using platform::runtime::Object;
+
+Class* ZTCreateKeychainItemCommand::commandClass()
+{
+    static Class* const cls =
+        ClassBuilder(kClassName, ZTCommand::commandClass())
+            .instancesOf<ZTCreateKeychainItemCommand>()
+            .classMethod("category", [](Object*) -> std::string { return "Keychain"; })
+            .classMethod("name", [](Object*) -> std::string { return "Create item"; })
+            .property("account", "T@\"NSString\",C,N,V_account", &ZTCreateKeychainItemCommand::account)
+            .property("password", "T@\"NSString\",C,N,V_password", &ZTCreateKeychainItemCommand::password)
+            .property("server", "T@\"NSString\",C,N,V_server", &ZTCreateKeychainItemCommand::server)
+            .instanceMethod("description",
+                            [](Object* self) -> std::string {
+                                auto* command = dynamic_cast<ZTCreateKeychainItemCommand*>(self);
+                                return platform::format(
+                                    "%@ - (%@ : %@ : %@)", ZTKeychainCommandText::inheritedDescription(self, kClassName),
+                                    ZTKeychainCommandText::textOrNull(command ? command->account : std::nullopt),
+                                    ZTKeychainCommandText::kPasswordMask,
+                                    ZTKeychainCommandText::textOrNull(command ? command->server : std::nullopt));
+                            })
+            .registerClass();
+    return cls;
+}
+
+ZTCommandCallback ZTCreateKeychainItemCommand::callbackWithKeychainService(
+    const std::shared_ptr<ZTKeychainService>& keychainService)
+{
+    std::weak_ptr<ZTKeychainService> weakService = keychainService;
+    return [weakService](const std::shared_ptr<ZTCommand>& command) {
+        auto typed = std::dynamic_pointer_cast<ZTCreateKeychainItemCommand>(command);
+        auto service = weakService.lock();
+        std::shared_ptr<ZTKeychainResult> result;
+        if (typed && service)
+            result = service->createItemWithServer(typed->server.value_or(""), typed->account.value_or(""),
+                                                   typed->password.value_or(""));
+        command->complete()(platform::Value(std::shared_ptr<const platform::Object>(result)));
+    };
+}

@@ -1,0 +1,42 @@
+#include "Monitors/Commands/ZTDeleteKeychainItemCommand.h"
+
+#include "Monitors/Commands/ZTKeychainCommandText.h"
+#include "platform/runtime/ClassBuilder.h"
+#include "platform/text/Format.h"
+
+using platform::runtime::Class;
+using platform::runtime::ClassBuilder;
+using platform::runtime::Object;
+
+Class* ZTDeleteKeychainItemCommand::commandClass()
+{
+    static Class* const cls =
+        ClassBuilder(kClassName, ZTCommand::commandClass())
+            .instancesOf<ZTDeleteKeychainItemCommand>()
+            .classMethod("category", [](Object*) -> std::string { return "Keychain"; })
+            .classMethod("name", [](Object*) -> std::string { return "Delete item"; })
+            .property("server", "T@\"NSString\",C,N,V_server", &ZTDeleteKeychainItemCommand::server)
+            .instanceMethod("description",
+                            [](Object* self) -> std::string {
+                                auto* command = dynamic_cast<ZTDeleteKeychainItemCommand*>(self);
+                                return platform::format(
+                                    "%@ - (%@)", ZTKeychainCommandText::inheritedDescription(self, kClassName),
+                                    ZTKeychainCommandText::textOrNull(command ? command->server : std::nullopt));
+                            })
+            .registerClass();
+    return cls;
+}
+
+ZTCommandCallback ZTDeleteKeychainItemCommand::callbackWithKeychainService(
+    const std::shared_ptr<ZTKeychainService>& keychainService)
+{
+    std::weak_ptr<ZTKeychainService> weakService = keychainService;
+    return [weakService](const std::shared_ptr<ZTCommand>& command) {
+        auto typed = std::dynamic_pointer_cast<ZTDeleteKeychainItemCommand>(command);
+        auto service = weakService.lock();
+        std::shared_ptr<ZTKeychainResult> result;
+        if (typed && service)
+            result = service->deleteItemForServer(typed->server.value_or(""));
+        command->complete()(platform::Value(std::shared_ptr<const platform::Object>(result)));
+    };
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Monitors/Commands/ZTCommand.h"
+#include "Monitors/Commands/ZTKeychainService.h"
+
+// "Keychain" / "Delete item": Deletes the Internet password of a server.
+class ZTDeleteKeychainItemCommand : public ZTCommand {
+public:
+    static constexpr const char* kClassName = "ZTDeleteKeychainItemCommand";
+
+    // The runtime class, registered on first use.
+    static platform::runtime::Class* commandClass();
+    // Runs the operation on the service (held weakly) and completes the command with its result.
+    static ZTCommandCallback callbackWithKeychainService(const std::shared_ptr<ZTKeychainService>& keychainService);
+
+    std::optional<std::string> server;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/runtime/Object.h"
+
+// Pieces of the keychain commands' descriptions, which show no password.
+class ZTKeychainCommandText {
+public:
+    // Stands for a password whatever its length.
+    static constexpr const char* kPasswordMask = "********";
+
+    // The description that the superclass of the named class gives the object.
+    static std::string inheritedDescription(platform::runtime::Object* self, const char* className);
+    // The text, or "(null)" for none.
+    static std::string textOrNull(const std::optional<std::string>& text);
+};

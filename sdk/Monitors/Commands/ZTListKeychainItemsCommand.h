@@ -1,0 +1,19 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Monitors/Commands/ZTCommand.h"
+#include "Monitors/Commands/ZTKeychainService.h"
+
+// "Keychain" / "List items": Lists the attributes of every keychain item.
+class ZTListKeychainItemsCommand : public ZTCommand {
+public:
+    static constexpr const char* kClassName = "ZTListKeychainItemsCommand";
+
+    // The runtime class, registered on first use.
+    static platform::runtime::Class* commandClass();
+    // Runs the operation on the service (held weakly) and completes the command with its result.
+    static ZTCommandCallback callbackWithKeychainService(const std::shared_ptr<ZTKeychainService>& keychainService);
+};

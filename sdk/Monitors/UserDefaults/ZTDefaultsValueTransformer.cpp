@@ -1,7 +1,6 @@
 #include "Monitors/UserDefaults/ZTDefaultsValueTransformer.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <charconv>
 
 #include "Core/ObjectMapping/ZTDateTransformer.h"
 #include "platform/system/KeyedArchive.h"
@@ -22,23 +21,18 @@ Value wrapper(const char* type, Value data)
 
 // The shortest text that reads back as the same number, as the platform's numbers print themselves.
 template <class Real>
-std::string shortestText(Real number, int minimumDigits, int maximumDigits)
+std::string shortestText(Real number)
 {
     char buffer[64];
-    for (int digits = minimumDigits; digits < maximumDigits; ++digits) {
-        std::snprintf(buffer, sizeof buffer, "%.*g", digits, static_cast<double>(number));
-        if (static_cast<Real>(std::strtod(buffer, nullptr)) == number)
-            return buffer;
-    }
-    std::snprintf(buffer, sizeof buffer, "%.*g", maximumDigits, static_cast<double>(number));
-    return buffer;
+    auto end = std::to_chars(buffer, buffer + sizeof buffer, number).ptr;
+    return std::string(buffer, end);
 }
 
 std::string numberText(const Value& number)
 {
     switch (number.kind()) {
-    case Value::Kind::Float32: return shortestText(static_cast<float>(*number.float64()), 6, 9);
-    case Value::Kind::Float64: return shortestText(*number.float64(), 15, 17);
+    case Value::Kind::Float32: return shortestText(static_cast<float>(*number.float64()));
+    case Value::Kind::Float64: return shortestText(*number.float64());
     default: return number.description();
     }
 }

@@ -1,12 +1,11 @@
 #include "PublicAPI/Zentari/ZentariConfig.h"
 
-#include <openssl/evp.h>
-
 #include <stdexcept>
 
 #include "Core/Environment/ZTEnvironment.h"
 #include "Core/Monitors/ZTMonitorIds.h"
 #include "Core/Networking/Session/SessionStarter/ZTAPIConfig.h"
+#include "platform/text/Base64.h"
 #include "platform/text/Format.h"
 
 std::set<std::string> ZentariConfig::allMonitorIDs()
@@ -56,15 +55,9 @@ std::optional<platform::Bytes> ZentariConfig::decodeBase64(const std::string& te
     for (char c : text)
         if (c != '\n' && c != '\r' && c != ' ')
             compact.push_back(c);
-    if (compact.empty() || compact.size() % 4 != 0)
+    if (compact.empty())
         return std::nullopt;
-    platform::Bytes decoded(compact.size() / 4 * 3);
-    int length = EVP_DecodeBlock(decoded.data(), reinterpret_cast<const unsigned char*>(compact.data()), static_cast<int>(compact.size()));
-    if (length < 0)
-        return std::nullopt;
-    size_t padding = compact.size() >= 2 && compact[compact.size() - 1] == '=' ? (compact[compact.size() - 2] == '=' ? 2 : 1) : 0;
-    decoded.resize(static_cast<size_t>(length) - padding);
-    return decoded;
+    return platform::Base64::decode(compact);
 }
 
 std::optional<std::string> ZentariConfig::getDebugAPIKey() const

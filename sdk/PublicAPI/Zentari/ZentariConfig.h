@@ -48,6 +48,8 @@ public:
     // Unless extendedDebug is on, removes the three debug overrides from the defaults suite.
     void cleanDebugCredentials() const;
 
+    // Padded Base64; line breaks and spaces (a key pasted from a PEM file) are skipped, anything
+    // else outside the alphabet fails.
     static std::optional<platform::Bytes> decodeBase64(const std::string& text);
 
     std::string APIKey;

@@ -274,4 +274,7 @@ TEST(ZentariConfig, DebugOverridesCountOnlyWithExtendedDebugAndOtherwiseAreRemov
     EXPECT_FALSE(defaults->stringForKey("ZentariKey"));
     EXPECT_FALSE(defaults->stringForKey("ZentariEndpoint"));
     EXPECT_EQ(ZentariConfig::decodeBase64("aGVsbG8="), (platform::Bytes{'h', 'e', 'l', 'l', 'o'}));
+    EXPECT_EQ(ZentariConfig::decodeBase64("aGVs\r\nbG8="), (platform::Bytes{'h', 'e', 'l', 'l', 'o'}));
+    EXPECT_FALSE(ZentariConfig::decodeBase64("aGVs*G8="));
+    EXPECT_FALSE(ZentariConfig::decodeBase64("aGVsb=8="));
 }

@@ -2,6 +2,7 @@
 
 #include "Core/Environment/Logger/ZTLogger.h"
 #include "Core/Monitors/ZTMonitorIds.h"
+#include "Monitors/Log/ZTLogMonitor.h"
 #include "PublicAPI/Zentari/ZTEndpointEnvironment.h"
 
 namespace {
@@ -46,6 +47,8 @@ void ZTZentariCore::loadMonitorsWithConfig(const ZentariConfig& config)
         http->setSanitizer(config.httpSanitizer);
     if (auto logs = monitorsController_->monitorWithID(ZT_LOG_MONITOR); logs && config.logSanitizer)
         logs->setSanitizer(config.logSanitizer);
+    if (auto logs = std::dynamic_pointer_cast<ZTLogMonitor>(monitorsController_->monitorWithID(ZT_LOG_MONITOR)))
+        logs->setAllowedSources(config.logMonitorSources);
 }
 
 void ZTZentariCore::startMonitors()

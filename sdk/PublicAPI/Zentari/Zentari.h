@@ -5,6 +5,8 @@
 #include <string>
 
 #include "Core/Monitors/ZTMonitor.h"
+#include "Monitors/Log/ZTLogSanitizer.h"
+#include "Monitors/Log/ZTRLog.h"
 #include "PublicAPI/Zentari/ZTEndpointEnvironment.h"
 #include "PublicAPI/Zentari/ZTMetadataValidator.h"
 #include "PublicAPI/Zentari/ZentariConfig.h"

@@ -23,6 +23,7 @@ ZTZentariCore::ZTZentariCore(const ZentariConfig& config, const ZTDependenciesPr
     logger.setEndpoint(ZTEndpointEnvironmentFromURL(config.endpoint()));
     logger.setCurrentLogLevel(config.verbose ? 1 : ZTLogger::kNothingShown);
 
+    eventConverter_ = std::make_shared<ZTExternalEventConverter>();
     sessionConnectionController_ = ZTDependenciesProvider::sessionConnectionControllerWithConfig(config, options);
     requestRegistry_ = std::make_shared<ZTRequestRegistry>();
     requestRouter_ = ZTDependenciesProvider::requestRouterWithRequestRegistry(requestRegistry_);

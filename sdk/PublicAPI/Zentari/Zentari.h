@@ -5,6 +5,8 @@
 #include <string>
 
 #include "Core/Monitors/ZTMonitor.h"
+#include "Monitors/CustomEvents/ZTCustomEventPayload.h"
+#include "Monitors/CustomEvents/ZTExternalEvent.h"
 #include "Monitors/Log/ZTLogSanitizer.h"
 #include "Monitors/Log/ZTRLog.h"
 #include "PublicAPI/Zentari/ZTEndpointEnvironment.h"
@@ -20,7 +22,8 @@ public:
     static bool isRunning();
     static void updateMetadata(const platform::Map& metadata);
     static void updateMetadataValue(const platform::Value& value, const std::string& key);
-    static void sendCustomEventWith(const platform::Value& payload);
+    static void sendCustomEventWith(const ZTCustomEventPayload& payload);
+    static void sendEvent(const ZTExternalEvent& event);
     // Nothing to present on this platform.
     static void presentDebugMenu() {}
     static ZTEndpointEnvironment endpoint();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "Core/MessageProcessing/Senders/ZTEventSender.h"
 #include "Core/Monitors/ZTMonitorIds.h"
 #include "Monitors/Log/ZTLogMonitor.h"
@@ -8,10 +10,11 @@
 #include "PublicAPI/Zentari/ZTFacade.h"
 #include "platform/dispatch/ManualDispatchClock.h"
 #include "tests/sdk/Monitors/HTTP/HTTPWireForm.h"
-#include "tests/support/FakeHttpService.h"
+#include "tests/support/FakeService.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingGateway.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 
 using platform::Map;
 using platform::Value;
@@ -19,13 +22,13 @@ using zt::test::wireForm;
 
 namespace {
 
-// A facade run against a session API that keeps failing, so the SDK stays offline and retries only
-// when the test's retry clock moves (never). The loaded monitors' events are diverted into a
-// recording gateway after the run.
-struct OfflineFacade {
-    OfflineFacade()
+// A facade with its session open on the fake service, whose loaded monitors' events are diverted
+// into a recording gateway after the run. Every run and start waits for the socket to open, so no
+// session call is in flight when the facade goes.
+struct ConnectedFacade {
+    ConnectedFacade()
     {
-        service.setResponder([](const zt::test::FakeHttpRequest&) { return zt::test::FakeHttpAnswer::withBody("{}", 503); });
+        service.setOutput([](const std::string&) {});
         ZTDependenciesProvider::Options options;
         options.gateway.clock = std::make_shared<platform::ManualDispatchClock>();
         options.webSocket.clock = std::make_shared<platform::ManualDispatchClock>();
@@ -34,13 +37,14 @@ struct OfflineFacade {
         facade = ZTFacade::make(options);
     }
 
-    ~OfflineFacade() { facade->teardown(); }
+    ~ConnectedFacade() { facade->teardown(); }
 
     ZentariConfig config(std::set<std::string> monitorIDs)
     {
         ZentariConfig made = ZentariConfig::configWithAPIKey("key-0123456789", monitorIDs);
         made.storedEndpoint = *platform::Url::parse(service.baseUrl());
         made.reportLogs = false;
+        made.startCallback = [this](const platform::Url&) { ++opens; };
         return made;
     }
 
@@ -48,9 +52,24 @@ struct OfflineFacade {
     {
         facade->runWithConfig(config);
         facade->waitForPendingWork();
+        EXPECT_TRUE(zt::test::waitUntil([&] { return opens.load() == 1; }));
         for (const auto& id : config.monitorIDs)
             if (auto monitor = facade->monitorWithID(id))
                 monitor->setEventSender(eventSender);
+    }
+
+    void stop()
+    {
+        facade->stop();
+        facade->waitForPendingWork();
+    }
+
+    void start()
+    {
+        int before = opens.load();
+        facade->start();
+        facade->waitForPendingWork();
+        EXPECT_TRUE(zt::test::waitUntil([&] { return opens.load() == before + 1; }));
     }
 
     std::vector<std::shared_ptr<ZTMessage>> messages()
@@ -60,7 +79,8 @@ struct OfflineFacade {
     }
 
     zt::test::TempDir storage;
-    zt::test::FakeHttpService service;
+    zt::test::FakeService service{zt::test::FakeService::Options{}};
+    std::atomic<int> opens{0};
     std::shared_ptr<zt::test::RecordingGateway> gateway = std::make_shared<zt::test::RecordingGateway>();
     std::shared_ptr<ZTEventSender> eventSender = std::make_shared<ZTEventSender>(gateway);
     std::shared_ptr<ZTFacade> facade;
@@ -75,10 +95,9 @@ ZTExternalEvent logLine(std::string message, std::string monitorID = ZT_LOG_MONI
 
 TEST(ZTFacadeHostEvents, ACustomEventGoesOutWhileTheSdkIsStopped)
 {
-    OfflineFacade f;
+    ConnectedFacade f;
     f.run(f.config({ZT_CUSTOMEVENTS_MONITOR}));
-    f.facade->stop();
-    f.facade->waitForPendingWork();
+    f.stop();
     f.facade->sendCustomEventWith({"signup", "account", Value(Map{{"plan", "pro"}})});
 
     auto messages = f.messages();
@@ -92,7 +111,7 @@ TEST(ZTFacadeHostEvents, ACustomEventGoesOutWhileTheSdkIsStopped)
 
 TEST(ZTFacadeHostEvents, ACustomEventWithoutItsMonitorIsLoggedAndNotSent)
 {
-    OfflineFacade f;
+    ConnectedFacade f;
     f.run(f.config({ZT_LOG_MONITOR}));
     zt::test::LogCapture capture;
     f.facade->sendCustomEventWith({"signup", "account", Value()});
@@ -107,19 +126,17 @@ TEST(ZTFacadeHostEvents, ACustomEventWithoutItsMonitorIsLoggedAndNotSent)
 
 TEST(ZTFacadeHostEvents, AReportedLogLineWaitsForTheStoppedLogMonitorAndPassesTheHostFilter)
 {
-    OfflineFacade f;
+    ConnectedFacade f;
     ZentariConfig config = f.config({ZT_LOG_MONITOR});
     config.logSanitizer = std::make_shared<ZTLogSanitizer>([](const ZTLogMonitorEvent& event) {
         return std::optional<ZTLogMonitorEvent>(ZTLogMonitorEvent(event.message + " (seen)", event.level));
     });
     f.run(config);
-    f.facade->stop();
-    f.facade->waitForPendingWork();
+    f.stop();
     f.facade->sendEvent(logLine("while stopped"));
     EXPECT_TRUE(f.messages().empty());
 
-    f.facade->start();
-    f.facade->waitForPendingWork();
+    f.start();
     auto messages = f.messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0]->messageId(), "logs.log");
@@ -132,7 +149,7 @@ TEST(ZTFacadeHostEvents, AReportedLogLineWaitsForTheStoppedLogMonitorAndPassesTh
 
 TEST(ZTFacadeHostEvents, TheConfiguredSourcesKeepHostLinesOut)
 {
-    OfflineFacade f;
+    ConnectedFacade f;
     ZentariConfig config = f.config({ZT_LOG_MONITOR});
     config.logMonitorSources = {"system"};
     f.run(config);
@@ -146,7 +163,7 @@ TEST(ZTFacadeHostEvents, TheConfiguredSourcesKeepHostLinesOut)
 
 TEST(ZTFacadeHostEvents, EventsForMonitorsNotLoadedOrOfUnknownKindsAreDropped)
 {
-    OfflineFacade f;
+    ConnectedFacade f;
     f.facade->sendEvent(logLine("before any run"));
     f.run(f.config({ZT_LOG_MONITOR}));
     f.facade->sendEvent(ZTExternalEvent(ZT_HTTP_MONITOR, "http-request", Map{{"url", "https://example.org"}}));

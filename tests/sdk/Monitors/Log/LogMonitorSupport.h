@@ -11,11 +11,12 @@
 
 namespace zt::test {
 
-// A log monitor with a host-log source of its own, sending into a recording gateway.
+// A log monitor with one source, by default a host-log source of its own, sending into a
+// recording gateway.
 struct LogMonitorFixture {
-    LogMonitorFixture()
+    explicit LogMonitorFixture(std::shared_ptr<ZTLogInterceptor> source = nullptr)
     {
-        monitor->initWithArguments({}, {logger});
+        monitor->initWithArguments({}, {source ? source : logger});
         monitor->setEventSender(eventSender);
     }
 

@@ -138,8 +138,7 @@ TEST(ZTLogMonitor, ASourceThatOutlivesItsMonitorSendsNothing)
 
 TEST(ZTRLog, FormatsTheLineAsAUserEventOfTheProcessLogger)
 {
-    LogMonitorFixture f;
-    f.monitor->initWithArguments({}, {ZTZentariLogger::defaultLogger()});
+    LogMonitorFixture f(ZTZentariLogger::defaultLogger());
     f.monitor->start();
     ZTRLog(4, "CART", "%d items for %s", 3, "anna");
     ZTRLog(6, nullptr, "no tag");
@@ -158,8 +157,7 @@ TEST(ZTRLog, FormatsTheLineAsAUserEventOfTheProcessLogger)
 
 TEST(ZTRLog, AHostFilterThatLogsItselfDoesNotRecurse)
 {
-    LogMonitorFixture f;
-    f.monitor->initWithArguments({}, {ZTZentariLogger::defaultLogger()});
+    LogMonitorFixture f(ZTZentariLogger::defaultLogger());
     int filtered = 0;
     f.monitor->setSanitizer(std::make_shared<ZTLogSanitizer>([&filtered](const ZTLogMonitorEvent& event) {
         ++filtered;

@@ -2,6 +2,8 @@
 
 #include "Core/Environment/Logger/ZTLogger.h"
 #include "Core/Environment/ZTEnvironment.h"
+#include "Core/Monitors/ZTMonitorIds.h"
+#include "Monitors/CustomEvents/ZTCustomEventsMonitor.h"
 #include "PublicAPI/Zentari/ZTMetadataValidator.h"
 #include "platform/dispatch/DispatchQueue.h"
 
@@ -186,14 +188,29 @@ void ZTFacade::stopMonitorWithID(const std::string& monitorId)
         current->monitorsController()->stopMonitor(monitorId);
 }
 
-void ZTFacade::sendCustomEventWith(const platform::Value&)
+void ZTFacade::sendCustomEventWith(const ZTCustomEventPayload& payload)
 {
-    // The custom-events monitor is not part of this build: the call is reported as the host's mistake.
+    if (auto monitor = std::dynamic_pointer_cast<ZTCustomEventsMonitor>(monitorWithID(ZT_CUSTOMEVENTS_MONITOR))) {
+        monitor->send(payload);
+        return;
+    }
     ZT_LOG_EXTRA(16, "CUSTOMEVENTS-MONITOR",
                  (platform::Map{{"ERROR", "Custom events monitor is nil. Looks like custom events monitor is not enabled. Please enable it by "
                                           "adding commands monitor ID (\"Monitor.customEvents\" for swift or \"ZT_CUSTOMEVENTS_MONITOR\" for "
                                           "Obj-c) in Zentari config on SDK initialization"}}),
                  "Events monitor not available");
+}
+
+void ZTFacade::sendEvent(const ZTExternalEvent& event)
+{
+    auto current = core();
+    if (!current)
+        return;
+    auto monitor = current->monitorsController()->monitorWithID(event.monitorID());
+    if (!monitor)
+        return;
+    if (auto converted = current->eventConverter()->eventFromExternalRepresentation(event))
+        monitor->externalBuffer()->addEvent(std::move(converted));
 }
 
 void ZTFacade::waitForPendingWork()

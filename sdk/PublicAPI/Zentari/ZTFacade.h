@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "Monitors/CustomEvents/ZTCustomEventPayload.h"
+#include "Monitors/CustomEvents/ZTExternalEvent.h"
 #include "PublicAPI/Zentari/ZTEndpointEnvironment.h"
 #include "PublicAPI/Zentari/ZTZentariCore.h"
 
@@ -38,7 +40,11 @@ public:
     std::shared_ptr<ZTMonitor> monitorWithID(const std::string& monitorId) const;
     void startMonitorWithID(const std::string& monitorId);
     void stopMonitorWithID(const std::string& monitorId);
-    void sendCustomEventWith(const platform::Value& payload);
+    // Sent by the custom-events monitor when it is loaded, running or not; otherwise logged.
+    void sendCustomEventWith(const ZTCustomEventPayload& payload);
+    // Converted and put into the external buffer of the monitor loaded under its monitor id;
+    // dropped when there is no such monitor or the event id is unknown.
+    void sendEvent(const ZTExternalEvent& event);
 
     // Waits until the work queue has run everything submitted so far (tests, the demo).
     void waitForPendingWork();

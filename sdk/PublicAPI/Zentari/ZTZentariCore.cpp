@@ -2,6 +2,7 @@
 
 #include "Core/Environment/Logger/ZTLogger.h"
 #include "Core/Monitors/ZTMonitorIds.h"
+#include "Monitors/Log/ZTLogMonitor.h"
 #include "PublicAPI/Zentari/ZTEndpointEnvironment.h"
 
 namespace {
@@ -22,6 +23,7 @@ ZTZentariCore::ZTZentariCore(const ZentariConfig& config, const ZTDependenciesPr
     logger.setEndpoint(ZTEndpointEnvironmentFromURL(config.endpoint()));
     logger.setCurrentLogLevel(config.verbose ? 1 : ZTLogger::kNothingShown);
 
+    eventConverter_ = std::make_shared<ZTExternalEventConverter>();
     sessionConnectionController_ = ZTDependenciesProvider::sessionConnectionControllerWithConfig(config, options);
     requestRegistry_ = std::make_shared<ZTRequestRegistry>();
     requestRouter_ = ZTDependenciesProvider::requestRouterWithRequestRegistry(requestRegistry_);
@@ -46,6 +48,8 @@ void ZTZentariCore::loadMonitorsWithConfig(const ZentariConfig& config)
         http->setSanitizer(config.httpSanitizer);
     if (auto logs = monitorsController_->monitorWithID(ZT_LOG_MONITOR); logs && config.logSanitizer)
         logs->setSanitizer(config.logSanitizer);
+    if (auto logs = std::dynamic_pointer_cast<ZTLogMonitor>(monitorsController_->monitorWithID(ZT_LOG_MONITOR)))
+        logs->setAllowedSources(config.logMonitorSources);
 }
 
 void ZTZentariCore::startMonitors()

@@ -33,9 +33,14 @@ void Zentari::updateMetadataValue(const platform::Value& value, const std::strin
     ZTFacade::shared()->updateMetadataValue(value, key);
 }
 
-void Zentari::sendCustomEventWith(const platform::Value& payload)
+void Zentari::sendCustomEventWith(const ZTCustomEventPayload& payload)
 {
     ZTFacade::shared()->sendCustomEventWith(payload);
+}
+
+void Zentari::sendEvent(const ZTExternalEvent& event)
+{
+    ZTFacade::shared()->sendEvent(event);
 }
 
 void Zentari::addCommand(platform::runtime::Class* commandClass, ZTCommandCallback callback)

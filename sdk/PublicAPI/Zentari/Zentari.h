@@ -6,6 +6,10 @@
 
 #include "Core/Monitors/ZTMonitor.h"
 #include "Monitors/Commands/ZTCommand.h"
+#include "Monitors/CustomEvents/ZTCustomEventPayload.h"
+#include "Monitors/CustomEvents/ZTExternalEvent.h"
+#include "Monitors/Log/ZTLogSanitizer.h"
+#include "Monitors/Log/ZTRLog.h"
 #include "PublicAPI/Zentari/ZTEndpointEnvironment.h"
 #include "PublicAPI/Zentari/ZTMetadataValidator.h"
 #include "PublicAPI/Zentari/ZentariConfig.h"
@@ -19,7 +23,8 @@ public:
     static bool isRunning();
     static void updateMetadata(const platform::Map& metadata);
     static void updateMetadataValue(const platform::Value& value, const std::string& key);
-    static void sendCustomEventWith(const platform::Value& payload);
+    static void sendCustomEventWith(const ZTCustomEventPayload& payload);
+    static void sendEvent(const ZTExternalEvent& event);
     // Registers a command class (derived from ZTCommand::commandClass()) with the code that runs it;
     // also before the SDK runs. An empty callback withdraws a command not yet taken by the monitor.
     static void addCommand(platform::runtime::Class* commandClass, ZTCommandCallback callback);

@@ -58,7 +58,7 @@ public:
     std::shared_ptr<platform::UserDefaults> defaults;
     platform::Map metadata;
     StartCallback startCallback;
-    // Filters of the HTTP and log monitors; none until those monitors exist.
+    // Filters of the HTTP and log monitors; the log monitor's is a ZTLogSanitizer with the host's filter.
     std::shared_ptr<ZTMonitorSanitizer> httpSanitizer;
     std::shared_ptr<ZTMonitorSanitizer> logSanitizer;
     std::vector<std::string> logMonitorSources{"system", "user"};

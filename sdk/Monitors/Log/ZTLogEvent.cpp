@@ -1,0 +1,50 @@
+#include "Monitors/Log/ZTLogEvent.h"
+
+#include <array>
+
+#include "Monitors/Log/ZTLogEventSourceType.h"
+
+namespace {
+
+constexpr std::array<const char*, 5> kNamesFromDebug{"debug", "info", "warn", "error", "assert"};
+constexpr const char* kVerboseName = "verbose";
+
+}  // namespace
+
+ZTLogEvent::ZTLogEvent(std::string message, ZTLogEventLevel level, std::optional<std::string> tag)
+    : message_(std::move(message)), level_(level), tag_(std::move(tag)), sourceType_(ZTLogEventSourceTypeSystem)
+{
+}
+
+std::string ZTLogEvent::levelName(ZTLogEventLevel level)
+{
+    if (level >= ZTLogEventLevelDebug && level <= ZTLogEventLevelAssert)
+        return kNamesFromDebug[level - ZTLogEventLevelDebug];
+    return kVerboseName;
+}
+
+ZTLogEventLevel ZTLogEvent::levelFromName(const platform::Value& name)
+{
+    const std::string* text = name.string();
+    if (!text)
+        return 0;
+    if (*text == kVerboseName)
+        return ZTLogEventLevelVerbose;
+    for (size_t i = 0; i < kNamesFromDebug.size(); ++i)
+        if (*text == kNamesFromDebug[i])
+            return ZTLogEventLevel(ZTLogEventLevelDebug + i);
+    return 0;
+}
+
+ZTEKObjectMapping ZTLogEvent::objectMapping()
+{
+    return ZTEKObjectMapping::mappingForClass<Self>([](auto& mapping) {
+        mapping.map("message", &Self::message_);
+        mapping.map("sourceType", &Self::sourceType_);
+        mapping.map(
+            "level", &Self::level_,
+            [](const std::string&, const platform::Value& name) { return platform::Value(uint64_t(levelFromName(name))); },
+            [](const platform::Value& level) { return platform::Value(levelName(ZTLogEventLevel(level.uint64().value_or(0)))); });
+        mapping.map("tag", &Self::tag_);
+    });
+}

@@ -1,0 +1,9 @@
+#include "Monitors/Log/ZTLogMonitorEvent.h"
+
+ZTEKObjectMapping ZTLogMonitorEvent::objectMapping()
+{
+    return ZTEKObjectMapping::mappingForClass<Self>([](auto& mapping) {
+        mapping.map("message", &Self::message);
+        mapping.map("level", &Self::level);
+    });
+}

@@ -97,12 +97,12 @@ void ZTSessionStarter::startSessionWithRequest(const ZTStartSessionRequest& requ
     platform::Error serialisationError;
     bool sent = dispatchJSON(
         "POST", endpoint_.absoluteString() + "/sessions/start", body,
-        [this, completion](platform::HttpResult result) { handleStartResult(result, completion); }, &serialisationError);
+        [completion](platform::HttpResult result) { handleStartResult(result, completion); }, &serialisationError);
     if (!sent)
         completion(nullptr, serialisationError);
 }
 
-void ZTSessionStarter::handleStartResult(const platform::HttpResult& result, const Completion& completion) const
+void ZTSessionStarter::handleStartResult(const platform::HttpResult& result, const Completion& completion)
 {
     if (!result.response) {
         completion(nullptr, errorFromAPIError(result.error));
@@ -132,12 +132,12 @@ void ZTSessionStarter::updateMetadata(const platform::Map& metadata, const std::
     std::string url = endpoint_.absoluteString() + "/sessions/" + pathSegment(sessionToken) + "/metadata";
     platform::Error serialisationError;
     bool sent = dispatchJSON(
-        "PUT", url, platform::Value(metadata), [this](platform::HttpResult result) { handleMetadataResult(result); }, &serialisationError);
+        "PUT", url, platform::Value(metadata), [](platform::HttpResult result) { handleMetadataResult(result); }, &serialisationError);
     if (!sent)
         ZT_LOG_EXTRA(8, "CORE", (platform::Map{{"ERROR", serialisationError.description()}}), "Failed to update metadata");
 }
 
-void ZTSessionStarter::handleMetadataResult(const platform::HttpResult& result) const
+void ZTSessionStarter::handleMetadataResult(const platform::HttpResult& result)
 {
     platform::Map findings;
     if (!result.response)

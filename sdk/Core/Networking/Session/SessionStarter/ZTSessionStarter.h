@@ -43,8 +43,9 @@ public:
     static std::optional<platform::Value> deserializeResponseData(const platform::Bytes& body, platform::Error* error);
 
 private:
-    void handleStartResult(const platform::HttpResult& result, const Completion& completion) const;
-    void handleMetadataResult(const platform::HttpResult& result) const;
+    // The handlers use nothing of the starter, so an answer that arrives after it went is still safe.
+    static void handleStartResult(const platform::HttpResult& result, const Completion& completion);
+    static void handleMetadataResult(const platform::HttpResult& result);
     bool dispatchJSON(const std::string& method, const std::string& url, const platform::Value& body,
                       std::function<void(platform::HttpResult)> handler, platform::Error* serialisationError);
 

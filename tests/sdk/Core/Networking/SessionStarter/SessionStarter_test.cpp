@@ -177,3 +177,18 @@ TEST(ZTSessionStarter, PutsMetadataUnderTheEncodedTokenAndOnlyLogsTheOutcome)
     EXPECT_NE(failures[0].extra["RESPONSE_ERROR"].string()->find("Invalid request parameters"), std::string::npos);
     EXPECT_EQ(logs.entriesWithMessage("Metadata updated").size(), 1u);
 }
+
+TEST(ZTSessionStarter, AStarterThatGoesWhileItsCallRunsStillEndsTheCallOnce)
+{
+    StarterFixture f;
+    f.service.enqueueAnswer(FakeHttpAnswer::hanging());
+    auto outcome = std::make_shared<std::promise<Outcome>>();
+    f.starter->startSessionWithRequest(*sampleRequest(), [outcome](auto response, auto error) { outcome->set_value({response, error}); });
+    f.starter.reset();
+
+    auto ended = outcome->get_future();
+    ASSERT_EQ(ended.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    Outcome result = ended.get();
+    EXPECT_FALSE(result.response);
+    EXPECT_TRUE(result.error);
+}

@@ -10,12 +10,22 @@
 
 namespace zt::test {
 
+namespace {
+
+// Opened once and never closed: an SDK thread may still be writing a line to it after a capture ended.
+int sharedDevNull()
+{
+    static const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    return devNull;
+}
+
+}  // namespace
+
 LogCapture::LogCapture()
     : previousLevel_(ZTLogger::defaultLogger().currentLogLevel()),
-      previousPresent_(ZTLogger::defaultLogger().shouldPresentLogs()),
-      devNull_(open("/dev/null", O_WRONLY | O_CLOEXEC))
+      previousPresent_(ZTLogger::defaultLogger().shouldPresentLogs())
 {
-    platform::Console::redirectForTesting(devNull_);
+    platform::Console::redirectForTesting(sharedDevNull());
     ZTLogger& logger = ZTLogger::defaultLogger();
     logger.setShouldPresentLogs(true);
     startCount_ = logger.logs().size();
@@ -28,8 +38,6 @@ LogCapture::~LogCapture()
     logger.setCurrentLogLevel(previousLevel_);
     logger.setShouldPresentLogs(previousPresent_);
     platform::Console::redirectForTesting(-1);
-    if (devNull_ >= 0)
-        close(devNull_);
 }
 
 std::vector<ZTLogEntry> LogCapture::entries() const

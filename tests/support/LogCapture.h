@@ -27,7 +27,6 @@ private:
     uint64_t previousLevel_;
     bool previousPresent_;
     size_t startCount_;
-    int devNull_;
 };
 
 }  // namespace zt::test

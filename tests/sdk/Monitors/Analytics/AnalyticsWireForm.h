@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,16 @@
 #include "Core/ObjectMapping/ZTSerializer.h"
 #include "Core/Protocol/MessageCodec/ZTMessage.h"
 #include "Core/Protocol/MessageCodec/ZTPayloadInfoProtocol.h"
+
+namespace platform {
+
+// Readable values in failure messages.
+inline void PrintTo(const Value& value, std::ostream* out)
+{
+    *out << value.description();
+}
+
+}  // namespace platform
 
 namespace zt::test {
 

@@ -1,0 +1,21 @@
+#include "Monitors/Analytics/Hooks/ZTGetterAnswer.h"
+
+#include "platform/runtime/MessageSend.h"
+
+using platform::Value;
+
+Value answerToGetter(platform::runtime::Object* receiver, std::string_view getter)
+{
+    using namespace platform::runtime;
+    Selector selector = Selector::named(getter);
+    if (!receiver || !respondsToSelector(receiver, selector))
+        return Value();
+    Imp imp = receiver->getClass()->lookUpImplementation(selector);
+    if (!imp)
+        return Value();
+    try {
+        return imp->invokeAsGetter(receiver).value_or(Value());
+    } catch (...) {
+        return Value();
+    }
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+
+#include "platform/runtime/Class.h"
+#include "platform/runtime/Implementation.h"
+#include "platform/runtime/Selector.h"
+
+// Replaces the method `selector` of cls, an instance method or else a class method, with the
+// implementation makeReplacement builds from the one it replaces; the replacement calls that
+// previous implementation itself. The previous implementation stays reachable under "ztr_" plus the
+// selector's name. An inherited method is overridden in cls alone, never changed in the superclass.
+//
+// Does nothing and returns false when the method does not exist, when cls was already changed for
+// this selector ("ztr_" method present), when cls would run a replacement already made here (an
+// inherited method hooked in a superclass: hooking it again would record twice), or when the
+// replacement has another type than the method.
+bool ztr_swizzle_method(platform::runtime::Selector selector, platform::runtime::Class* cls,
+                        const std::function<platform::runtime::Imp(platform::runtime::Imp previous)>& makeReplacement);

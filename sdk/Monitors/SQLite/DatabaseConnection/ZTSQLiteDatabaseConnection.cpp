@@ -1,0 +1,179 @@
+#include "Monitors/SQLite/DatabaseConnection/ZTSQLiteDatabaseConnection.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+#include "Core/Environment/Logger/ZTLogger.h"
+#include "platform/text/Format.h"
+
+namespace {
+
+// Length of the well-formed UTF-8 sequence at text[i], 0 when it is not one.
+size_t utf8SequenceLength(const unsigned char* text, size_t i, size_t size)
+{
+    unsigned char lead = text[i];
+    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + length > size || (length == 2 && lead < 0xC2))
+        return 0;
+    for (size_t k = 1; k < length; ++k)
+        if ((text[i + k] & 0xC0) != 0x80)
+            return 0;
+    if (length == 3) {
+        unsigned char second = text[i + 1];
+        if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0))
+            return 0;
+    }
+    if (length == 4) {
+        unsigned char second = text[i + 1];
+        if ((lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90) || lead > 0xF4)
+            return 0;
+    }
+    return length;
+}
+
+// Bytes that are not UTF-8 become U+FFFD, so a cell is never lost and rows keep their columns.
+std::string utf8Text(const unsigned char* text, size_t size)
+{
+    std::string result;
+    result.reserve(size);
+    for (size_t i = 0; i < size;) {
+        size_t length = utf8SequenceLength(text, i, size);
+        if (length == 0) {
+            result += "\xEF\xBF\xBD";
+            ++i;
+            continue;
+        }
+        result.append(reinterpret_cast<const char*>(text + i), length);
+        i += length;
+    }
+    return result;
+}
+
+}  // namespace
+
+ZTSQLiteDatabaseConnection::ZTSQLiteDatabaseConnection(std::string databasePath) : databasePath_(std::move(databasePath)) {}
+
+ZTSQLiteDatabaseConnection::~ZTSQLiteDatabaseConnection()
+{
+    disconnect();
+}
+
+bool ZTSQLiteDatabaseConnection::isConnected() const
+{
+    std::lock_guard lock(mutex_);
+    return isConnected_;
+}
+
+ZTSQLiteExecutionQueryInfo ZTSQLiteDatabaseConnection::executeQuery(const std::string& query)
+{
+    if (!isConnected() && !connect()) {
+        std::lock_guard lock(mutex_);
+        return ZTSQLiteExecutionQueryInfo{true, openError_, {}, {}};
+    }
+    std::lock_guard lock(mutex_);
+    return performQuery(query.c_str(), database_);
+}
+
+bool ZTSQLiteDatabaseConnection::connect()
+{
+    std::lock_guard lock(mutex_);
+    if (isConnected_)
+        return true;
+    sqlite3* database = nullptr;
+    int result = sqlite3_open_v2(databasePath_.c_str(), &database, SQLITE_OPEN_READWRITE, nullptr);
+    if (result != SQLITE_OK) {
+        openError_ = database ? connectionError(database) : platform::Error(kErrorDomain, result, sqlite3_errstr(result));
+        sqlite3_close(database);
+        return false;
+    }
+    sqlite3_limit(database, SQLITE_LIMIT_ATTACHED, 0);
+    database_ = database;
+    isConnected_ = true;
+    openError_.reset();
+    return true;
+}
+
+void ZTSQLiteDatabaseConnection::disconnect()
+{
+    std::lock_guard lock(mutex_);
+    if (!isConnected_)
+        return;
+    int result = sqlite3_close(database_);
+    if (result == SQLITE_BUSY || result == SQLITE_LOCKED) {
+        bool finalizedAny = false;
+        while (sqlite3_stmt* leaked = sqlite3_next_stmt(database_, nullptr)) {
+            ZT_LOG(1, "SQLITE-MONITOR", "Closing leaked statement");
+            sqlite3_finalize(leaked);
+            finalizedAny = true;
+        }
+        if (finalizedAny)
+            result = sqlite3_close(database_);
+    }
+    if (result != SQLITE_OK && result != SQLITE_BUSY && result != SQLITE_LOCKED)
+        ZT_LOG_EXTRA(16, "SQLITE-MONITOR", (platform::Map{{"SQLITE ERROR CODE", int64_t(result)}}), "Error closing database");
+    database_ = nullptr;
+    isConnected_ = false;
+}
+
+// A failure while stepping is a failure of the statement, not a success with the rows read so far.
+ZTSQLiteExecutionQueryInfo ZTSQLiteDatabaseConnection::performQuery(const char* query, sqlite3* database) const
+{
+    ZTSQLiteExecutionQueryInfo info;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(database, query, -1, &statement, nullptr) != SQLITE_OK) {
+        info.queryFailed = true;
+        info.error = connectionError(database);
+        return info;
+    }
+    if (!statement)
+        return info;
+    int result;
+    while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
+        std::vector<std::string> row;
+        for (int column = 0; column < sqlite3_column_count(statement); ++column)
+            if (std::optional<std::string> cell = stringColumnForStatement(statement, column))
+                row.push_back(std::move(*cell));
+        info.rows.push_back(std::move(row));
+    }
+    if (result != SQLITE_DONE) {
+        info.queryFailed = true;
+        info.error = connectionError(database);
+        info.rows.clear();
+    } else {
+        info.columns = getColumnNamesForStatement(statement);
+    }
+    sqlite3_finalize(statement);
+    return info;
+}
+
+platform::Error ZTSQLiteDatabaseConnection::connectionError(sqlite3* database)
+{
+    return platform::Error(kErrorDomain, sqlite3_errcode(database), sqlite3_errmsg(database));
+}
+
+std::optional<std::string> ZTSQLiteDatabaseConnection::stringColumnForStatement(sqlite3_stmt* statement, int index)
+{
+    switch (sqlite3_column_type(statement, index)) {
+    case SQLITE_INTEGER: return std::to_string(sqlite3_column_int64(statement, index));
+    case SQLITE_FLOAT: return platform::format("%f", sqlite3_column_double(statement, index));
+    case SQLITE_TEXT: {
+        const unsigned char* text = sqlite3_column_text(statement, index);
+        if (!text)
+            return std::nullopt;
+        return utf8Text(text, size_t(sqlite3_column_bytes(statement, index)));
+    }
+    case SQLITE_BLOB: return "Binary data";
+    case SQLITE_NULL: return "NULL";
+    default: return "Unknown";
+    }
+}
+
+std::vector<std::string> ZTSQLiteDatabaseConnection::getColumnNamesForStatement(sqlite3_stmt* statement)
+{
+    std::vector<std::string> names;
+    for (int column = 0; column < sqlite3_column_count(statement); ++column)
+        if (const char* name = sqlite3_column_name(statement, column))
+            names.push_back(utf8Text(reinterpret_cast<const unsigned char*>(name), std::strlen(name)));
+    return names;
+}

@@ -1,0 +1,98 @@
+#include "Monitors/SQLite/SearchProcessor/ZTSearchProcessor.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "Core/Environment/Logger/ZTLogger.h"
+#include "platform/system/Bundle.h"
+#include "platform/system/StandardFolders.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void logEnumeratorError(const fs::path& path, const std::error_code& error)
+{
+    ZT_LOG(1, "SQLITE-MONITOR", "Search processor enumerator error:%@", path.string() + ": " + error.message());
+}
+
+bool hasOneOfExtensions(const fs::path& path, const std::set<std::string>& fileExtensions)
+{
+    std::string extension = path.extension().string();
+    return extension.size() > 1 && fileExtensions.count(extension.substr(1)) > 0;
+}
+
+}  // namespace
+
+std::vector<std::string> ZTSearchProcessor::defaultRoots()
+{
+    return {platform::Bundle::mainBundle().bundlePath(), platform::StandardFolders::home()};
+}
+
+const std::set<std::string>& ZTSearchProcessor::databaseExtensions()
+{
+    static const std::set<std::string> extensions{"db", "sqlite", "sqlite2", "sqlite3", "sqlitedb", "db3"};
+    return extensions;
+}
+
+ZTSearchProcessor::ZTSearchProcessor(std::shared_ptr<ZTDatabasePathMapper> pathMapper, std::vector<std::string> roots)
+    : pathMapper_(std::move(pathMapper)), roots_(std::move(roots))
+{
+}
+
+std::vector<std::shared_ptr<ZTDatabaseInfo>> ZTSearchProcessor::listDatabases()
+{
+    std::vector<std::shared_ptr<ZTDatabaseInfo>> databases;
+    for (const std::string& root : roots_) {
+        std::vector<std::shared_ptr<ZTDatabaseInfo>> found = listDatabasesAtPath(root);
+        databases.insert(databases.end(), found.begin(), found.end());
+    }
+    return databases;
+}
+
+std::vector<std::shared_ptr<ZTDatabaseInfo>> ZTSearchProcessor::listDatabasesAtPath(const std::string& root)
+{
+    std::optional<std::vector<std::string>> paths = searchFilesInDirectory(root, databaseExtensions());
+    return paths ? pathMapper_->databasesInfoFromPathes(*paths) : std::vector<std::shared_ptr<ZTDatabaseInfo>>{};
+}
+
+// An item that vanishes or cannot be read while the walk runs is logged and skipped; it does not
+// cost the rest of the root.
+std::optional<std::vector<std::string>> ZTSearchProcessor::searchFilesInDirectory(const std::string& root,
+                                                                                  const std::set<std::string>& fileExtensions,
+                                                                                  platform::Error* error) const
+{
+    std::error_code failure;
+    fs::path resolvedRoot = fs::canonical(root, failure);
+    fs::recursive_directory_iterator entries;
+    if (!failure)
+        entries = fs::recursive_directory_iterator(resolvedRoot, fs::directory_options::skip_permission_denied, failure);
+    if (failure) {
+        if (error)
+            *error = platform::Error::posix(failure.value());
+        return std::nullopt;
+    }
+    std::vector<std::string> paths;
+    for (; entries != fs::recursive_directory_iterator(); entries.increment(failure)) {
+        if (failure) {
+            logEnumeratorError(resolvedRoot, failure);
+            failure.clear();
+            continue;
+        }
+        bool isDirectory = entries->is_directory(failure);
+        if (failure) {
+            logEnumeratorError(entries->path(), failure);
+            failure.clear();
+            continue;
+        }
+        if (isDirectory || !hasOneOfExtensions(entries->path(), fileExtensions))
+            continue;
+        fs::path resolved = fs::canonical(entries->path(), failure);
+        if (failure) {
+            failure.clear();
+            continue;
+        }
+        paths.push_back(resolved.string());
+    }
+    return paths;
+}

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <thread>
 
-#include "../HTTP/HTTPWireForm.h"
+#include "tests/support/WireForm.h"
 #include "Core/MessageProcessing/Senders/ZTErrorSender.h"
 #include "Core/MessageProcessing/Senders/ZTEventSender.h"
 #include "Core/Monitors/ZTMonitorsController.h"

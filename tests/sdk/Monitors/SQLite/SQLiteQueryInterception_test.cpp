@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "../HTTP/HTTPWireForm.h"
+#include "tests/support/WireForm.h"
 #include "Monitors/SQLite/ZTSQLiteQueryEvent.h"
 #include "Monitors/SQLite/ZTSQLiteQueryHooks.h"
 #include "Monitors/SQLite/ZTSQLiteQueryInterceptor.h"

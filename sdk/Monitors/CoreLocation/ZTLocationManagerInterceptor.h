@@ -51,6 +51,7 @@ private:
     // The locations to hand on (the fake alone while one is set), with the manager remembered.
     platform::Locations locationsToDeliver(const platform::runtime::Id& manager, const platform::Locations& locations);
     void recordDeliveredLocations(const platform::Locations& locations);
+
     mutable std::mutex mutex_;
     std::optional<ZTLocationMock> locationMock_;
     std::optional<platform::Location> lastLocation_;

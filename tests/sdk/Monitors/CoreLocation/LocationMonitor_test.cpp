@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "Core/Monitors/ZTMonitorsController.h"
+#include "Core/Monitors/ZTMonitorsRegistry.h"
 #include "LocationFixtures.h"
 #include "Monitors/CoreLocation/ZTLocationEvent.h"
 #include "platform/text/DateFormatter.h"
@@ -33,6 +35,28 @@ struct HostManager {
 };
 
 }  // namespace
+
+TEST(ZTLocationMonitor, TheRegistryLoadsItWithItsFiveRequestsInOrder)
+{
+    auto gateway = std::make_shared<RecordingGateway>();
+    auto router = std::make_shared<ZTRequestRouter>(std::make_shared<ZTRequestRegistry>());
+    auto controller = std::make_shared<ZTMonitorsController>(
+        ZTMonitorsRegistry::defaultRegistry(), std::make_shared<ZTEventSender>(gateway), std::make_shared<ZTResponseSender>(gateway),
+        router, std::make_shared<ZTErrorSender>(gateway));
+
+    controller->loadMonitor("location");
+
+    auto monitor = std::dynamic_pointer_cast<ZTLocationMonitor>(controller->monitorWithID("location"));
+    ASSERT_TRUE(monitor);
+    EXPECT_EQ(monitor->interceptor(), ZTLocationManagerInterceptor::defaultInterceptor());
+    std::vector<std::string> names;
+    for (const auto& subscription : monitor->requestSubscriptions())
+        names.push_back(subscription.requestClass().requestName().rawID());
+    EXPECT_EQ(names, (std::vector<std::string>{"location-monitor.force-permissions", "location-monitor.update-location",
+                                               "location-monitor.enable-mock", "location-monitor.stop-mocking",
+                                               "location-monitor.get-auth-status"}));
+    drainMainQueue();
+}
 
 TEST(ZTLocationMonitor, LocationsTheHostsDelegatesReceiveReachTheServiceAsEvents)
 {

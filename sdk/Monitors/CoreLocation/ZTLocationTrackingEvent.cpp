@@ -1,0 +1,13 @@
+#include "Monitors/CoreLocation/ZTLocationTrackingEvent.h"
+
+#include "platform/location/LocationAuthorizationStatus.h"
+
+std::shared_ptr<ZTLocationTrackingEvent> ZTLocationTrackingEvent::eventWithStatus(int32_t status)
+{
+    return std::make_shared<ZTLocationTrackingEvent>(status == platform::kLocationAuthorizationAlways);
+}
+
+ZTEKObjectMapping ZTLocationTrackingEvent::objectMapping()
+{
+    return ZTEKObjectMapping::mappingForClass<Self>([](auto& mapping) { mapping.map("location", &Self::locationTracking_); });
+}

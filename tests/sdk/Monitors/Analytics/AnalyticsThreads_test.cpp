@@ -31,8 +31,10 @@ TEST(AnalyticsHooksOnHostThreads, EveryCallIsRecordedOnceAcrossTheFirstStart)
     monitor->initWithArguments({});
     monitor->setEventSender(eventSender);
 
+    // Fewer calls than the buffer keeps before a first start, so none is dropped when every thread
+    // is done before the monitor starts.
     constexpr int kThreads = 4;
-    constexpr int kCalls = 300;
+    constexpr int kCalls = 200;
     std::atomic<int> ready{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)

@@ -93,9 +93,10 @@ struct FacadeFixture {
         ZentariConfig made = ZentariConfig::configWithAPIKey(key, std::set<std::string>{ZT_ENVIRONMENT_MONITOR});
         made.storedEndpoint = *platform::Url::parse(service.http.baseUrl());
         made.reportLogs = false;
-        made.startCallback = [this](const platform::Url& url) {
-            std::lock_guard lock(mutex);
-            sessionURLs.push_back(url.absoluteString());
+        // Shared with the callback: a session that opens while the fixture goes may still call it.
+        made.startCallback = [opened = sessionsOpened](const platform::Url& url) {
+            std::lock_guard lock(opened->mutex);
+            opened->urls.push_back(url.absoluteString());
         };
         return made;
     }
@@ -117,8 +118,8 @@ struct FacadeFixture {
 
     std::vector<std::string> urls()
     {
-        std::lock_guard lock(mutex);
-        return sessionURLs;
+        std::lock_guard lock(sessionsOpened->mutex);
+        return sessionsOpened->urls;
     }
 
     zt::test::TempDir storage;
@@ -127,8 +128,11 @@ struct FacadeFixture {
     std::shared_ptr<platform::ManualDispatchClock> pingClock = std::make_shared<platform::ManualDispatchClock>();
     std::shared_ptr<platform::ManualDispatchClock> retryClock = std::make_shared<platform::ManualDispatchClock>();
     std::shared_ptr<ZTFacade> facade;
-    std::mutex mutex;
-    std::vector<std::string> sessionURLs;
+    struct OpenedSessions {
+        std::mutex mutex;
+        std::vector<std::string> urls;
+    };
+    std::shared_ptr<OpenedSessions> sessionsOpened = std::make_shared<OpenedSessions>();
 };
 
 }  // namespace

@@ -44,7 +44,8 @@ struct ConnectedFacade {
         ZentariConfig made = ZentariConfig::configWithAPIKey("key-0123456789", monitorIDs);
         made.storedEndpoint = *platform::Url::parse(service.baseUrl());
         made.reportLogs = false;
-        made.startCallback = [this](const platform::Url&) { ++opens; };
+        // Shared with the callback: a session that opens while the fixture goes may still call it.
+        made.startCallback = [opened = opens](const platform::Url&) { ++*opened; };
         return made;
     }
 
@@ -52,7 +53,7 @@ struct ConnectedFacade {
     {
         facade->runWithConfig(config);
         facade->waitForPendingWork();
-        EXPECT_TRUE(zt::test::waitUntil([&] { return opens.load() == 1; }));
+        EXPECT_TRUE(zt::test::waitUntil([&] { return opens->load() == 1; }));
         for (const auto& id : config.monitorIDs)
             if (auto monitor = facade->monitorWithID(id))
                 monitor->setEventSender(eventSender);
@@ -66,10 +67,10 @@ struct ConnectedFacade {
 
     void start()
     {
-        int before = opens.load();
+        int before = opens->load();
         facade->start();
         facade->waitForPendingWork();
-        EXPECT_TRUE(zt::test::waitUntil([&] { return opens.load() == before + 1; }));
+        EXPECT_TRUE(zt::test::waitUntil([&] { return opens->load() == before + 1; }));
     }
 
     std::vector<std::shared_ptr<ZTMessage>> messages()
@@ -80,7 +81,7 @@ struct ConnectedFacade {
 
     zt::test::TempDir storage;
     zt::test::FakeService service{zt::test::FakeService::Options{}};
-    std::atomic<int> opens{0};
+    std::shared_ptr<std::atomic<int>> opens = std::make_shared<std::atomic<int>>(0);
     std::shared_ptr<zt::test::RecordingGateway> gateway = std::make_shared<zt::test::RecordingGateway>();
     std::shared_ptr<ZTEventSender> eventSender = std::make_shared<ZTEventSender>(gateway);
     std::shared_ptr<ZTFacade> facade;

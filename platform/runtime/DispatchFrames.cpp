@@ -17,13 +17,20 @@ struct FrameFacts {
     bool dispatch = false;
 };
 
+bool isInNamespace(std::string_view name, std::string_view space)
+{
+    return name.substr(0, space.size()) == space && name.size() > space.size() &&
+           (name.substr(space.size(), 2) == "::" || name[space.size()] == ' ');
+}
+
 // Names of the runtime's send templates and of the standard library's call plumbing, as the
-// symbol column reduces them ("-[std::function operator()]", "-[platform::runtime::detail sendFrom]").
+// symbol column reduces them: "-[std::function operator()]", "-[std __invoke_impl]",
+// "-[platform::runtime msgSend]", "-[platform::runtime::detail sendFrom]".
 bool isDispatchName(std::string_view reduced)
 {
     if (reduced.substr(0, 2) == "-[")
         reduced.remove_prefix(2);
-    return reduced.substr(0, 5) == "std::" || reduced.substr(0, 19) == "platform::runtime::";
+    return isInNamespace(reduced, "std") || isInNamespace(reduced, "platform::runtime");
 }
 
 FrameFacts factsOf(uintptr_t address)

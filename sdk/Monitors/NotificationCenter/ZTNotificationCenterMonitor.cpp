@@ -1,0 +1,82 @@
+#include "Monitors/NotificationCenter/ZTNotificationCenterMonitor.h"
+
+#include <mutex>
+
+#include "Core/Monitors/ZTMonitorClass.h"
+#include "Core/Monitors/ZTMonitorIds.h"
+#include "Core/RequestHandling/ResponseSender/ZTStatusResponse.h"
+#include "Monitors/NotificationCenter/ZTNotificationCenterObserving.h"
+
+std::optional<std::string> ZTNotificationCenterMonitor::monitorId()
+{
+    return ZT_NOTIFICATION_MONITOR;
+}
+
+void ZTNotificationCenterMonitor::initWithArguments(const platform::Array& arguments)
+{
+    initWithArguments(arguments, platform::NotificationCenter::defaultCenter(), ZTNotificationsObserver::defaultObserver());
+}
+
+void ZTNotificationCenterMonitor::initWithArguments(const platform::Array& arguments,
+                                                    std::shared_ptr<platform::NotificationCenter> center,
+                                                    std::shared_ptr<ZTNotificationsObserver> observer)
+{
+    ZTMonitor::initWithArguments(arguments);
+    notificationCenter_ = std::move(center);
+    observer_ = std::move(observer);
+    onRequest(&ZTNotificationCenterMonitor::handleNotificationRequest);
+}
+
+void ZTNotificationCenterMonitor::start()
+{
+    ZTMonitor::start();
+    ZTNotificationCenterObserving::installHooks();
+    std::weak_ptr<ZTNotificationCenterMonitor> weakSelf = std::static_pointer_cast<ZTNotificationCenterMonitor>(shared_from_this());
+    observer_->setCallback([weakSelf](const std::vector<ZTEventsBuffer::Event>& events) {
+        auto self = weakSelf.lock();
+        auto sender = self ? self->eventSender() : nullptr;
+        if (!sender)
+            return;
+        for (const auto& event : events)
+            sender->sendEventWithMonitorId(ZT_NOTIFICATION_MONITOR, event, {});
+    });
+}
+
+void ZTNotificationCenterMonitor::stop()
+{
+    observer_->setCallback([](const std::vector<ZTEventsBuffer::Event>&) {});
+    ZTMonitor::stop();
+}
+
+void ZTNotificationCenterMonitor::handleNotificationRequest(const std::shared_ptr<ZTPostNotificationRequest>& request)
+{
+    const std::optional<std::string>& name = request->name();
+    if (!name || name->empty()) {
+        if (auto sender = errorSender())
+            sender->respondWithError(invalidNotificationNameError(), *request);
+        return;
+    }
+    // Observers read the user info as a map; anything else is not handed to them.
+    std::optional<platform::Map> userInfo;
+    if (const platform::Map* map = request->userInfo().map())
+        userInfo = *map;
+    notificationCenter_->postNotificationName(*name, nullptr, userInfo);
+    if (auto sender = responseSender())
+        sender->respondWithObject(ZTStatusResponse::successResponse(), *request);
+}
+
+platform::Error ZTNotificationCenterMonitor::invalidNotificationNameError()
+{
+    return platform::Error(kErrorDomain, kInvalidNotificationNameCode, "Incorrect or absent notification name");
+}
+
+namespace {
+
+// Makes the class known by name as soon as the library is loaded, so the registry can load it.
+__attribute__((constructor)) void registerNotificationCenterMonitorClass()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { ZTMonitorClass::registerClass(ZTMonitorClass::of<ZTNotificationCenterMonitor>()); });
+}
+
+}  // namespace

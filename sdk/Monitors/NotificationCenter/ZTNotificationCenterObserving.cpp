@@ -1,0 +1,219 @@
+#include "Monitors/NotificationCenter/ZTNotificationCenterObserving.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "Core/Environment/ZTEnvironment.h"
+#include "Core/Utilities/ZTCallStack.h"
+#include "Monitors/NotificationCenter/ZTNotificationsFilter.h"
+#include "Monitors/NotificationCenter/ZTNotificationsObserver.h"
+#include "platform/notifications/NotificationCenter.h"
+#include "platform/runtime/DispatchFrames.h"
+#include "platform/runtime/MessageSend.h"
+#include "platform/system/CallStackSymbols.h"
+
+using platform::NotificationCenter;
+using platform::runtime::Class;
+using platform::runtime::Id;
+using platform::runtime::Imp;
+using platform::runtime::Object;
+using platform::runtime::Selector;
+using Name = NotificationCenter::Name;
+
+namespace {
+
+// Set once, before the first hook is in place, and never cleared: hooks read it without a lock.
+std::atomic<const std::shared_ptr<platform::DispatchQueue>*>& queueSlot()
+{
+    static std::atomic<const std::shared_ptr<platform::DispatchQueue>*> slot{nullptr};
+    return slot;
+}
+
+
+Selector replacementSelector(Selector hooked)
+{
+    return Selector::named("ztr_" + hooked.name());
+}
+
+// Makes the hooked selector run the replacement, which reaches the previous implementation under
+// "ztr_" + the selector. Instance methods first, else class methods. The "ztr_" slot gets the
+// previous implementation before the hooked one changes, so a racing call never recurses.
+bool exchangeNotificationCenterMethod(Class* cls, Selector hooked, Imp replacement)
+{
+    Selector swizzled = replacementSelector(hooked);
+    Class* target = cls->instanceMethod(hooked) ? cls : cls->metaclass();
+    platform::runtime::Method* original = target->instanceMethod(hooked);
+    if (!original || !target->addMethod(swizzled, replacement))
+        return false;
+    if (target->ownMethod(hooked))
+        return platform::runtime::exchangeImplementations(original, target->ownMethod(swizzled));
+    target->replaceMethod(swizzled, original->implementation(), original->typeEncoding());
+    return target->addMethod(hooked, replacement);
+}
+
+std::optional<std::string> classNameOf(const Id& object)
+{
+    if (!object)
+        return std::nullopt;
+    return object->getClass()->name();
+}
+
+std::optional<std::string> selectorName(Selector selector)
+{
+    if (!selector)
+        return std::nullopt;
+    return selector.name();
+}
+
+void reportSubscription(Object* center, const Name& name, const Id& observer, Selector selector, const Id& object)
+{
+    if (ZTNotificationCenterObserving::shouldSkip(name))
+        return;
+    auto queue = ZTNotificationCenterObserving::processingQueue();
+    if (!queue)
+        return;
+    std::weak_ptr<Object> weakCenter = center->retain();
+    queue->async([weakCenter, name, subscriber = classNameOf(observer), selectorText = selectorName(selector),
+                        sender = classNameOf(object)] {
+        auto event = std::make_shared<ZTNotificationSubscription>(name, subscriber, selectorText, sender);
+        ZTNotificationsObserver::defaultObserver()->trackSubscription(event, weakCenter.lock());
+    });
+}
+
+void reportRemoval(Object* center, const Name& name, const Id& observer, const Id& object)
+{
+    if (ZTNotificationCenterObserving::shouldSkip(name))
+        return;
+    auto event = std::make_shared<ZTNotificationRemoval>(name, classNameOf(observer), classNameOf(object));
+    ZTNotificationsObserver::defaultObserver()->trackRemoval(event, center->retain());
+}
+
+Imp addObserverReplacement()
+{
+    return platform::runtime::makeImp([](Object* self, const Id& observer, const Selector& selector, const Name& name, const Id& object) {
+        static const Selector through = Selector::named("ztr_addObserver:selector:name:object:");
+        platform::runtime::msgSend<void(Id, Selector, Name, Id)>(self, through, observer, selector, name, object);
+        reportSubscription(self, name, observer, selector, object);
+    });
+}
+
+Imp addObserverForNameReplacement()
+{
+    return platform::runtime::makeImp([](Object* self, const Name& name, const Id& object,
+                                         const NotificationCenter::QueuePointer& queue,
+                                         const NotificationCenter::ObserverBlock& block) -> Id {
+        static const Selector through = Selector::named("ztr_addObserverForName:object:queue:usingBlock:");
+        Id token = platform::runtime::msgSend<Id(Name, Id, NotificationCenter::QueuePointer, NotificationCenter::ObserverBlock)>(
+            self, through, name, object, queue, block);
+        reportSubscription(self, name, nullptr, Selector(), object);
+        return token;
+    });
+}
+
+Imp removeObserverReplacement()
+{
+    return platform::runtime::makeImp([](Object* self, const Id& observer) {
+        static const Selector through = Selector::named("ztr_removeObserver:");
+        platform::runtime::msgSend<void(Id)>(self, through, observer);
+        reportRemoval(self, std::nullopt, observer, nullptr);
+    });
+}
+
+Imp removeObserverForNameReplacement()
+{
+    return platform::runtime::makeImp([](Object* self, const Id& observer, const Name& name, const Id& object) {
+        static const Selector through = Selector::named("ztr_removeObserver:name:object:");
+        platform::runtime::msgSend<void(Id, Name, Id)>(self, through, observer, name, object);
+        reportRemoval(self, name, observer, object);
+    });
+}
+
+// The stack is taken right here, so its first frame is the replacement's own.
+Imp postNotificationReplacement()
+{
+    return platform::runtime::makeImp([](Object* self, const Id& notification) {
+        static const Selector through = Selector::named("ztr_postNotification:");
+        platform::runtime::msgSend<void(Id)>(self, through, notification);
+        auto* posted = dynamic_cast<platform::Notification*>(notification.get());
+        if (!posted || ZTNotificationCenterObserving::shouldSkip(posted->name()))
+            return;
+        ZTNotificationCenterObserving::postNotificationWithName(self->retain(), posted->name(), posted->object(),
+                                                                posted->userInfo(), platform::CallStackSymbols::returnAddresses());
+    });
+}
+
+Imp postNotificationNameReplacement()
+{
+    return platform::runtime::makeImp(
+        [](Object* self, const std::string& name, const Id& object, const std::optional<platform::Map>& userInfo) {
+            static const Selector through = Selector::named("ztr_postNotificationName:object:userInfo:");
+            platform::runtime::msgSend<void(std::string, Id, std::optional<platform::Map>)>(self, through, name, object, userInfo);
+            if (ZTNotificationCenterObserving::shouldSkip(name))
+                return;
+            ZTNotificationCenterObserving::postNotificationWithName(self->retain(), name, object, userInfo,
+                                                                    platform::CallStackSymbols::returnAddresses());
+        });
+}
+
+void installHooksNow()
+{
+    queueSlot().store(new std::shared_ptr<platform::DispatchQueue>(platform::DispatchQueue::serial(
+                          ZTNotificationCenterObserving::kProcessingQueueLabel,
+                          {.qos = platform::DispatchQualityOfService::Background, .relativePriority = -15, .clock = nullptr})),
+                      std::memory_order_release);
+    Class* center = NotificationCenter::centerClass();
+    exchangeNotificationCenterMethod(center, Selector::named("addObserver:selector:name:object:"), addObserverReplacement());
+    exchangeNotificationCenterMethod(center, Selector::named("addObserverForName:object:queue:usingBlock:"),
+                                     addObserverForNameReplacement());
+    exchangeNotificationCenterMethod(center, Selector::named("removeObserver:"), removeObserverReplacement());
+    exchangeNotificationCenterMethod(center, Selector::named("removeObserver:name:object:"), removeObserverForNameReplacement());
+    exchangeNotificationCenterMethod(center, Selector::named("postNotification:"), postNotificationReplacement());
+    exchangeNotificationCenterMethod(center, Selector::named("postNotificationName:object:userInfo:"),
+                                     postNotificationNameReplacement());
+}
+
+std::once_flag& installOnce()
+{
+    static std::once_flag once;
+    return once;
+}
+
+}  // namespace
+
+void ZTNotificationCenterObserving::installHooks()
+{
+    if (!ZTEnvironment::injectionAllowed())
+        return;
+    std::call_once(installOnce(), installHooksNow);
+}
+
+std::shared_ptr<platform::DispatchQueue> ZTNotificationCenterObserving::processingQueue()
+{
+    const auto* queue = queueSlot().load(std::memory_order_acquire);
+    return queue ? *queue : nullptr;
+}
+
+void ZTNotificationCenterObserving::postNotificationWithName(const Id& center, const std::string& name, const Id& object,
+                                                            const std::optional<platform::Map>& userInfo,
+                                                            std::vector<uintptr_t> callStack)
+{
+    auto queue = processingQueue();
+    if (!queue)
+        return;
+    std::string objectClass = object ? object->className() : "nil";
+    std::weak_ptr<Object> weakCenter = center;
+    queue->async([weakCenter, name, objectClass = std::move(objectClass), userInfo, callStack = std::move(callStack)] {
+        std::vector<std::string> lines =
+            platform::CallStackSymbols::lines(platform::runtime::DispatchFrames::withoutDispatch(callStack));
+        if (!lines.empty())
+            lines.erase(lines.begin());
+        ZTCallStack stack(lines);
+        auto event = std::make_shared<ZTNotificationPost>(name, stack.callerClass(), objectClass, userInfo, stack.frames());
+        ZTNotificationsObserver::defaultObserver()->trackPost(event, weakCenter.lock());
+    });
+}
+
+bool ZTNotificationCenterObserving::shouldSkip(const std::optional<std::string>& name)
+{
+    return ZTNotificationsFilter::isBlocked(name);
+}

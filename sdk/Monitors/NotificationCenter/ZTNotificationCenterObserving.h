@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/runtime/Object.h"
+#include "platform/values/Map.h"
+
+// The hooks on the platform's notification center: six of its methods exchanged for replacements
+// that call through first and then report subscriptions, removals and posts to the shared
+// ZTNotificationsObserver. Subscriptions and posts are made into events on one background queue,
+// in the order they happened; removals on the calling thread.
+class ZTNotificationCenterObserving {
+public:
+    static constexpr const char* kProcessingQueueLabel = "com.zentari.notificationMonitor.processingQueue";
+
+    // Once per process, and only when injection is allowed; the hooks are never removed.
+    static void installHooks();
+    // The queue events are made on; null until the hooks are installed.
+    static std::shared_ptr<platform::DispatchQueue> processingQueue();
+
+    // Takes the object's class name at once and makes the post event on the processing queue. The
+    // call stack holds return addresses, the hook's own frame first.
+    static void postNotificationWithName(const platform::runtime::Id& center, const std::string& name,
+                                         const platform::runtime::Id& object, const std::optional<platform::Map>& userInfo,
+                                         std::vector<uintptr_t> callStack);
+    static bool shouldSkip(const std::optional<std::string>& name);
+};

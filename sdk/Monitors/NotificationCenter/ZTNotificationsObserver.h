@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+
+#include "Core/Monitors/ZTEventsBuffer.h"
+#include "Monitors/NotificationCenter/ZTNotificationPost.h"
+#include "Monitors/NotificationCenter/ZTNotificationRemoval.h"
+#include "Monitors/NotificationCenter/ZTNotificationSubscription.h"
+#include "platform/runtime/Object.h"
+
+// Where the notification hooks hand their events: kept in a buffer until the monitor takes them,
+// and only when they come from the default center.
+class ZTNotificationsObserver {
+public:
+    static const std::shared_ptr<ZTNotificationsObserver>& defaultObserver();
+
+    explicit ZTNotificationsObserver(std::shared_ptr<ZTEventsBuffer> buffer);
+
+    void setCallback(ZTEventsBuffer::Callback callback);
+
+    void trackSubscription(const std::shared_ptr<ZTNotificationSubscription>& event, const platform::runtime::Id& sender);
+    void trackRemoval(const std::shared_ptr<ZTNotificationRemoval>& event, const platform::runtime::Id& sender);
+    void trackPost(const std::shared_ptr<ZTNotificationPost>& event, const platform::runtime::Id& sender);
+    void trackEvent(ZTEventsBuffer::Event event, const platform::runtime::Id& sender);
+    // Only the default center's traffic is kept.
+    bool senderAllowed(const platform::runtime::Id& sender) const;
+
+    const std::shared_ptr<ZTEventsBuffer>& eventBuffer() const { return eventBuffer_; }
+
+private:
+    std::shared_ptr<ZTEventsBuffer> eventBuffer_;
+};

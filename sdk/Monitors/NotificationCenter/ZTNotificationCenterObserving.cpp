@@ -5,6 +5,7 @@
 
 #include "Core/Environment/ZTEnvironment.h"
 #include "Core/Utilities/ZTCallStack.h"
+#include "Core/Utilities/ZTSwizzleSelector.h"
 #include "Monitors/NotificationCenter/ZTNotificationsFilter.h"
 #include "Monitors/NotificationCenter/ZTNotificationsObserver.h"
 #include "platform/notifications/NotificationCenter.h"
@@ -35,20 +36,12 @@ Selector replacementSelector(Selector hooked)
     return Selector::named("ztr_" + hooked.name());
 }
 
-// Makes the hooked selector run the replacement, which reaches the previous implementation under
-// "ztr_" + the selector. Instance methods first, else class methods. The "ztr_" slot gets the
-// previous implementation before the hooked one changes, so a racing call never recurses.
-bool exchangeNotificationCenterMethod(Class* cls, Selector hooked, Imp replacement)
+// Puts the replacement under "ztr_" + the selector and exchanges the two, so the replacement
+// reaches the previous implementation through its own "ztr_" selector.
+void exchangeNotificationCenterMethod(Class* cls, Selector hooked, Imp replacement)
 {
-    Selector swizzled = replacementSelector(hooked);
-    Class* target = cls->instanceMethod(hooked) ? cls : cls->metaclass();
-    platform::runtime::Method* original = target->instanceMethod(hooked);
-    if (!original || !target->addMethod(swizzled, replacement))
-        return false;
-    if (target->ownMethod(hooked))
-        return platform::runtime::exchangeImplementations(original, target->ownMethod(swizzled));
-    target->replaceMethod(swizzled, original->implementation(), original->typeEncoding());
-    return target->addMethod(hooked, replacement);
+    if (cls->addMethod(replacementSelector(hooked), replacement))
+        ztr_swizzle_selector(hooked, cls);
 }
 
 std::optional<std::string> classNameOf(const Id& object)

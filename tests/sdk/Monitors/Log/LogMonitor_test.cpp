@@ -7,6 +7,7 @@
 #include "Core/MessageProcessing/Senders/ZTErrorSender.h"
 #include "Core/RequestHandling/RequestRouter/ZTRequestRegistry.h"
 #include "Core/RequestHandling/RequestRouter/ZTRequestRouter.h"
+#include "Monitors/Log/LogInterceptor/ZTStdLogInterceptor.h"
 #include "Monitors/Log/ZTLogEventSourceType.h"
 #include "Monitors/Log/ZTLogSanitizer.h"
 #include "Monitors/Log/ZTRLog.h"
@@ -43,7 +44,7 @@ std::shared_ptr<ZTMonitorSanitizer> sanitizerFor(HostFilter filter)
 
 }  // namespace
 
-TEST(ZTLogMonitor, IsKnownToTheDefaultRegistryWithTheHostLogSource)
+TEST(ZTLogMonitor, IsKnownToTheDefaultRegistryWithTheConsoleAndHostLogSources)
 {
     auto registry = ZTMonitorsRegistry::defaultRegistry();
     auto monitorClass = registry->classForMonitorID("logs");
@@ -51,8 +52,9 @@ TEST(ZTLogMonitor, IsKnownToTheDefaultRegistryWithTheHostLogSource)
     EXPECT_EQ(monitorClass->className(), "ZTLogMonitor");
     auto monitor = std::dynamic_pointer_cast<ZTLogMonitor>(registry->loadMonitor(*monitorClass));
     ASSERT_TRUE(monitor);
-    ASSERT_EQ(monitor->interceptors().size(), 1u);
-    EXPECT_EQ(monitor->interceptors()[0], ZTZentariLogger::defaultLogger());
+    ASSERT_EQ(monitor->interceptors().size(), 2u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<ZTStdLogInterceptor>(monitor->interceptors()[0]));
+    EXPECT_EQ(monitor->interceptors()[1], ZTZentariLogger::defaultLogger());
     EXPECT_EQ(monitor->allowedSources(), (std::vector<std::string>{"system", "user"}));
     EXPECT_TRUE(monitor->requestSubscriptions().empty());
 }

@@ -16,7 +16,7 @@
 // The reader only reads, echoes and hands the chunk to the queue, so a host write blocks only as
 // long as the echo to the real descriptor takes. Should the reader ever stop reading while capture
 // is on, host writes go on until the kernel's pipe buffer (64 KiB) is full and then block; the
-// reader therefore has no locks and ends only when capture stops.
+// reader takes no lock but the callback queue's own and ends only when capture stops.
 //
 // Lasting effects, on purpose: SIGPIPE stays ignored and both streams stay unbuffered after stop.
 // The descriptors saved at the first capture stay open for the life of the process.

@@ -4,6 +4,8 @@
 
 #include "Core/Monitors/ZTMonitorClass.h"
 #include "Core/Monitors/ZTMonitorIds.h"
+#include "Monitors/Log/LogInterceptor/ZTLumberjackLogInterceptor.h"
+#include "Monitors/Log/LogInterceptor/ZTStdLogInterceptor.h"
 #include "Monitors/Log/ZTLogEventSourceType.h"
 #include "Monitors/Log/ZTLogMonitorEvent.h"
 #include "Monitors/Log/ZTZentariLogger.h"
@@ -36,7 +38,12 @@ std::optional<std::string> ZTLogMonitor::monitorId()
 
 void ZTLogMonitor::initWithArguments(const platform::Array& arguments)
 {
-    initWithArguments(arguments, {ZTZentariLogger::defaultLogger()});
+    // The console source gets its callback now, not only at start, so that an uncaught-exception
+    // report made before the first start already reaches the monitor.
+    ZTLogInterceptor::LogCallback callback = weak_from_this().expired() ? nullptr : interceptorCallback();
+    initWithArguments(arguments, {std::make_shared<ZTStdLogInterceptor>(callback),
+                                  ZTLumberjackLogInterceptor::make(std::make_shared<ZTLumberjackLogTransformer>(), callback),
+                                  ZTZentariLogger::defaultLogger()});
 }
 
 void ZTLogMonitor::initWithArguments(const platform::Array& arguments, std::vector<std::shared_ptr<ZTLogInterceptor>> interceptors)

@@ -10,7 +10,7 @@
 #include "Monitors/Log/ZTLogEvent.h"
 #include "Monitors/Log/ZTLogInterceptor.h"
 
-// Streams the host's log lines as "log" events. Its sources (for now the host's ZTRLog calls) and
+// Streams the host's log lines as "log" events. Its sources (the console capture, the logging framework and the host's ZTRLog calls) and
 // host-reported "log" events in its external buffer all go through one path: the source-type and
 // level check, then the host's log filter (the monitor's sanitizer), then the event sender.
 // Everything runs on the thread that produced the line.

@@ -7,6 +7,8 @@
 #include "Core/MessageProcessing/Senders/ZTErrorSender.h"
 #include "Core/RequestHandling/RequestRouter/ZTRequestRegistry.h"
 #include "Core/RequestHandling/RequestRouter/ZTRequestRouter.h"
+#include "Monitors/Log/LogInterceptor/ZTLumberjackLogInterceptor.h"
+#include "Monitors/Log/LogInterceptor/ZTStdLogInterceptor.h"
 #include "Monitors/Log/ZTLogEventSourceType.h"
 #include "Monitors/Log/ZTLogSanitizer.h"
 #include "Monitors/Log/ZTRLog.h"
@@ -43,7 +45,7 @@ std::shared_ptr<ZTMonitorSanitizer> sanitizerFor(HostFilter filter)
 
 }  // namespace
 
-TEST(ZTLogMonitor, IsKnownToTheDefaultRegistryWithTheHostLogSource)
+TEST(ZTLogMonitor, IsKnownToTheDefaultRegistryWithItsThreeSources)
 {
     auto registry = ZTMonitorsRegistry::defaultRegistry();
     auto monitorClass = registry->classForMonitorID("logs");
@@ -51,8 +53,10 @@ TEST(ZTLogMonitor, IsKnownToTheDefaultRegistryWithTheHostLogSource)
     EXPECT_EQ(monitorClass->className(), "ZTLogMonitor");
     auto monitor = std::dynamic_pointer_cast<ZTLogMonitor>(registry->loadMonitor(*monitorClass));
     ASSERT_TRUE(monitor);
-    ASSERT_EQ(monitor->interceptors().size(), 1u);
-    EXPECT_EQ(monitor->interceptors()[0], ZTZentariLogger::defaultLogger());
+    ASSERT_EQ(monitor->interceptors().size(), 3u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<ZTStdLogInterceptor>(monitor->interceptors()[0]));
+    EXPECT_TRUE(std::dynamic_pointer_cast<ZTLumberjackLogInterceptor>(monitor->interceptors()[1]));
+    EXPECT_EQ(monitor->interceptors()[2], ZTZentariLogger::defaultLogger());
     EXPECT_EQ(monitor->allowedSources(), (std::vector<std::string>{"system", "user"}));
     EXPECT_TRUE(monitor->requestSubscriptions().empty());
 }

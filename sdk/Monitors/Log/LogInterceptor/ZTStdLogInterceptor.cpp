@@ -1,0 +1,394 @@
+#include "Monitors/Log/LogInterceptor/ZTStdLogInterceptor.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Core/Environment/Logger/ZTLogger.h"
+#include "platform/text/Utf8.h"
+
+namespace {
+
+constexpr const char* kTag = "LOGS-MONITOR";
+constexpr ZTLogEventLevel kConsoleLineLevel = 2;
+constexpr size_t kChunkSize = 64 * 1024;
+// After stop, what is still in the pipes is read to the end. A child process that inherited the
+// pipe may keep it open: the drain then ends after this long without data, or this long in all.
+constexpr int kDrainIdleMilliseconds = 200;
+constexpr auto kDrainLimit = std::chrono::seconds(2);
+
+// Process-wide: the saved descriptors, the capturing source and the most recently created source.
+// Never destroyed, so that a capture still running at exit can be ended from the exit handler.
+struct ProcessCapture {
+    std::mutex mutex;
+    std::atomic<int> savedStdout{-1};
+    std::atomic<int> savedStderr{-1};
+    ZTStdLogInterceptor* capturing = nullptr;
+    std::atomic<bool> exiting{false};
+
+    std::mutex currentMutex;
+    ZTStdLogInterceptor* current = nullptr;
+};
+
+ProcessCapture& process()
+{
+    static auto* state = new ProcessCapture;
+    return *state;
+}
+
+platform::Map errnoExtra(int error)
+{
+    return platform::Map{{"ERROR", std::string(std::strerror(error))}};
+}
+
+bool writeAll(int fd, const char* bytes, size_t count)
+{
+    while (count > 0) {
+        ssize_t n = ::write(fd, bytes, count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        count -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void closeIfOpen(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+int saveOnce(std::atomic<int>& saved, int streamFD)
+{
+    if (saved.load() >= 0)
+        return saved.load();
+    // Above 2, so that a closed fd 0 can never be taken for a saved copy.
+    int fd = fcntl(streamFD, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0)
+        ZT_LOG_EXTRA(16, kTag, errnoExtra(errno), "Failed to call 'dup()'");
+    else
+        saved.store(fd);
+    return fd;
+}
+
+size_t validSequenceLength(const unsigned char* bytes, size_t left)
+{
+    unsigned char lead = bytes[0];
+    size_t length = lead < 0x80 ? 1 : (lead >= 0xC2 && lead <= 0xDF) ? 2 : (lead >= 0xE0 && lead <= 0xEF) ? 3
+                  : (lead >= 0xF0 && lead <= 0xF4) ? 4 : 0;
+    if (length == 0 || length > left)
+        return 0;
+    return platform::Utf8::isValid(bytes, length) ? length : 0;
+}
+
+// A chunk may end inside a character that the next chunk completes; such bytes, like any bytes
+// that are not UTF-8, become U+FFFD so that the rest of the chunk keeps its text.
+std::string replacingInvalidUtf8(const std::string& chunk)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(chunk.data());
+    if (platform::Utf8::isValid(bytes, chunk.size()))
+        return chunk;
+    std::string text;
+    text.reserve(chunk.size() + 8);
+    for (size_t at = 0; at < chunk.size();) {
+        size_t length = validSequenceLength(bytes + at, chunk.size() - at);
+        if (length == 0) {
+            text.append("\xEF\xBF\xBD");
+            ++at;
+        } else {
+            text.append(chunk, at, length);
+            at += length;
+        }
+    }
+    return text;
+}
+
+bool endsWith(const std::string& text, const char* suffix)
+{
+    size_t length = std::strlen(suffix);
+    return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
+}
+
+// Newline characters: U+000A to U+000D, U+0085, U+2028 and U+2029.
+void cutOneTrailingNewline(std::string& text)
+{
+    if (!text.empty() && text.back() >= '\n' && text.back() <= '\r')
+        text.pop_back();
+    else if (endsWith(text, "\xC2\x85"))
+        text.resize(text.size() - 2);
+    else if (endsWith(text, "\xE2\x80\xA8") || endsWith(text, "\xE2\x80\xA9"))
+        text.resize(text.size() - 3);
+}
+
+}  // namespace
+
+namespace {
+
+platform::DispatchQueue::Options backgroundQueue()
+{
+    platform::DispatchQueue::Options options;
+    options.qos = platform::DispatchQualityOfService::Background;
+    return options;
+}
+
+}  // namespace
+
+ZTStdLogInterceptor::ZTStdLogInterceptor(LogCallback callback)
+    : callbackQueue_(platform::DispatchQueue::serial(kCallbackQueueLabel, backgroundQueue()))
+    , logCallback_(std::move(callback))
+{
+    std::lock_guard lock(process().currentMutex);
+    process().current = this;
+}
+
+ZTStdLogInterceptor::~ZTStdLogInterceptor()
+{
+    stop();
+    std::lock_guard lock(process().currentMutex);
+    if (process().current == this)
+        process().current = nullptr;
+}
+
+void ZTStdLogInterceptor::start()
+{
+    std::lock_guard lock(process().mutex);
+    stopCapturing();
+    startCapturing();
+}
+
+void ZTStdLogInterceptor::stop()
+{
+    std::lock_guard lock(process().mutex);
+    stopCapturing();
+}
+
+// Output the host wrote just before it exits is still in the pipes; it reaches the console here.
+void ZTStdLogInterceptor::endCaptureAtExit()
+{
+    auto& state = process();
+    state.exiting.store(true);
+    std::lock_guard lock(state.mutex);
+    if (state.capturing)
+        state.capturing->stopCapturing();
+}
+
+ZTLogInterceptor::LogCallback ZTStdLogInterceptor::logCallback() const
+{
+    std::lock_guard lock(callbackMutex_);
+    return logCallback_;
+}
+
+void ZTStdLogInterceptor::setLogCallback(LogCallback callback)
+{
+    std::lock_guard lock(callbackMutex_);
+    logCallback_ = std::move(callback);
+}
+
+int ZTStdLogInterceptor::originalStdoutFD()
+{
+    return process().savedStdout.load();
+}
+
+int ZTStdLogInterceptor::originalStderrFD()
+{
+    return process().savedStderr.load();
+}
+
+void ZTStdLogInterceptor::deliverExceptionEvent(const std::shared_ptr<const ZTLogEvent>& event)
+{
+    LogCallback callback;
+    {
+        std::lock_guard lock(process().currentMutex);
+        if (process().current)
+            callback = process().current->logCallback();
+    }
+    if (callback && event)
+        callback(event);
+}
+
+int ZTStdLogInterceptor::exceptionOutputFD()
+{
+    int saved = originalStderrFD();
+    return saved >= 0 ? saved : STDERR_FILENO;
+}
+
+std::shared_ptr<const ZTLogEvent> ZTStdLogInterceptor::eventFromChunk(const std::string& chunk)
+{
+    if (chunk.empty())
+        return nullptr;
+    std::string message = replacingInvalidUtf8(chunk);
+    cutOneTrailingNewline(message);
+    return std::make_shared<ZTLogEvent>(std::move(message), kConsoleLineLevel, std::nullopt);
+}
+
+void ZTStdLogInterceptor::startCapturing()
+{
+    auto& state = process();
+    if (state.capturing && state.capturing != this)
+        state.capturing->stopCapturing();
+
+    if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR)
+        ZT_LOG_EXTRA(16, kTag, errnoExtra(errno), "SIGPIPE handler failed");
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
+    int savedOut = saveOnce(state.savedStdout, STDOUT_FILENO);
+    int savedErr = saveOnce(state.savedStderr, STDERR_FILENO);
+
+    int wake[2];
+    if (pipe2(wake, O_CLOEXEC) != 0) {
+        ZT_LOG_EXTRA(16, kTag, errnoExtra(errno), "Failed to call 'pipe()'");
+        return;
+    }
+    stdout_ = redirect(STDOUT_FILENO, savedOut);
+    stderr_ = redirect(STDERR_FILENO, savedErr);
+    if (stdout_.readFD < 0 && stderr_.readFD < 0) {
+        ::close(wake[0]);
+        ::close(wake[1]);
+        return;
+    }
+    try {
+        reader_ = std::thread([this, out = stdout_, err = stderr_, wakeFD = wake[0]] { readUntilDrained(out, err, wakeFD); });
+    } catch (...) {
+        restore(stdout_, savedOut);
+        restore(stderr_, savedErr);
+        closeIfOpen(stdout_.readFD);
+        closeIfOpen(stderr_.readFD);
+        ::close(wake[0]);
+        ::close(wake[1]);
+        return;
+    }
+    wakeWriteFD_ = wake[1];
+    state.capturing = this;
+    static std::once_flag exitHandler;
+    std::call_once(exitHandler, [] { std::atexit(endCaptureAtExit); });
+}
+
+ZTStdLogInterceptor::Redirection ZTStdLogInterceptor::redirect(int streamFD, int savedFD)
+{
+    // Without a copy of the stream there is nothing to echo to and nothing to restore.
+    if (savedFD < 0)
+        return {};
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        ZT_LOG_EXTRA(16, kTag, errnoExtra(errno), "Failed to call 'pipe()'");
+        return {};
+    }
+    if (dup2(fds[1], streamFD) < 0) {
+        ZT_LOG_EXTRA(16, kTag, errnoExtra(errno), "Failed to call 'dup2()'");
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return {};
+    }
+    // The stream's descriptor is now the only write end, so restoring it lets the reader see the end.
+    ::close(fds[1]);
+    return {streamFD, fds[0]};
+}
+
+void ZTStdLogInterceptor::restore(const Redirection& redirection, int savedFD)
+{
+    if (redirection.readFD < 0)
+        return;
+    while (dup2(savedFD, redirection.streamFD) < 0 && errno == EINTR) {
+    }
+}
+
+// Restores the streams first and reads the pipes to their end afterwards, so that nothing written
+// before the stop is lost.
+void ZTStdLogInterceptor::stopCapturing()
+{
+    auto& state = process();
+    if (state.capturing != this)
+        return;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    restore(stdout_, state.savedStdout.load());
+    restore(stderr_, state.savedStderr.load());
+    char wake = 1;
+    writeAll(wakeWriteFD_, &wake, 1);
+    if (reader_.joinable())
+        reader_.join();
+    closeIfOpen(wakeWriteFD_);
+    closeIfOpen(stdout_.readFD);
+    closeIfOpen(stderr_.readFD);
+    stdout_ = {};
+    stderr_ = {};
+    state.capturing = nullptr;
+}
+
+void ZTStdLogInterceptor::readUntilDrained(Redirection out, Redirection err, int wakeFD)
+{
+    struct Stream {
+        int readFD;
+        int echoFD;
+        bool open;
+    };
+    Stream streams[2] = {{out.readFD, originalStdoutFD(), out.readFD >= 0}, {err.readFD, originalStderrFD(), err.readFD >= 0}};
+    bool draining = false;
+    std::chrono::steady_clock::time_point drainEnd;
+    std::string chunk(kChunkSize, '\0');
+
+    while (streams[0].open || streams[1].open) {
+        if (draining && std::chrono::steady_clock::now() >= drainEnd)
+            break;
+        pollfd fds[3];
+        nfds_t count = 0;
+        for (const auto& stream : streams)
+            fds[count++] = {stream.open ? stream.readFD : -1, POLLIN, 0};
+        fds[count++] = {draining ? -1 : wakeFD, POLLIN, 0};
+        int ready = poll(fds, count, draining ? kDrainIdleMilliseconds : -1);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;
+        for (size_t i = 0; i < 2; ++i) {
+            if (!streams[i].open || fds[i].revents == 0)
+                continue;
+            ssize_t n = ::read(streams[i].readFD, chunk.data(), chunk.size());
+            if (n > 0) {
+                writeAll(streams[i].echoFD, chunk.data(), static_cast<size_t>(n));
+                processData(chunk.substr(0, static_cast<size_t>(n)));
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                streams[i].open = false;
+            }
+        }
+        if (!draining && fds[2].revents != 0) {
+            draining = true;
+            drainEnd = std::chrono::steady_clock::now() + kDrainLimit;
+        }
+    }
+    ::close(wakeFD);
+}
+
+void ZTStdLogInterceptor::processData(const std::string& chunk)
+{
+    if (process().exiting.load())
+        return;
+    if (auto event = eventFromChunk(chunk))
+        recordLogEvent(std::move(event));
+}
+
+void ZTStdLogInterceptor::recordLogEvent(std::shared_ptr<const ZTLogEvent> event)
+{
+    std::weak_ptr<ZTStdLogInterceptor> weakSelf = weak_from_this();
+    callbackQueue_->async([weakSelf, event = std::move(event)] {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        if (auto callback = self->logCallback())
+            callback(event);
+    });
+}

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <map>
 
 #include "platform/system/PropertyList.h"
@@ -97,14 +99,22 @@ void UserDefaults::reload()
     values_ = stored && stored->map() ? *stored->map() : Map();
 }
 
-void UserDefaults::persist()
+bool UserDefaults::synchronize(Error* error)
 {
-    if (path_.empty())
-        return;
+    std::lock_guard lock(mutex_);
+    return persist(error);
+}
+
+bool UserDefaults::persist(Error* error)
+{
+    if (path_.empty()) {
+        assignError(error, Error::posix(ENOENT));
+        return false;
+    }
     std::string folder = path_.substr(0, path_.rfind('/'));
     ::mkdir(StandardFolders::config().c_str(), 0700);
     ::mkdir(folder.c_str(), 0700);
-    PropertyList::writeFile(path_, Value(values_), 0600);
+    return PropertyList::writeFile(path_, Value(values_), 0600, error);
 }
 
 }  // namespace platform

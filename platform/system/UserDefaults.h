@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/values/Error.h"
 #include "platform/values/Map.h"
 
 namespace platform {
@@ -25,12 +26,15 @@ public:
     Map dictionaryRepresentation() const;
     // Re-reads the file (another process may have written it).
     void reload();
+    // Writes the values to the file now; false when the file cannot be written (or the suite has
+    // none).
+    bool synchronize(Error* error = nullptr);
     const std::string& filePath() const { return path_; }
 
     UserDefaults(std::string name, std::string path);
 
 private:
-    void persist();
+    bool persist(Error* error = nullptr);
 
     std::string name_;
     std::string path_;

@@ -1,0 +1,161 @@
+#include "Monitors/HTTP/Recorder/ZTHTTPRecorder.h"
+
+#include <algorithm>
+
+#include "Monitors/HTTP/Model/ZTHTTPConstants.h"
+#include "Monitors/HTTP/Model/ZTHTTPRequestEvent.h"
+#include "Monitors/HTTP/Model/ZTHTTPResponseEvent.h"
+#include "Monitors/HTTP/Recorder/ZTHTTPMIMEType.h"
+
+namespace {
+
+// A body too large to travel travels as empty data.
+std::optional<platform::Bytes> inlineBody(const std::optional<platform::Bytes>& body)
+{
+    if (body && body->size() >= ZTMaximumBodySize)
+        return platform::Bytes{};
+    return body;
+}
+
+uint64_t lengthOf(const std::optional<platform::Bytes>& body)
+{
+    return body ? body->size() : 0;
+}
+
+}  // namespace
+
+const std::shared_ptr<ZTHTTPRecorder>& ZTHTTPRecorder::defaultRecorder()
+{
+    static const std::shared_ptr<ZTHTTPRecorder> recorder = std::make_shared<ZTHTTPRecorder>(
+        std::make_shared<ZTEventsBuffer>(), std::make_shared<ZTHTTPCache>(std::make_shared<ZTFileCache>()),
+        std::make_shared<ZTHTTPRequestsStorage>(std::make_shared<ZTTimestampProvider>()));
+    return recorder;
+}
+
+ZTHTTPRecorder::ZTHTTPRecorder(std::shared_ptr<ZTEventsBuffer> eventBuffer, std::shared_ptr<ZTHTTPCache> httpCache,
+                               std::shared_ptr<ZTHTTPRequestsStorage> storage)
+    : eventBuffer_(std::move(eventBuffer)), httpCache_(std::move(httpCache)), requestStorage_(std::move(storage))
+{
+}
+
+void ZTHTTPRecorder::setEventCallback(ZTEventsBuffer::Callback callback)
+{
+    eventBuffer_->setCallback(std::move(callback));
+}
+
+void ZTHTTPRecorder::stop()
+{
+    httpCache_->clean();
+    eventBuffer_->setCallback(nullptr);
+}
+
+std::optional<platform::Bytes> ZTHTTPRecorder::dataForRequestWithID(const std::string& requestID) const
+{
+    return httpCache_->dataForRequestWithUUID(requestID);
+}
+
+std::optional<platform::Bytes> ZTHTTPRecorder::dataForResponseWithID(const std::string& requestID) const
+{
+    return httpCache_->dataForResponseWithUUID(requestID);
+}
+
+void ZTHTTPRecorder::recordRequestWillBeSentWithRequestID(const std::string& requestID, const platform::HttpRequest& request,
+                                                          const std::optional<platform::HttpResponse>&)
+{
+    requestStorage_->addRequest(request, requestID);
+    sendRequest(requestInfo(requestID, request));
+}
+
+std::shared_ptr<ZTHTTPRequestInfo> ZTHTTPRecorder::requestInfo(const std::string& requestID,
+                                                               const platform::HttpRequest& request)
+{
+    if (cacheEnabled_ && httpCache_->cacheRequest(request, requestID)) {
+        auto info = std::make_shared<ZTHTTPRequestInfo>(request, std::nullopt, 0, requestID);
+        info->setHasLargeBody(true);
+        return info;
+    }
+    std::optional<platform::Bytes> body = inlineBody(request.body);
+    uint64_t size = lengthOf(body);
+    return std::make_shared<ZTHTTPRequestInfo>(request, std::move(body), size, requestID);
+}
+
+void ZTHTTPRecorder::recordResponseReceivedWithRequestID(const std::string& requestID, const platform::HttpResponse& response)
+{
+    requestStorage_->addResponse(response, requestID);
+}
+
+void ZTHTTPRecorder::recordDataReceivedWithRequestID(const std::string&, int64_t) {}
+
+void ZTHTTPRecorder::recordLoadingFinishedWithRequestID(const std::string& requestID,
+                                                        const std::optional<platform::Bytes>& responseBody)
+{
+    sendResponse(responseInfo(requestID, responseBody));
+}
+
+std::shared_ptr<ZTHTTPResponseInfo> ZTHTTPRecorder::responseInfo(const std::string& requestID,
+                                                                 const std::optional<platform::Bytes>& responseBody)
+{
+    std::optional<platform::HttpResponse> response = requestStorage_->responseForID(requestID);
+    double duration = requestStorage_->durationForRequestWithID(requestID);
+    if (cacheEnabled_ && httpCache_->cacheResponse(response, responseBody, requestID)) {
+        auto info = std::make_shared<ZTHTTPResponseInfo>(std::move(response), std::nullopt, 0, duration, requestID);
+        info->setHasLargeBody(true);
+        return info;
+    }
+    std::optional<platform::Bytes> body = inlineBody(responseBody);
+    uint64_t size = lengthOf(body);
+    bool bodyInline = mimeAllowed(response);
+    auto info = std::make_shared<ZTHTTPResponseInfo>(std::move(response), std::move(body), size, duration, requestID);
+    if (!bodyInline)
+        info->setBody(std::nullopt);
+    return info;
+}
+
+void ZTHTTPRecorder::recordLoadingFailedWithRequestID(const std::string& requestID, const platform::Error& error)
+{
+    double duration = requestStorage_->durationForRequestWithID(requestID);
+    auto info = std::make_shared<ZTHTTPResponseInfo>(std::nullopt, std::nullopt, 0, duration, requestID);
+    info->setError(error);
+    sendResponse(std::move(info));
+}
+
+void ZTHTTPRecorder::recordMechanism(const std::string&, const std::string&) {}
+
+void ZTHTTPRecorder::recordMetrics(const ZTHTTPTaskMetrics& metrics, const std::string& requestID)
+{
+    requestStorage_->addRequestMetrics(metrics, requestID);
+}
+
+void ZTHTTPRecorder::sendRequest(std::shared_ptr<ZTHTTPRequestInfo> info)
+{
+    std::string requestID = info->uuid().value_or("");
+    bool isLargeBody = info->hasLargeBody();
+    enqueueEvent(std::make_shared<ZTHTTPRequestEvent>(std::move(info), isLargeBody));
+    if (auto parked = requestStorage_->takeResponseInfoAfterRequestSent(requestID))
+        sendResponse(std::move(parked));
+}
+
+void ZTHTTPRecorder::sendResponse(std::shared_ptr<ZTHTTPResponseInfo> info)
+{
+    std::string requestID = info->requestUuid().value_or("");
+    ZTHTTPRequestsStorage::Pairing pairing = requestStorage_->pairResponseInfo(info, requestID);
+    if (!pairing.paired)
+        return;
+    info->setMetrics(std::move(pairing.metrics));
+    bool isLargeBody = info->hasLargeBody();
+    enqueueEvent(std::make_shared<ZTHTTPResponseEvent>(std::move(info), isLargeBody));
+}
+
+void ZTHTTPRecorder::enqueueEvent(ZTEventsBuffer::Event event)
+{
+    eventBuffer_->addEvent(std::move(event));
+}
+
+bool ZTHTTPRecorder::mimeAllowed(const std::optional<platform::HttpResponse>& response) const
+{
+    auto mimeType = ZTHTTPMIMEType::ofResponse(response);
+    if (!mimeType)
+        return true;
+    return std::none_of(restrictedMIMETypes_.begin(), restrictedMIMETypes_.end(),
+                        [&](const std::string& prefix) { return mimeType->starts_with(prefix); });
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "Core/ObjectMapping/ZTModel.h"
+#include "platform/values/Value.h"
+
+// The answer of "user-defaults.remove-value": {"key": the removed key}.
+class ZTRemoveValueResponse final : public ZTModel<ZTRemoveValueResponse, "ZTRemoveValueResponse"> {
+public:
+    ZTRemoveValueResponse() = default;
+    explicit ZTRemoveValueResponse(platform::Value key) : key(std::move(key)) {}
+
+    static ZTEKObjectMapping objectMapping();
+
+    platform::Value key;
+};

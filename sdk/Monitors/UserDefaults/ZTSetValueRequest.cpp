@@ -1,0 +1,18 @@
+#include "Monitors/UserDefaults/ZTSetValueRequest.h"
+
+#include "Monitors/UserDefaults/ZTDefaultsValueTransformer.h"
+
+ZTSetValueRequest::ZTSetValueRequest(const ZTPacket& packet) : ZTRequest(packet)
+{
+    if (const platform::Value& given = requestPayload()["key"]; !given.isNull())
+        key = given;
+    const platform::Map* wrapper = requestPayload()["value"].map();
+    if (!wrapper)
+        return;
+    const std::string* tag = wrapper->get("type").string();
+    const platform::Value& data = wrapper->get("data");
+    if (!tag || data.isAbsent())
+        return;
+    value = ZTDefaultsValueTransformer().unwrappedValue(platform::Value(*wrapper));
+    type = *tag;
+}

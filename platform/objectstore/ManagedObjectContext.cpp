@@ -2,6 +2,8 @@
 
 #include "platform/objectstore/ManagedObject.h"
 #include "platform/objectstore/ObjectStoreClasses.h"
+#include "platform/objectstore/PersistentStoreCoordinator.h"
+#include "platform/runtime/MessageSend.h"
 
 namespace platform::objectstore {
 
@@ -30,7 +32,13 @@ std::shared_ptr<ManagedObjectContext> ManagedObjectContext::parentContext() cons
     return parent_;
 }
 
-void ManagedObjectContext::setParentContext(std::shared_ptr<ManagedObjectContext> parent)
+void ManagedObjectContext::setParentContext(const std::shared_ptr<ManagedObjectContext>& parent)
+{
+    static const runtime::Selector selector = runtime::Selector::named("setParentContext:");
+    runtime::msgSend<void>(this, selector, runtime::Id(parent));
+}
+
+void ManagedObjectContext::storeParentContext(std::shared_ptr<ManagedObjectContext> parent)
 {
     if (parent.get() == this)
         return;
@@ -50,7 +58,13 @@ std::shared_ptr<PersistentStoreCoordinator> ManagedObjectContext::persistentStor
     return parent->persistentStoreCoordinator();
 }
 
-void ManagedObjectContext::setPersistentStoreCoordinator(std::shared_ptr<PersistentStoreCoordinator> coordinator)
+void ManagedObjectContext::setPersistentStoreCoordinator(const std::shared_ptr<PersistentStoreCoordinator>& coordinator)
+{
+    static const runtime::Selector selector = runtime::Selector::named("setPersistentStoreCoordinator:");
+    runtime::msgSend<void>(this, selector, runtime::Id(coordinator));
+}
+
+void ManagedObjectContext::storeCoordinator(std::shared_ptr<PersistentStoreCoordinator> coordinator)
 {
     std::lock_guard lock(mutex_);
     coordinator_ = std::move(coordinator);

@@ -26,15 +26,21 @@ public:
     std::optional<std::string> name() const;
     void setName(std::optional<std::string> name);
     std::shared_ptr<ManagedObjectContext> parentContext() const;
-    void setParentContext(std::shared_ptr<ManagedObjectContext> parent);
+    // Sends "setParentContext:", so hooks on it take effect; a context is never its own parent.
+    void setParentContext(const std::shared_ptr<ManagedObjectContext>& parent);
     // A child context answers with its root's coordinator.
     std::shared_ptr<PersistentStoreCoordinator> persistentStoreCoordinator() const;
-    void setPersistentStoreCoordinator(std::shared_ptr<PersistentStoreCoordinator> coordinator);
+    // Sends "setPersistentStoreCoordinator:".
+    void setPersistentStoreCoordinator(const std::shared_ptr<PersistentStoreCoordinator>& coordinator);
 
     // Gives the object this context and its key in the store (per entity, counted from 1).
     void insertObject(const std::shared_ptr<ManagedObject>& object);
 
 private:
+    friend class ObjectStoreClasses;
+    void storeParentContext(std::shared_ptr<ManagedObjectContext> parent);
+    void storeCoordinator(std::shared_ptr<PersistentStoreCoordinator> coordinator);
+
     int64_t concurrencyType_ = kConfinementConcurrencyType;
     mutable std::mutex mutex_;
     std::optional<std::string> name_;

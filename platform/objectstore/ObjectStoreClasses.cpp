@@ -46,46 +46,96 @@ Class* registerManagedObjectClass()
         .registerClass();
 }
 
-struct Classes {
-    Class* model = ClassBuilder("NSManagedObjectModel", runtime::rootClass()).instancesOf<ManagedObjectModel>().registerClass();
-    Class* coordinator =
-        ClassBuilder("NSPersistentStoreCoordinator", runtime::rootClass()).instancesOf<PersistentStoreCoordinator>().registerClass();
-    Class* store = ClassBuilder("NSPersistentStore", runtime::rootClass()).instancesOf<PersistentStore>().registerClass();
-    Class* context = ClassBuilder("NSManagedObjectContext", runtime::rootClass()).instancesOf<ManagedObjectContext>().registerClass();
-    Class* managedObject = registerManagedObjectClass();
-};
-
-const Classes& classes()
+template <class T>
+std::shared_ptr<T> as(const runtime::Id& object)
 {
-    static const Classes registered;
-    return registered;
+    return std::dynamic_pointer_cast<T>(object);
 }
 
 }  // namespace
 
+struct ObjectStoreClasses::Registered {
+    Class* model = ClassBuilder("NSManagedObjectModel", runtime::rootClass()).instancesOf<ManagedObjectModel>().registerClass();
+    Class* coordinator = registerCoordinatorClass();
+    Class* store = ClassBuilder("NSPersistentStore", runtime::rootClass()).instancesOf<PersistentStore>().registerClass();
+    Class* context = registerContextClass();
+    Class* managedObject = registerManagedObjectClass();
+};
+
+const ObjectStoreClasses::Registered& ObjectStoreClasses::registered()
+{
+    static const Registered classes;
+    return classes;
+}
+
+Class* ObjectStoreClasses::registerContextClass()
+{
+    auto context = [](Object* self) { return dynamic_cast<ManagedObjectContext*>(self); };
+    return ClassBuilder("NSManagedObjectContext", runtime::rootClass())
+        .instancesOf<ManagedObjectContext>()
+        .instanceMethod("setPersistentStoreCoordinator:",
+                        [context](Object* self, const runtime::Id& coordinator) {
+                            if (auto* receiver = context(self))
+                                receiver->storeCoordinator(as<PersistentStoreCoordinator>(coordinator));
+                        })
+        .instanceMethod("setParentContext:",
+                        [context](Object* self, const runtime::Id& parent) {
+                            if (auto* receiver = context(self))
+                                receiver->storeParentContext(as<ManagedObjectContext>(parent));
+                        })
+        .registerClass();
+}
+
+Class* ObjectStoreClasses::registerCoordinatorClass()
+{
+    auto coordinator = [](Object* self) { return dynamic_cast<PersistentStoreCoordinator*>(self); };
+    return ClassBuilder("NSPersistentStoreCoordinator", runtime::rootClass())
+        .instancesOf<PersistentStoreCoordinator>()
+        .instanceMethod("initWithManagedObjectModel:",
+                        [coordinator](Object* self, const runtime::Id& model) -> runtime::Id {
+                            auto* receiver = coordinator(self);
+                            if (!receiver)
+                                return nullptr;
+                            receiver->storeModel(as<ManagedObjectModel>(model));
+                            return self->retain();
+                        })
+        .instanceMethod("addPersistentStoreWithType:configuration:URL:options:error:",
+                        [coordinator](Object* self, const std::string& type, const Value&, const Value&, const Map&,
+                                      Error* error) -> runtime::Id {
+                            auto* receiver = coordinator(self);
+                            return receiver ? runtime::Id(receiver->storeAdded(type, error)) : nullptr;
+                        })
+        .instanceMethod("removePersistentStore:error:",
+                        [coordinator](Object* self, const runtime::Id& store, Error* error) -> bool {
+                            auto* receiver = coordinator(self);
+                            return receiver && receiver->storeRemoved(as<PersistentStore>(store), error);
+                        })
+        .registerClass();
+}
+
 Class* ObjectStoreClasses::model()
 {
-    return classes().model;
+    return registered().model;
 }
 
 Class* ObjectStoreClasses::coordinator()
 {
-    return classes().coordinator;
+    return registered().coordinator;
 }
 
 Class* ObjectStoreClasses::store()
 {
-    return classes().store;
+    return registered().store;
 }
 
 Class* ObjectStoreClasses::context()
 {
-    return classes().context;
+    return registered().context;
 }
 
 Class* ObjectStoreClasses::managedObject()
 {
-    return classes().managedObject;
+    return registered().managedObject;
 }
 
 }  // namespace platform::objectstore

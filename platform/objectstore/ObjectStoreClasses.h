@@ -16,6 +16,12 @@ public:
     static runtime::Class* store();
     static runtime::Class* context();
     static runtime::Class* managedObject();
+
+private:
+    struct Registered;
+    static const Registered& registered();
+    static runtime::Class* registerContextClass();
+    static runtime::Class* registerCoordinatorClass();
 };
 
 }  // namespace platform::objectstore

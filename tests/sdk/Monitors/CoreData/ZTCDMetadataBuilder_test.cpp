@@ -34,6 +34,13 @@ Value onTheWire(const Map& description)
     return reader.readObject(&error);
 }
 
+// The observation hooks tag coordinators and contexts as they are made or wired; these tests
+// describe untagged ones too.
+void untag(platform::runtime::Object* object, const void* key)
+{
+    ZTPropertyAccessor::setAssociatedValue(Value(), object, key);
+}
+
 const Value& named(const Value& list, const std::string& name)
 {
     static const Value absent;
@@ -175,6 +182,7 @@ TEST(ZTCDMetadataBuilder, CoordinatorCarriesItsTagAndTheModelFileName)
 {
     Library library;
     auto coordinator = os::PersistentStoreCoordinator::make(library.model);
+    untag(coordinator.get(), &kCDOStoreCoordinatorUUIDKey);
     ZTCDMetadataBuilder builder;
     EXPECT_TRUE(builder.metadataForPSC(coordinator.get()).empty());  // untagged, unnamed, model from code
 
@@ -191,6 +199,8 @@ TEST(ZTCDMetadataBuilder, StoreTakesTheCoordinatorsIdWhileAddedAndItsOwnAfterRem
     Library library;
     auto coordinator = os::PersistentStoreCoordinator::make(library.model);
     auto store = coordinator->addPersistentStore(os::PersistentStore::kSQLiteStoreType);
+    ASSERT_TRUE(store);
+    untag(coordinator.get(), &kCDOStoreCoordinatorUUIDKey);
     ZTCDMetadataBuilder builder;
 
     Value ownId = builder.metadataForStore(store.get())["uuid"];
@@ -212,6 +222,9 @@ TEST(ZTCDMetadataBuilder, ContextReadsIdsAndNeverAssignsThem)
     auto child = os::ManagedObjectContext::make(os::kPrivateQueueConcurrencyType);
     root->setPersistentStoreCoordinator(coordinator);
     child->setParentContext(root);
+    for (auto* object : {static_cast<platform::runtime::Object*>(root.get()), static_cast<platform::runtime::Object*>(child.get())})
+        untag(object, &kCDOManagedObjectContextUUIDKey);
+    untag(coordinator.get(), &kCDOStoreCoordinatorUUIDKey);
     ZTCDMetadataBuilder builder;
 
     EXPECT_EQ(builder.metadataForContext(child.get()), (Map{{"concurrencyType", "privateQueue"}}));
@@ -270,6 +283,7 @@ TEST(ZTCDMetadataBuilder, ObjectOfAClassNoEntityNamesHasNoValues)
     platform::runtime::ClassBuilder("LooseObject", os::ObjectStoreClasses::managedObject()).registerClass();
     auto loose = os::ManagedObject::make(library.shelf, context, "LooseObject");
     ASSERT_EQ(loose->className(), "LooseObject");
+    untag(context.get(), &kCDOManagedObjectContextUUIDKey);
 
     Map described = ZTCDMetadataBuilder().metadataForManagedObject(loose.get());
     EXPECT_EQ(zt::test::keysOf(Value(described)), (std::set<std::string>{"uuid", "identifier"}));  // untagged context

@@ -1,6 +1,7 @@
 #include "platform/objectstore/ManagedObjectModel.h"
 
 #include "platform/objectstore/ObjectStoreClasses.h"
+#include "platform/runtime/MessageSend.h"
 
 namespace platform::objectstore {
 
@@ -9,6 +10,13 @@ std::shared_ptr<ManagedObjectModel> ManagedObjectModel::make(std::vector<std::sh
     auto model = runtime::makeObject<ManagedObjectModel>(ObjectStoreClasses::model());
     model->setEntities(std::move(entities));
     return model;
+}
+
+std::shared_ptr<ManagedObjectModel> ManagedObjectModel::makeWithContentsOfURL(const Url& url)
+{
+    static const runtime::Selector selector = runtime::Selector::named("initWithContentsOfURL:");
+    auto model = runtime::makeObject<ManagedObjectModel>(ObjectStoreClasses::model());
+    return std::dynamic_pointer_cast<ManagedObjectModel>(runtime::msgSend<runtime::Id>(model, selector, url));
 }
 
 std::vector<std::shared_ptr<EntityDescription>> ManagedObjectModel::entities() const

@@ -7,6 +7,7 @@
 
 #include "platform/objectstore/EntityDescription.h"
 #include "platform/runtime/Object.h"
+#include "platform/values/Url.h"
 
 namespace platform::objectstore {
 
@@ -14,6 +15,9 @@ namespace platform::objectstore {
 class ManagedObjectModel : public runtime::Object {
 public:
     static std::shared_ptr<ManagedObjectModel> make(std::vector<std::shared_ptr<EntityDescription>> entities = {});
+    // Sends "initWithContentsOfURL:" to a new instance: the model of a file that ModelFileReader
+    // reads; nullptr when it cannot.
+    static std::shared_ptr<ManagedObjectModel> makeWithContentsOfURL(const Url& url);
 
     std::vector<std::shared_ptr<EntityDescription>> entities() const;
     void setEntities(std::vector<std::shared_ptr<EntityDescription>> entities);

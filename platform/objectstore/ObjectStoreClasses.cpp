@@ -3,6 +3,7 @@
 #include "platform/objectstore/ManagedObject.h"
 #include "platform/objectstore/ManagedObjectContext.h"
 #include "platform/objectstore/ManagedObjectModel.h"
+#include "platform/objectstore/ModelFileReader.h"
 #include "platform/objectstore/PersistentStore.h"
 #include "platform/objectstore/PersistentStoreCoordinator.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -46,6 +47,22 @@ Class* registerManagedObjectClass()
         .registerClass();
 }
 
+Class* registerModelClass()
+{
+    return ClassBuilder("NSManagedObjectModel", runtime::rootClass())
+        .instancesOf<ManagedObjectModel>()
+        .instanceMethod("initWithContentsOfURL:",
+                        [](Object* self, const Url& url) -> runtime::Id {
+                            auto* model = dynamic_cast<ManagedObjectModel*>(self);
+                            auto entities = url.isFileUrl() ? ModelFileReader::read(url.path()) : std::nullopt;
+                            if (!model || !entities)
+                                return nullptr;
+                            model->setEntities(std::move(*entities));
+                            return self->retain();
+                        })
+        .registerClass();
+}
+
 template <class T>
 std::shared_ptr<T> as(const runtime::Id& object)
 {
@@ -55,7 +72,7 @@ std::shared_ptr<T> as(const runtime::Id& object)
 }  // namespace
 
 struct ObjectStoreClasses::Registered {
-    Class* model = ClassBuilder("NSManagedObjectModel", runtime::rootClass()).instancesOf<ManagedObjectModel>().registerClass();
+    Class* model = registerModelClass();
     Class* coordinator = registerCoordinatorClass();
     Class* store = ClassBuilder("NSPersistentStore", runtime::rootClass()).instancesOf<PersistentStore>().registerClass();
     Class* context = registerContextClass();

@@ -86,6 +86,7 @@ void ZTCDOHooks::load()
     std::call_once(once, [] {
         installContextHooks();
         installCoordinatorHooks();
+        installModelHooks();
         hooksInstalled.store(true);
     });
 }
@@ -150,6 +151,16 @@ void ZTCDOHooks::installCoordinatorHooks()
                 }
                 raise(std::make_shared<ZTCDStoreRemovedEvent>(ZTCDMetadataBuilder().metadataForStore(gone)), self);
                 return removed;
+            }));
+}
+
+void ZTCDOHooks::installModelHooks()
+{
+    install(os::ObjectStoreClasses::model(), "initWithContentsOfURL:", makeImp([](Object* self, const platform::Url& url) -> Id {
+                Id model = msgSend<Id>(self, replacementOf("initWithContentsOfURL:"), url);
+                if (model)
+                    ZTPropertyAccessor::setAssociatedValue(Value(url.lastPathComponent()), model.get(), &kCDOModelNameKey);
+                return model;
             }));
 }
 

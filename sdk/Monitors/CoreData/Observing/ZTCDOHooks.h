@@ -1,7 +1,7 @@
 #pragma once
 
-// The Core Data observation hooks: replacements on the object store's context and coordinator
-// classes that call the replaced implementation, tag the objects involved and raise events on
+// The Core Data observation hooks: replacements on the object store's context, coordinator and
+// model classes that call the replaced implementation, tag the objects involved and raise events on
 // the default dispatcher. Installed once per process at library load when injection is allowed.
 class ZTCDOHooks {
 public:
@@ -11,4 +11,5 @@ public:
 private:
     static void installContextHooks();
     static void installCoordinatorHooks();
+    static void installModelHooks();
 };

@@ -1,0 +1,39 @@
+#include "platform/objectstore/EntityDescription.h"
+
+namespace platform::objectstore {
+
+std::vector<std::shared_ptr<EntityDescription>> EntityDescription::subentities() const
+{
+    std::vector<std::shared_ptr<EntityDescription>> result;
+    for (const auto& weak : subentities_)
+        if (auto entity = weak.lock())
+            result.push_back(std::move(entity));
+    return result;
+}
+
+void EntityDescription::makeSubentity(const std::shared_ptr<EntityDescription>& parent, const std::shared_ptr<EntityDescription>& child)
+{
+    if (!parent || !child || parent == child)
+        return;
+    child->superentity_ = parent;
+    parent->subentities_.push_back(child);
+}
+
+std::vector<std::shared_ptr<PropertyDescription>> EntityDescription::properties() const
+{
+    std::vector<std::shared_ptr<PropertyDescription>> result;
+    if (auto parent = superentity())
+        result = parent->properties();
+    result.insert(result.end(), ownProperties_.begin(), ownProperties_.end());
+    return result;
+}
+
+std::shared_ptr<PropertyDescription> EntityDescription::propertyNamed(const std::string& name) const
+{
+    for (const auto& property : properties())
+        if (property->name() == name)
+            return property;
+    return nullptr;
+}
+
+}  // namespace platform::objectstore

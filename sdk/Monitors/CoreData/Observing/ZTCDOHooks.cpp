@@ -1,0 +1,175 @@
+#include "Monitors/CoreData/Observing/ZTCDOHooks.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "Core/Environment/ZTEnvironment.h"
+#include "Core/Utilities/ZTPropertyAccessor.h"
+#include "Core/Utilities/ZTSwizzleSelector.h"
+#include "Monitors/CoreData/Observing/ZTCDContextAssignedToParentEvent.h"
+#include "Monitors/CoreData/Observing/ZTCDContextAssignedToStoreEvent.h"
+#include "Monitors/CoreData/Observing/ZTCDContextRemovedEvent.h"
+#include "Monitors/CoreData/Observing/ZTCDOEventDispatcher.h"
+#include "Monitors/CoreData/Observing/ZTCDOKeys.h"
+#include "Monitors/CoreData/Observing/ZTCDOPSCAddedEvent.h"
+#include "Monitors/CoreData/Observing/ZTCDStoreAddedEvent.h"
+#include "Monitors/CoreData/Observing/ZTCDStoreRemovedEvent.h"
+#include "Monitors/CoreData/ZTCDMetadataBuilder.h"
+#include "platform/objectstore/ManagedObjectContext.h"
+#include "platform/objectstore/ObjectStoreClasses.h"
+#include "platform/objectstore/PersistentStore.h"
+#include "platform/objectstore/PersistentStoreCoordinator.h"
+#include "platform/runtime/MessageSend.h"
+
+namespace os = platform::objectstore;
+using platform::Error;
+using platform::Map;
+using platform::Value;
+using platform::runtime::Class;
+using platform::runtime::Id;
+using platform::runtime::makeImp;
+using platform::runtime::msgSend;
+using platform::runtime::Object;
+using platform::runtime::Selector;
+
+namespace {
+
+std::atomic<bool> hooksInstalled{false};
+
+Selector replacementOf(const char* selector)
+{
+    return Selector::named(std::string("ztr_") + selector);
+}
+
+void install(Class* cls, const char* selector, platform::runtime::Imp replacement)
+{
+    cls->addMethod(replacementOf(selector), replacement);
+    ztr_swizzle_selector(Selector::named(selector), cls);
+}
+
+void raise(std::shared_ptr<ZTCoreDataEvent> event, Object* sender)
+{
+    ZTCDOEventDispatcher::defaultDispatcher().processEvent(event, sender ? sender->retain() : nullptr);
+}
+
+void raiseContextEvent(Object* self, bool toParent)
+{
+    auto* context = dynamic_cast<os::ManagedObjectContext*>(self);
+    if (!context)
+        return;
+    assignUUID(self, &kCDOManagedObjectContextUUIDKey);
+    Map payload = ZTCDMetadataBuilder().metadataForContext(context);
+    if (toParent)
+        raise(std::make_shared<ZTCDContextAssignedToParentEvent>(std::move(payload)), self);
+    else
+        raise(std::make_shared<ZTCDContextAssignedToStoreEvent>(std::move(payload)), self);
+}
+
+// The host's out-argument receives what the call produced (nothing when it set nothing).
+struct ErrorProxy {
+    Error local;
+    bool produced() const { return !local.domain().empty(); }
+    void handOver(Error* outError, Object* sender, bool success)
+    {
+        std::optional<Error> produced = this->produced() ? std::optional<Error>(local) : std::nullopt;
+        ZTCDOEventDispatcher::defaultDispatcher().handleOutError(outError, produced, sender, success);
+    }
+};
+
+}  // namespace
+
+void ZTCDOHooks::load()
+{
+    if (!ZTEnvironment::injectionAllowed())
+        return;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        installContextHooks();
+        installCoordinatorHooks();
+        installModelHooks();
+        hooksInstalled.store(true);
+    });
+}
+
+bool ZTCDOHooks::installed()
+{
+    return hooksInstalled.load();
+}
+
+void ZTCDOHooks::installContextHooks()
+{
+    Class* cls = os::ObjectStoreClasses::context();
+    install(cls, "setPersistentStoreCoordinator:", makeImp([](Object* self, const Id& coordinator) {
+                msgSend<void>(self, replacementOf("setPersistentStoreCoordinator:"), coordinator);
+                raiseContextEvent(self, false);
+            }));
+    install(cls, "setParentContext:", makeImp([](Object* self, const Id& parent) {
+                msgSend<void>(self, replacementOf("setParentContext:"), parent);
+                raiseContextEvent(self, true);
+            }));
+    install(cls, "dealloc", makeImp([](Object* self) {
+                Value id = ZTPropertyAccessor::associatedValueForKey(&kCDOManagedObjectContextUUIDKey, self);
+                raise(std::make_shared<ZTCDContextRemovedEvent>(id.isString() ? Map{{"uuid", id}} : Map{}), nullptr);
+                msgSend<void>(self, replacementOf("dealloc"));
+            }));
+}
+
+void ZTCDOHooks::installCoordinatorHooks()
+{
+    Class* cls = os::ObjectStoreClasses::coordinator();
+    install(cls, "initWithManagedObjectModel:", makeImp([](Object* self, const Id& model) -> Id {
+                Id coordinator = msgSend<Id>(self, replacementOf("initWithManagedObjectModel:"), model);
+                auto* described = dynamic_cast<os::PersistentStoreCoordinator*>(coordinator.get());
+                if (!described)
+                    return coordinator;
+                assignUUID(described, &kCDOStoreCoordinatorUUIDKey);
+                raise(std::make_shared<ZTCDOPSCAddedEvent>(ZTCDMetadataBuilder().metadataForPSC(described)), described);
+                return coordinator;
+            }));
+    install(cls, "addPersistentStoreWithType:configuration:URL:options:error:",
+            makeImp([](Object* self, const std::string& type, const Value& configuration, const Value& url, const Map& options,
+                       Error* error) -> Id {
+                ErrorProxy proxy;
+                Id store = msgSend<Id>(self, replacementOf("addPersistentStoreWithType:configuration:URL:options:error:"), type,
+                                       configuration, url, options, &proxy.local);
+                auto* added = dynamic_cast<os::PersistentStore*>(store.get());
+                if (!added) {
+                    proxy.handOver(error, self, false);
+                    return store;
+                }
+                assignUUID(added, &kCDOStoreUUIDKey);
+                raise(std::make_shared<ZTCDStoreAddedEvent>(ZTCDMetadataBuilder().metadataForStore(added)), self);
+                return store;
+            }));
+    install(cls, "removePersistentStore:error:", makeImp([](Object* self, const Id& store, Error* error) -> bool {
+                ErrorProxy proxy;
+                bool removed = msgSend<bool>(self, replacementOf("removePersistentStore:error:"), store, &proxy.local);
+                auto* gone = dynamic_cast<os::PersistentStore*>(store.get());
+                if (!removed || !gone) {
+                    proxy.handOver(error, self, removed);
+                    return removed;
+                }
+                raise(std::make_shared<ZTCDStoreRemovedEvent>(ZTCDMetadataBuilder().metadataForStore(gone)), self);
+                return removed;
+            }));
+}
+
+void ZTCDOHooks::installModelHooks()
+{
+    install(os::ObjectStoreClasses::model(), "initWithContentsOfURL:", makeImp([](Object* self, const platform::Url& url) -> Id {
+                Id model = msgSend<Id>(self, replacementOf("initWithContentsOfURL:"), url);
+                if (model)
+                    ZTPropertyAccessor::setAssociatedValue(Value(url.lastPathComponent()), model.get(), &kCDOModelNameKey);
+                return model;
+            }));
+}
+
+namespace {
+
+// In place before the host's own start-up code makes its stores.
+__attribute__((constructor)) void installCoreDataHooks()
+{
+    ZTCDOHooks::load();
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+#include "Monitors/HTTP/ZTHTTPMonitor.h"
+
+#include "Core/Monitors/ZTMonitorClass.h"
+#include "Core/Monitors/ZTMonitorIds.h"
+#include "Monitors/HTTP/Model/ZTHTTPGetBodyResponse.h"
+#include "Monitors/HTTP/Model/ZTHTTPRequestEvent.h"
+#include "Monitors/HTTP/Model/ZTHTTPResponseEvent.h"
+
+std::optional<std::string> ZTHTTPMonitor::monitorId()
+{
+    return ZT_HTTP_MONITOR;
+}
+
+void ZTHTTPMonitor::initWithArguments(const platform::Array& arguments)
+{
+    initWithArguments(arguments, ZTHTTPRecorder::defaultRecorder());
+}
+
+void ZTHTTPMonitor::initWithArguments(const platform::Array& arguments, std::shared_ptr<ZTHTTPRecorder> recorder)
+{
+    ZTMonitor::initWithArguments(arguments);
+    recorder_ = std::move(recorder);
+    onRequest(&ZTHTTPMonitor::handleGetBodyRequest);
+    configureFilters();
+}
+
+void ZTHTTPMonitor::configureFilters()
+{
+    std::weak_ptr<ZTHTTPMonitor> weakSelf = std::static_pointer_cast<ZTHTTPMonitor>(shared_from_this());
+    privateSanitizer_ = std::make_shared<ZTHTTPMonitorSanitizer>([weakSelf](std::shared_ptr<ZTHTTPEvent> event) {
+        auto self = weakSelf.lock();
+        if (self && event->request && self->isPrivateTraffic(event->request->url))
+            event->blocked = true;
+        return event;
+    });
+}
+
+void ZTHTTPMonitor::setErrorReportEndpoint(std::optional<std::string> endpoint)
+{
+    std::lock_guard lock(mutex_);
+    errorReportEndpoint_ = std::move(endpoint);
+}
+
+bool ZTHTTPMonitor::isPrivateTraffic(const std::string& url) const
+{
+    if (url.find(privateHostSuffix) != std::string::npos)
+        return true;
+    std::lock_guard lock(mutex_);
+    // An empty endpoint is contained in every URL and would block all traffic.
+    return errorReportEndpoint_ && !errorReportEndpoint_->empty() && url.find(*errorReportEndpoint_) != std::string::npos;
+}
+
+void ZTHTTPMonitor::start()
+{
+    ZTMonitor::start();
+    externalBuffer()->setCallback(externalEventsCallback());
+    recorder_->setEventCallback(recordedEventsCallback());
+}
+
+void ZTHTTPMonitor::stop()
+{
+    externalBuffer()->setCallback(nullptr);
+    recorder_->stop();
+    ZTMonitor::stop();
+}
+
+ZTEventsBuffer::Callback ZTHTTPMonitor::externalEventsCallback()
+{
+    std::weak_ptr<ZTHTTPMonitor> weakSelf = std::static_pointer_cast<ZTHTTPMonitor>(shared_from_this());
+    return [weakSelf](const std::vector<ZTEventsBuffer::Event>& events) {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        for (const auto& event : events)
+            self->recordExternalEvent(event);
+    };
+}
+
+ZTEventsBuffer::Callback ZTHTTPMonitor::recordedEventsCallback()
+{
+    std::weak_ptr<ZTHTTPMonitor> weakSelf = std::static_pointer_cast<ZTHTTPMonitor>(shared_from_this());
+    return [weakSelf](const std::vector<ZTEventsBuffer::Event>& events) {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        for (const auto& event : events)
+            self->sendEvent(self->filterEvent(event));
+    };
+}
+
+// A host-reported exchange without an id could be neither paired nor cached, so it is skipped.
+void ZTHTTPMonitor::recordExternalEvent(const ZTEventsBuffer::Event& event)
+{
+    if (auto requestEvent = std::dynamic_pointer_cast<const ZTHTTPRequestEvent>(event)) {
+        const auto& info = requestEvent->requestInfo();
+        if (info && info->uuid())
+            recorder_->recordRequestWillBeSentWithRequestID(*info->uuid(), info->request(), std::nullopt);
+        return;
+    }
+    if (auto responseEvent = std::dynamic_pointer_cast<const ZTHTTPResponseEvent>(event)) {
+        const auto& info = responseEvent->responseInfo();
+        if (!info || !info->requestUuid())
+            return;
+        if (info->response())
+            recorder_->recordResponseReceivedWithRequestID(*info->requestUuid(), *info->response());
+        recorder_->recordLoadingFinishedWithRequestID(*info->requestUuid(), info->body());
+    }
+}
+
+ZTEventsBuffer::Event ZTHTTPMonitor::filterEvent(const ZTEventsBuffer::Event& event)
+{
+    auto result = hostFiltered(privateSanitizer_->filterHTTPEvent(ZTHTTPEvent::eventWithEvent(event)));
+    if (!result || result->blocked)
+        return nullptr;
+    writeBack(*result, event);
+    return event;
+}
+
+std::shared_ptr<const ZTHTTPEvent> ZTHTTPMonitor::hostFiltered(std::shared_ptr<ZTHTTPEvent> event) const
+{
+    auto hostSanitizer = sanitizer();
+    if (auto httpSanitizer = std::dynamic_pointer_cast<ZTHTTPMonitorSanitizer>(hostSanitizer))
+        return httpSanitizer->filterHTTPEvent(std::move(event));
+    return std::dynamic_pointer_cast<const ZTHTTPEvent>(hostSanitizer->filterEvent(std::move(event)));
+}
+
+void ZTHTTPMonitor::writeBack(const ZTHTTPEvent& filtered, const ZTEventsBuffer::Event& event)
+{
+    if (auto requestEvent = std::dynamic_pointer_cast<const ZTHTTPRequestEvent>(event)) {
+        if (requestEvent->requestInfo() && filtered.request)
+            requestEvent->requestInfo()->setRequest(*filtered.request);
+        return;
+    }
+    if (auto responseEvent = std::dynamic_pointer_cast<const ZTHTTPResponseEvent>(event); responseEvent && responseEvent->responseInfo())
+        responseEvent->responseInfo()->setResponse(filtered.response);
+}
+
+void ZTHTTPMonitor::sendEvent(const ZTEventsBuffer::Event& event)
+{
+    if (!event)
+        return;
+    if (auto sender = eventSender())
+        sender->sendEventWithMonitorId(ZT_HTTP_MONITOR, event, {});
+}
+
+void ZTHTTPMonitor::handleGetBodyRequest(const std::shared_ptr<ZTHTTPGetBodyRequest>& request)
+{
+    auto answer = std::make_shared<ZTHTTPGetBodyResponse>();
+    if (request->requestUid && request->httpType == ZTHTTPTypeResponse)
+        answer->setBody(recorder_->dataForResponseWithID(*request->requestUid));
+    else if (request->requestUid && request->httpType == ZTHTTPTypeRequest)
+        answer->setBody(recorder_->dataForRequestWithID(*request->requestUid));
+    if (auto sender = responseSender())
+        sender->respondWithObject(answer, *request);
+}
+
+namespace {
+
+// Makes the class known by name as soon as the library is loaded, so the registry can load it.
+__attribute__((constructor)) void registerHTTPMonitorClass()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { ZTMonitorClass::registerClass(ZTMonitorClass::of<ZTHTTPMonitor>()); });
+}
+
+}  // namespace

@@ -1,0 +1,341 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+
+#include "tests/support/RecordingGateway.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestRequests.h"
+#include "tests/support/WireForm.h"
+
+#include "Core/MessageProcessing/Senders/ZTEventSender.h"
+#include "Core/Protocol/MessageCodec/ZTPayloadInfoProtocol.h"
+#include "Core/Monitors/ZTMonitorsRegistry.h"
+#include "Core/RequestHandling/ResponseSender/ZTResponseSender.h"
+#include "Monitors/CustomEvents/ZTExternalEventConverter.h"
+#include "Monitors/HTTP/Model/ZTHTTPConstants.h"
+#include "Monitors/HTTP/ZTHTTPMonitor.h"
+#include "platform/system/StandardFolders.h"
+
+using platform::Array;
+using platform::Bytes;
+using platform::HttpHeaders;
+using platform::HttpRequest;
+using platform::HttpResponse;
+using platform::Map;
+using platform::StandardFolders;
+using platform::Value;
+using zt::test::bytesOf;
+using zt::test::RecordingGateway;
+using zt::test::wireForm;
+
+namespace {
+
+HttpRequest requestTo(const std::string& url, std::optional<Bytes> body = std::nullopt)
+{
+    HttpRequest request;
+    request.method = "POST";
+    request.url = url;
+    request.headers = HttpHeaders{{"Accept", "text/plain"}};
+    request.body = std::move(body);
+    return request;
+}
+
+HttpResponse okResponse()
+{
+    HttpResponse response;
+    response.statusCode = 200;
+    response.headers.add("Content-Type", "text/plain");
+    return response;
+}
+
+Bytes largeBody(uint8_t fill)
+{
+    return Bytes(ZTMaximumBodySize + 1, fill);
+}
+
+std::optional<std::string> textAt(const Value& value, const std::string& key)
+{
+    const std::string* text = value[key].string();
+    return text ? std::optional<std::string>(*text) : std::nullopt;
+}
+
+// An HTTP monitor over its own recorder and body cache, with the host's filter set by the test,
+// sending into recording gateways.
+class HTTPMonitorTest : public ::testing::Test {
+protected:
+    HTTPMonitorTest()
+    {
+        StandardFolders::setOverride(StandardFolders::Kind::Caches, caches_.path());
+        recorder_ = std::make_shared<ZTHTTPRecorder>(std::make_shared<ZTEventsBuffer>(),
+                                                     std::make_shared<ZTHTTPCache>(std::make_shared<ZTFileCache>()),
+                                                     std::make_shared<ZTHTTPRequestsStorage>(std::make_shared<ZTTimestampProvider>()));
+        monitor_->initWithArguments({}, recorder_);
+        monitor_->setEventSender(eventSender_);
+        monitor_->setResponseSender(responseSender_);
+        monitor_->setSanitizer(hostSanitizer_);
+    }
+    ~HTTPMonitorTest() override
+    {
+        monitor_->stop();
+        StandardFolders::setOverride(StandardFolders::Kind::Caches, "");
+    }
+
+    void exchange(const std::string& id, const HttpRequest& request, const std::optional<Bytes>& responseBody = bytesOf("ok"))
+    {
+        recorder_->recordRequestWillBeSentWithRequestID(id, request, std::nullopt);
+        recorder_->recordResponseReceivedWithRequestID(id, okResponse());
+        recorder_->recordLoadingFinishedWithRequestID(id, responseBody);
+    }
+
+    // The events sent, as "<payload id> <url or requestUid>", and their wire forms.
+    std::vector<std::string> sentSummary()
+    {
+        std::vector<std::string> summary;
+        for (const auto& message : eventMessages()) {
+            const auto* info = dynamic_cast<const ZTPayloadInfoProtocol*>(message->payload().get());
+            Value wire = wireForm(*message->payload());
+            std::optional<std::string> subject = info && info->payloadId() == "http-request" ? textAt(wire["request"], "url")
+                                                                                              : textAt(wire["response"], "requestUid");
+            summary.push_back((info ? info->payloadId() : "?") + " " + subject.value_or("(null)"));
+        }
+        return summary;
+    }
+    std::vector<Value> sentWire()
+    {
+        std::vector<Value> wires;
+        for (const auto& message : eventMessages())
+            wires.push_back(wireForm(*message->payload()));
+        return wires;
+    }
+    std::vector<std::shared_ptr<ZTMessage>> eventMessages()
+    {
+        std::lock_guard lock(eventGateway_->mutex);
+        return eventGateway_->messages;
+    }
+
+    // The "data" of the answer to one get-body request.
+    Value getBody(const std::string& requestUid, const std::string& httpType)
+    {
+        auto packet = zt::test::testPacket("http.get-body", 3, Map{{"requestUid", requestUid}, {"httpType", httpType}}, Array{1});
+        monitor_->handleGetBodyRequest(std::make_shared<ZTHTTPGetBodyRequest>(packet));
+        std::lock_guard lock(responseGateway_->mutex);
+        EXPECT_FALSE(responseGateway_->messages.empty());
+        if (responseGateway_->messages.empty())
+            return Value();
+        Value answer = wireForm(*responseGateway_->messages.back()->payload());
+        EXPECT_EQ(answer["success"], Value(uint64_t(1)));
+        return answer["data"];
+    }
+
+    zt::test::TempDir caches_;
+    std::shared_ptr<RecordingGateway> eventGateway_ = std::make_shared<RecordingGateway>();
+    std::shared_ptr<RecordingGateway> responseGateway_ = std::make_shared<RecordingGateway>();
+    std::shared_ptr<ZTEventSender> eventSender_ = std::make_shared<ZTEventSender>(eventGateway_);
+    std::shared_ptr<ZTResponseSender> responseSender_ = std::make_shared<ZTResponseSender>(responseGateway_);
+    std::shared_ptr<ZTHTTPMonitorSanitizer> hostSanitizer_ = std::make_shared<ZTHTTPMonitorSanitizer>();
+    std::shared_ptr<ZTHTTPRecorder> recorder_;
+    std::shared_ptr<ZTHTTPMonitor> monitor_ = std::make_shared<ZTHTTPMonitor>();
+};
+
+}  // namespace
+
+TEST(ZTHTTPMonitorClass, IsKnownToTheDefaultRegistryWithTheGetBodySubscription)
+{
+    auto monitorClass = ZTMonitorsRegistry::defaultRegistry()->classForMonitorID("http");
+    ASSERT_TRUE(monitorClass);
+    EXPECT_EQ(monitorClass->className(), "ZTHTTPMonitor");
+    auto monitor = std::dynamic_pointer_cast<ZTHTTPMonitor>(ZTMonitorsRegistry::defaultRegistry()->loadMonitor(*monitorClass));
+    ASSERT_TRUE(monitor);
+    EXPECT_EQ(monitor->recorder(), ZTHTTPRecorder::defaultRecorder());
+    ASSERT_EQ(monitor->requestSubscriptions().size(), 1u);
+}
+
+TEST_F(HTTPMonitorTest, EventsReachTheSenderOnlyWhileRunningAndWaitInOrderWhileStopped)
+{
+    exchange("a", requestTo("https://host.example.test/a"));
+    EXPECT_TRUE(eventMessages().empty());
+
+    monitor_->start();
+    EXPECT_EQ(sentSummary(), (std::vector<std::string>{"http-request https://host.example.test/a", "http-response a"}));
+    exchange("b", requestTo("https://host.example.test/b"));
+    EXPECT_EQ(eventMessages().size(), 4u);
+
+    monitor_->stop();
+    exchange("c", requestTo("https://host.example.test/c"));
+    EXPECT_EQ(eventMessages().size(), 4u);
+
+    monitor_->start();
+    auto summary = sentSummary();
+    ASSERT_EQ(summary.size(), 6u);
+    EXPECT_EQ(summary[4], "http-request https://host.example.test/c");
+    EXPECT_EQ(summary[5], "http-response c");
+    EXPECT_EQ(eventMessages()[0]->messageId(), "http.http-request");
+}
+
+TEST_F(HTTPMonitorTest, TheSDKsOwnRequestsAreDroppedBeforeTheHostFilterSeesThemAndTheirResponsesPass)
+{
+    std::vector<std::string> seenByHost;
+    hostSanitizer_->setFilter([&seenByHost](std::shared_ptr<ZTHTTPEvent> event) {
+        seenByHost.push_back(event->request ? event->request->url : "response");
+        return event;
+    });
+    monitor_->setErrorReportEndpoint("https://errors.example.test/6/store/");
+    monitor_->start();
+
+    exchange("own", requestTo("https://api.staging.zentari.invalid/v1/session"));
+    exchange("report", requestTo("https://errors.example.test/6/store/?sentry_key=x"));
+    exchange("host", requestTo("https://host.example.test/zentari"));
+
+    EXPECT_EQ(sentSummary(), (std::vector<std::string>{"http-response own", "http-response report", "http-request https://host.example.test/zentari",
+                                                       "http-response host"}));
+    EXPECT_EQ(seenByHost, (std::vector<std::string>{"response", "response", "https://host.example.test/zentari", "response"}));
+}
+
+TEST_F(HTTPMonitorTest, AnEmptyErrorReportEndpointBlocksNothing)
+{
+    monitor_->setErrorReportEndpoint("");
+    monitor_->start();
+    exchange("a", requestTo("https://host.example.test/a"));
+    EXPECT_EQ(eventMessages().size(), 2u);
+}
+
+TEST_F(HTTPMonitorTest, HostFilterChangesReachTheEventExceptTheRequestBody)
+{
+    hostSanitizer_->setFilter([](std::shared_ptr<ZTHTTPEvent> event) {
+        if (event->request) {
+            event->request->headers.set("Authorization", "redacted");
+            event->request->url = "https://host.example.test/changed";
+            event->request->body = bytesOf("replaced body");
+        }
+        if (event->response)
+            event->response->statusCode = 418;
+        return event;
+    });
+    monitor_->start();
+    exchange("a", requestTo("https://host.example.test/a", bytesOf("secret")));
+
+    auto wires = sentWire();
+    ASSERT_EQ(wires.size(), 2u);
+    const Value& request = wires[0]["request"];
+    EXPECT_EQ(textAt(request, "url"), "https://host.example.test/changed");
+    EXPECT_EQ(request["headers"]["Authorization"], Value("redacted"));
+    EXPECT_EQ(request["headers"]["Accept"], Value("text/plain"));
+    EXPECT_EQ(request["body"], Value(bytesOf("secret")));
+    EXPECT_EQ(request["size"], Value(uint64_t(6)));
+    EXPECT_EQ(wires[1]["response"]["code"], Value(uint64_t(418)));
+}
+
+TEST_F(HTTPMonitorTest, HostFiltersThatDropSendNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    const std::vector<Case> cases{
+        {"returns nil", [this] { hostSanitizer_->setFilter([](std::shared_ptr<ZTHTTPEvent>) { return nullptr; }); }},
+        {"sets blocked",
+         [this] {
+             hostSanitizer_->setFilter([](std::shared_ptr<ZTHTTPEvent> event) {
+                 event->blocked = true;
+                 return event;
+             });
+         }},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        testCase.arrange();
+        monitor_->start();
+        exchange(testCase.name, requestTo("https://host.example.test/a"));
+        EXPECT_TRUE(eventMessages().empty());
+        monitor_->stop();
+    }
+}
+
+TEST_F(HTTPMonitorTest, AHostSanitizerOfAnotherKindStillFiltersByEventType)
+{
+    struct DropAll : ZTMonitorSanitizer {
+        std::shared_ptr<const ZTSerializable> filterEvent(std::shared_ptr<const ZTSerializable>) override { return nullptr; }
+    };
+    monitor_->setSanitizer(std::make_shared<DropAll>());
+    monitor_->start();
+    exchange("a", requestTo("https://host.example.test/a"));
+    EXPECT_TRUE(eventMessages().empty());
+}
+
+TEST_F(HTTPMonitorTest, GetBodyAnswersFromTheCacheAndNilForAnythingElse)
+{
+    monitor_->start();
+    exchange("big", requestTo("https://host.example.test/upload", largeBody(7)));
+
+    EXPECT_EQ(getBody("big", "request")["bytes"], Value(largeBody(7)));
+    struct Case {
+        const char* uid;
+        const char* type;
+    };
+    for (const auto& [uid, type] : std::vector<Case>{{"big", "response"}, {"big", "other"}, {"unknown", "request"}}) {
+        SCOPED_TRACE(std::string(uid) + " " + type);
+        Value data = getBody(uid, type);
+        EXPECT_TRUE(data.map() && data.map()->contains("bytes"));
+        EXPECT_TRUE(data["bytes"].isNull());
+    }
+
+    monitor_->stop();
+    EXPECT_TRUE(getBody("big", "request")["bytes"].isNull());
+    monitor_->start();
+    EXPECT_TRUE(getBody("big", "request")["bytes"].isNull());
+}
+
+TEST_F(HTTPMonitorTest, GetBodyAnswersACachedResponseBody)
+{
+    monitor_->start();
+    exchange("download", requestTo("https://host.example.test/file"), largeBody(3));
+    EXPECT_EQ(getBody("download", "response")["bytes"], Value(largeBody(3)));
+    EXPECT_TRUE(getBody("download", "request")["bytes"].isNull());
+}
+
+TEST_F(HTTPMonitorTest, HostReportedExchangesHeldWhileStoppedAreRecordedAtStart)
+{
+    ZTExternalEventConverter converter;
+    monitor_->externalBuffer()->addEvent(converter.eventFromExternalRepresentation(ZTExternalEvent(
+        "http", "http-request",
+        Map{{"url", "https://host.example.test/reported"}, {"method", "PUT"}, {"uuid", "ext-1"}, {"headers", Map{{"X-Id", "1"}}}})));
+    monitor_->externalBuffer()->addEvent(converter.eventFromExternalRepresentation(
+        ZTExternalEvent("http", "http-response", Map{{"statusCode", int64_t(201)}, {"uuid", "ext-1"}, {"body", "done"}})));
+    EXPECT_TRUE(eventMessages().empty());
+
+    monitor_->start();
+    EXPECT_EQ(sentSummary(), (std::vector<std::string>{"http-request https://host.example.test/reported", "http-response ext-1"}));
+    auto wires = sentWire();
+    ASSERT_EQ(wires.size(), 2u);
+    EXPECT_EQ(textAt(wires[0]["request"], "method"), "PUT");
+    EXPECT_EQ(wires[0]["request"]["headers"]["X-Id"], Value("1"));
+    EXPECT_EQ(wires[1]["response"]["code"], Value(uint64_t(201)));
+}
+
+TEST_F(HTTPMonitorTest, HostReportedExchangesGoThroughTheFilters)
+{
+    ZTExternalEventConverter converter;
+    monitor_->start();
+    monitor_->externalBuffer()->addEvent(converter.eventFromExternalRepresentation(
+        ZTExternalEvent("http", "http-request", Map{{"url", "https://api.zentari.invalid/x"}, {"method", "GET"}, {"uuid", "own"}})));
+    monitor_->externalBuffer()->addEvent(converter.eventFromExternalRepresentation(
+        ZTExternalEvent("http", "http-request", Map{{"url", "https://host.example.test/no-id"}, {"method", "GET"}})));
+    EXPECT_TRUE(eventMessages().empty());
+}
+
+TEST(ZTHTTPMonitorSanitizer, ABlockedEventNeverReachesTheFilterAndStaysBlocked)
+{
+    int calls = 0;
+    ZTHTTPMonitorSanitizer sanitizer([&calls](std::shared_ptr<ZTHTTPEvent>) {
+        ++calls;
+        return std::make_shared<ZTHTTPEvent>();
+    });
+    auto blocked = ZTHTTPEvent::eventWithRequest(requestTo("https://host.example.test/"));
+    blocked->blocked = true;
+    EXPECT_EQ(sanitizer.filterHTTPEvent(blocked), blocked);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(sanitizer.filterEvent(std::make_shared<ZTHTTPEvent>()) != nullptr, true);
+    EXPECT_EQ(calls, 1);
+    EXPECT_NE(blocked->description().find(", blocked: 1"), std::string::npos);
+}

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Core/Diagnostics/ZTSentryLogger.h"
+
 #include "platform/system/Clock.h"
 #include "platform/system/Console.h"
 
@@ -46,7 +48,7 @@ ZTLogger& ZTLogger::defaultLogger()
 
 ZTLogger::ReporterFactory& ZTLogger::reporterFactory()
 {
-    static ReporterFactory factory;
+    static ReporterFactory factory = &ZTSentryLogger::reporterForEndpoint;
     return factory;
 }
 

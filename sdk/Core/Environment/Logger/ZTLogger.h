@@ -51,7 +51,8 @@ public:
     // A snapshot of the in-memory list, newest first.
     std::vector<ZTLogEntry> logs() const;
 
-    // Chooses how reporters are made for an endpoint kind; the default makes none.
+    // Chooses how reporters are made for an endpoint kind; the default makes the error-collection
+    // service's reporter of that kind, or none while that kind's reporting settings have no key.
     static void setReporterFactory(ReporterFactory factory);
     void setReporter(std::shared_ptr<ZTLogReporter> reporter);
 

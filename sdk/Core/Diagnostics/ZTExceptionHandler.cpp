@@ -1,0 +1,259 @@
+#include "Core/Diagnostics/ZTExceptionHandler.h"
+
+#include <cxxabi.h>
+#include <dlfcn.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string_view>
+
+#include "Core/Utilities/ZTStackFrame.h"
+#include "platform/system/CallStackSymbols.h"
+#include "platform/system/Clock.h"
+
+namespace {
+
+std::string imageName(const void* address)
+{
+    Dl_info info{};
+    if (!dladdr(address, &info) || !info.dli_fname)
+        return "";
+    const char* slash = std::strrchr(info.dli_fname, '/');
+    return slash ? slash + 1 : info.dli_fname;
+}
+
+// The C++ runtime and the sanitizers' runtimes sit between a throw and the terminate handler.
+bool isRuntimeImage(std::string_view name)
+{
+    for (std::string_view prefix : {"libstdc++", "libgcc_s", "libasan", "libubsan", "libtsan", "liblsan"})
+        if (name.starts_with(prefix))
+            return true;
+    return false;
+}
+
+// The stack as the terminate handler sees it, without the frames of the handler and of the runtime's
+// terminate path above the throw.
+std::vector<uintptr_t> stackFromThrow()
+{
+    std::vector<uintptr_t> addresses = platform::CallStackSymbols::returnAddresses();
+    const std::string sdk = ZTExceptionHandler::sdkExecutableName();
+    const std::string platformImage = imageName(reinterpret_cast<const void*>(&platform::CallStackSymbols::returnAddresses));
+    size_t first = 0;
+    while (first < addresses.size()) {
+        std::string name = imageName(reinterpret_cast<const void*>(addresses[first]));
+        if (name != sdk && name != platformImage)
+            break;
+        ++first;
+    }
+    while (first < addresses.size() && isRuntimeImage(imageName(reinterpret_cast<const void*>(addresses[first]))))
+        ++first;
+    return {addresses.begin() + static_cast<std::ptrdiff_t>(first), addresses.end()};
+}
+
+std::optional<std::string> currentExceptionTypeName()
+{
+    const std::type_info* type = abi::__cxa_current_exception_type();
+    if (!type)
+        return std::nullopt;
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type->name(), nullptr, nullptr, &status);
+    std::string name = (status == 0 && demangled) ? demangled : type->name();
+    std::free(demangled);
+    return name;
+}
+
+std::optional<std::string> reasonOf(const std::exception_ptr& exception)
+{
+    try {
+        std::rethrow_exception(exception);
+    } catch (const std::exception& e) {
+        return std::string(e.what());
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+std::string textOrEmpty(const std::optional<std::string>& text)
+{
+    return text && !text->empty() ? *text : "<empty>";
+}
+
+std::string addressText(uintptr_t address)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(address));
+    return text;
+}
+
+// Lets the terminating thread wait a bounded time for the report to leave.
+struct ReportWait {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+
+    void finish()
+    {
+        std::lock_guard lock(mutex);
+        finished = true;
+        done.notify_all();
+    }
+    void waitAtMost(std::chrono::milliseconds limit)
+    {
+        std::unique_lock lock(mutex);
+        done.wait_for(lock, limit, [this] { return finished; });
+    }
+};
+
+std::terminate_handler previousTerminateHandler = nullptr;
+std::shared_ptr<ZTExceptionHandler>* installedHandler = nullptr;
+
+void reportCurrentException()
+{
+    auto exception = ZTExceptionHandler::currentUncaughtException();
+    if (!exception || !installedHandler)
+        return;
+    auto wait = std::make_shared<ReportWait>();
+    (*installedHandler)->handleException(*exception, [wait] { wait->finish(); });
+    wait->waitAtMost(ZTExceptionHandler::kReportWait);
+}
+
+[[noreturn]] void terminateWithReport()
+{
+    static std::atomic<bool> entered{false};
+    if (!entered.exchange(true)) {
+        try {
+            reportCurrentException();
+        } catch (...) {
+        }
+    }
+    if (previousTerminateHandler)
+        previousTerminateHandler();
+    std::abort();
+}
+
+}  // namespace
+
+ZTExceptionHandler::ZTExceptionHandler() : ZTExceptionHandler(ZTSentryLogger::defaultLogger()) {}
+
+ZTExceptionHandler::ZTExceptionHandler(std::shared_ptr<ZTSentryLogger> sentryLogger) : sentryLogger_(std::move(sentryLogger)) {}
+
+void ZTExceptionHandler::setLogCallback(LogCallback callback)
+{
+    std::lock_guard lock(callbackMutex_);
+    logCallback_ = std::move(callback);
+}
+
+ZTExceptionHandler::LogCallback ZTExceptionHandler::logCallback() const
+{
+    std::lock_guard lock(callbackMutex_);
+    return logCallback_;
+}
+
+void ZTExceptionHandler::handleException(const ZTUncaughtException& exception, const std::function<void()>& reportFinished)
+{
+    bool sent = false;
+    try {
+        if (sentryLogger_ && isZentariSDKException(exception)) {
+            ZTSentryEvent event = sentryEventForException(exception);
+            sent = sentryLogger_->logSentryEvent(event, reportFinished);
+        }
+        if (auto callback = logCallback())
+            callback(ZTLogEvent(logReportMessageForException(exception), ZTLogEventLevelAssert, std::nullopt));
+    } catch (...) {
+    }
+    if (!sent && reportFinished)
+        reportFinished();
+}
+
+std::string ZTExceptionHandler::sdkExecutableName()
+{
+    static const std::string name = imageName(reinterpret_cast<const void*>(&ZTExceptionHandler::sdkExecutableName));
+    return name;
+}
+
+bool ZTExceptionHandler::isZentariSDKException(const ZTUncaughtException& exception) const
+{
+    const std::string name = sdkExecutableName();
+    if (name.empty() || !exception.callStackSymbols)
+        return false;
+    for (const auto& line : *exception.callStackSymbols)
+        if (line.find(name) != std::string::npos)
+            return true;
+    return false;
+}
+
+ZTSentryEvent ZTExceptionHandler::sentryEventForException(const ZTUncaughtException& exception) const
+{
+    ZTSentryEvent event = sentryLogger_ ? ZTSentryEvent(ZTSentrySeverityFatal, sentryLogger_->contextSources())
+                                        : ZTSentryEvent(ZTSentrySeverityFatal);
+    event.setTags(ZTSentryEvent::Tags{{"Module", "CORE"}});
+    event.setTimestamp(platform::Clock::current().now());
+    event.setExceptions({ZTSentryException(exception.reason, exception.name)});
+    std::vector<ZTSentryFrame> frames;
+    const auto& lines = exception.callStackSymbols.value_or(std::vector<std::string>{});
+    const auto& addresses = exception.callStackReturnAddresses.value_or(std::vector<uintptr_t>{});
+    for (size_t i = 0; i < lines.size(); ++i) {
+        ZTStackFrame parsed(lines[i]);
+        ZTSentryFrame frame;
+        frame.setSymbolAddress(parsed.address());
+        frame.setFunction(parsed.callSignature());
+        frame.setPackage(parsed.framework());
+        if (i < addresses.size())
+            frame.setInstructionAddress(addressText(addresses[i]));
+        frames.push_back(std::move(frame));
+    }
+    event.setStacktrace(ZTSentryStacktrace({frames.rbegin(), frames.rend()}, {}));
+    return event;
+}
+
+std::string ZTExceptionHandler::logReportMessageForException(const ZTUncaughtException& exception)
+{
+    std::string text = "[Uncaught NSException]";
+    text += "\nname: " + textOrEmpty(exception.name);
+    text += "\nreason: " + textOrEmpty(exception.reason);
+    text += "\n\ncall stack symbols:\n";
+    if (!exception.callStackSymbols) {
+        text += "<empty>";
+    } else {
+        for (size_t i = 0; i < exception.callStackSymbols->size(); ++i)
+            text += (i ? "\n" : "") + (*exception.callStackSymbols)[i];
+    }
+    text += "\n\ncall stack return addresses:\n";
+    if (!exception.callStackReturnAddresses) {
+        text += "<empty>";
+    } else {
+        for (size_t i = 0; i < exception.callStackReturnAddresses->size(); ++i)
+            text += (i ? ",\n" : "") + std::to_string((*exception.callStackReturnAddresses)[i]);
+    }
+    return text;
+}
+
+std::optional<ZTUncaughtException> ZTExceptionHandler::currentUncaughtException()
+{
+    std::exception_ptr current = std::current_exception();
+    if (!current)
+        return std::nullopt;
+    ZTUncaughtException exception;
+    exception.name = currentExceptionTypeName();
+    exception.reason = reasonOf(current);
+    auto addresses = stackFromThrow();
+    exception.callStackSymbols = platform::CallStackSymbols::lines(addresses);
+    exception.callStackReturnAddresses = std::move(addresses);
+    return exception;
+}
+
+bool ZTExceptionHandler::installTerminateHandler(std::shared_ptr<ZTExceptionHandler> handler)
+{
+    static std::once_flag once;
+    bool installed = false;
+    std::call_once(once, [&] {
+        installedHandler = new std::shared_ptr<ZTExceptionHandler>(std::move(handler));
+        previousTerminateHandler = std::set_terminate(&terminateWithReport);
+        installed = true;
+    });
+    return installed;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "Core/Diagnostics/ZTSentryEvent.h"
+#include "Core/Diagnostics/ZTSentryLogger.h"
+#include "Core/Diagnostics/ZTUncaughtException.h"
+#include "Monitors/Log/ZTLogEvent.h"
+
+// What the SDK does with an uncaught exception: reports it to the error-collection service when its
+// call stack passes through the SDK's library, and always hands a readable text of it to the log
+// monitor as a level-7 event.
+class ZTExceptionHandler {
+public:
+    using LogCallback = std::function<void(const ZTLogEvent&)>;
+    // How long the terminate handler waits at most for the report to leave before it hands on.
+    static constexpr std::chrono::seconds kReportWait{3};
+
+    // With the reporter of the current endpoint (none while reporting is not configured).
+    ZTExceptionHandler();
+    explicit ZTExceptionHandler(std::shared_ptr<ZTSentryLogger> sentryLogger);
+
+    const std::shared_ptr<ZTSentryLogger>& sentryLogger() const { return sentryLogger_; }
+    void setLogCallback(LogCallback callback);
+
+    // `reportFinished` runs once a report was delivered or failed, or at once when none was sent.
+    void handleException(const ZTUncaughtException& exception, const std::function<void()>& reportFinished = {});
+
+    bool isZentariSDKException(const ZTUncaughtException& exception) const;
+    ZTSentryEvent sentryEventForException(const ZTUncaughtException& exception) const;
+    static std::string logReportMessageForException(const ZTUncaughtException& exception);
+    // The file name of the SDK's own library, as call-stack lines show it.
+    static std::string sdkExecutableName();
+
+    // Installs, once per process, a terminate handler that gives the exception being thrown (if
+    // any) to `handler`, waits at most kReportWait for its report, then calls the terminate handler
+    // that was installed before. Later calls change nothing and return false.
+    static bool installTerminateHandler(std::shared_ptr<ZTExceptionHandler> handler);
+    // The exception the calling thread terminates with, and the stack from the throw down.
+    static std::optional<ZTUncaughtException> currentUncaughtException();
+
+private:
+    LogCallback logCallback() const;
+
+    std::shared_ptr<ZTSentryLogger> sentryLogger_;
+    mutable std::mutex callbackMutex_;
+    LogCallback logCallback_;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+
+#include "platform/values/Error.h"
+#include "platform/values/Map.h"
+#include "platform/values/Value.h"
+
+// Makes the extra data of a log entry readable in a report: every error in it, however deeply
+// nested in dictionaries and arrays, becomes its description text. The SDK's log carries an error
+// as Error::toValue() gives it ({"domain", "code", "description", optionally "underlying"}), with
+// further underlying errors as a list under "NSMultipleUnderlyingErrorsKey".
+class ZTSentryLogSanitizer {
+public:
+    static constexpr const char* kMultipleUnderlyingErrorsKey = "NSMultipleUnderlyingErrorsKey";
+    static constexpr size_t kMaximumDepth = 16;
+
+    platform::Map sanitizeDictionary(const platform::Map& dictionary) const;
+    platform::Array sanitizeArray(const platform::Array& array) const;
+    // "<description>, code: <code>, domain: <domain>", then "\nUnderlying errors:\n" and "\t" with each
+    // underlying error's own text when there are any.
+    std::string errorDescription(const platform::Error& error) const;
+    // The error of a value in the log's error form, nullopt for any other value.
+    static std::optional<platform::Error> errorFromValue(const platform::Value& value);
+
+private:
+    platform::Value sanitizeValue(const platform::Value& value, size_t depth) const;
+    platform::Map sanitizeDictionary(const platform::Map& dictionary, size_t depth) const;
+    platform::Array sanitizeArray(const platform::Array& array, size_t depth) const;
+    std::string errorDescription(const platform::Error& error, size_t depth) const;
+};

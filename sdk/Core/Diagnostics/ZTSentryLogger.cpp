@@ -1,0 +1,236 @@
+#include "Core/Diagnostics/ZTSentryLogger.h"
+
+#include "Core/Networking/Session/InstallationInfo/ZTInstallationInfoConstants.h"
+#include "PublicAPI/Zentari/Zentari.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/http/HttpClient.h"
+#include "platform/system/Clock.h"
+#include "platform/text/Format.h"
+#include "platform/text/Json.h"
+#include "platform/text/SecretMask.h"
+
+namespace {
+
+// Set while this thread builds or starts a report, so that a log call made by anything the
+// reporter uses cannot start another one.
+thread_local bool reporting = false;
+
+class ReportingScope {
+public:
+    ReportingScope() : entered_(!reporting) { reporting = true; }
+    ~ReportingScope()
+    {
+        if (entered_)
+            reporting = false;
+    }
+    bool entered() const { return entered_; }
+
+private:
+    bool entered_;
+};
+
+// Never destroyed: reports may still start while the process exits.
+std::shared_ptr<platform::HttpClient> sharedClient()
+{
+    static auto* client = new std::shared_ptr<platform::HttpClient>(std::make_shared<platform::HttpClient>());
+    return *client;
+}
+
+std::shared_ptr<platform::DispatchQueue> sharedCompletionQueue()
+{
+    static auto* queue = new std::shared_ptr<platform::DispatchQueue>(platform::DispatchQueue::serial("com.zentari.errorReports"));
+    return *queue;
+}
+
+void maskEvery(std::string& text, const std::string& secret)
+{
+    if (secret.empty())
+        return;
+    const std::string masked = platform::SecretMask::mask(secret);
+    for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + masked.size()))
+        text.replace(at, secret.size(), masked);
+}
+
+void maskConnectionTokens(std::string& text)
+{
+    static const std::string marker = "connectionToken=";
+    for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at)) {
+        size_t start = at + marker.size();
+        size_t end = text.find_first_of("&# \t\r\n\"'", start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string masked = platform::SecretMask::mask(std::string_view(text).substr(start, end - start));
+        text.replace(start, end - start, masked);
+        at = start + masked.size();
+    }
+}
+
+platform::Value redactValue(const platform::Value& value, const std::vector<std::string>& secrets)
+{
+    if (const std::string* text = value.string())
+        return ZTSentryLogger::redact(*text, secrets);
+    if (const platform::Array* array = value.array()) {
+        platform::Array redacted;
+        for (const auto& element : *array)
+            redacted.push_back(redactValue(element, secrets));
+        return redacted;
+    }
+    if (const platform::Map* map = value.map()) {
+        platform::Map redacted;
+        for (const auto& [key, element] : *map)
+            redacted.set(key, redactValue(element, secrets));
+        return redacted;
+    }
+    return value;
+}
+
+}  // namespace
+
+ZTSentryLogger::ZTSentryLogger(ZTSentryCredentials credentials, std::shared_ptr<ZTSentryLogSanitizer> sanitizer)
+    : ZTSentryLogger(std::move(credentials), std::move(sanitizer), Options{})
+{
+}
+
+ZTSentryLogger::ZTSentryLogger(ZTSentryCredentials credentials, std::shared_ptr<ZTSentryLogSanitizer> sanitizer, Options options)
+    : credentials_(std::move(credentials)), sanitizer_(std::move(sanitizer)), options_(std::move(options))
+{
+}
+
+std::shared_ptr<ZTSentryLogger> ZTSentryLogger::defaultLogger()
+{
+    auto credentials = ZTSentryCredentials::currentCredentials();
+    if (!credentials.isConfigured())
+        return nullptr;
+    return std::make_shared<ZTSentryLogger>(std::move(credentials), std::make_shared<ZTSentryLogSanitizer>());
+}
+
+std::shared_ptr<ZTLogReporter> ZTSentryLogger::reporterForEndpoint(uint64_t endpointKind)
+{
+    ZTSentryCredentials credentials(static_cast<ZTEndpointEnvironment>(endpointKind));
+    if (!credentials.isConfigured())
+        return nullptr;
+    return std::make_shared<ZTSentryLogger>(std::move(credentials), std::make_shared<ZTSentryLogSanitizer>());
+}
+
+ZTSentrySeverity ZTSentryLogger::severityFromLogLevel(uint64_t level)
+{
+    switch (level) {
+    case 32: return ZTSentrySeverityFatal;
+    case 16: return ZTSentrySeverityError;
+    case 8: return ZTSentrySeverityWarning;
+    case 1:
+    case 4: return ZTSentrySeverityInfo;
+    default: return ZTSentrySeverityDebug;
+    }
+}
+
+ZTSentryEvent::Tags ZTSentryLogger::entryTags(const ZTLogEntry& entry) const
+{
+    const auto& info = contextSources().installationInfo;
+    auto bundleId = info ? info->infoValue("CFBundleIdentifier") : std::nullopt;
+    return {{"Module", entry.tag}, {"SDK", ZentariSDKVersion}, {"Bundle ID", bundleId.value_or("unknown")}};
+}
+
+ZTSentryEvent ZTSentryLogger::eventForEntry(const ZTLogEntry& entry) const
+{
+    ZTSentryEvent event(severityFromLogLevel(entry.level), contextSources());
+    event.setMessage(entry.message);
+    event.setTags(entryTags(entry));
+    event.setTimestamp(entry.date);
+    event.setExtra(sanitizer_ ? sanitizer_->sanitizeDictionary(entry.extra) : entry.extra);
+    return event;
+}
+
+void ZTSentryLogger::logEntry(const ZTLogEntry& entry)
+{
+    ReportingScope scope;
+    if (!scope.entered())
+        return;
+    try {
+        ZTSentryEvent event = eventForEntry(entry);
+        send(event, {});
+    } catch (...) {
+    }
+}
+
+bool ZTSentryLogger::logSentryEvent(ZTSentryEvent& event, Finished finished)
+{
+    ReportingScope scope;
+    if (!scope.entered())
+        return false;
+    try {
+        return send(event, std::move(finished));
+    } catch (...) {
+        return false;
+    }
+}
+
+bool ZTSentryLogger::send(ZTSentryEvent& event, Finished finished)
+{
+    auto request = requestForEvent(event);
+    if (!request)
+        return false;
+    auto client = options_.client ? options_.client : sharedClient();
+    auto queue = options_.completionQueue ? options_.completionQueue : sharedCompletionQueue();
+    client->send(std::move(*request), std::move(queue), [finished = std::move(finished)](platform::HttpResult) {
+        if (finished)
+            finished();
+    });
+    return true;
+}
+
+std::optional<platform::HttpRequest> ZTSentryLogger::requestForEvent(ZTSentryEvent& event) const
+{
+    if (!credentials_.isConfigured())
+        return std::nullopt;
+    platform::Value body = redactValue(platform::Value(event.serialize()), secrets());
+    auto json = platform::Json::serialize(body, nullptr, true);
+    if (!json)
+        return std::nullopt;
+    platform::HttpRequest request;
+    request.method = "POST";
+    request.url = credentials_.endpoint();
+    request.headers.set("X-Sentry-Auth", authHeader());
+    request.headers.set("Content-Type", "application/json");
+    request.headers.set("User-Agent", ZTSentryCredentials::clientName());
+    request.body = platform::Bytes(json->begin(), json->end());
+    request.timeout = kRequestTimeout;
+    return request;
+}
+
+std::string ZTSentryLogger::authHeader() const
+{
+    auto seconds = static_cast<long long>(platform::Clock::current().now().microsecondsSince1970() / 1000000);
+    std::string header = "Sentry " + platform::format("%@=%lu", "sentry_version", kSentryVersion) + "," +
+                         platform::format("%@=%@", "sentry_client", ZTSentryCredentials::clientIdentifier()) + "," +
+                         platform::format("%@=%lld", "sentry_timestamp", seconds) + "," +
+                         platform::format("%@=%@", "sentry_key", credentials_.username());
+    if (credentials_.password())
+        header += "," + platform::format("%@=%@", "sentry_secret", *credentials_.password());
+    return header;
+}
+
+std::string ZTSentryLogger::redact(const std::string& text, const std::vector<std::string>& secrets)
+{
+    std::string redacted = text;
+    for (const auto& secret : secrets)
+        maskEvery(redacted, secret);
+    maskConnectionTokens(redacted);
+    return redacted;
+}
+
+ZTSentryContext::Sources ZTSentryLogger::contextSources() const
+{
+    return options_.contextSources ? *options_.contextSources : ZTSentryContext::defaultSources();
+}
+
+std::vector<std::string> ZTSentryLogger::secrets() const
+{
+    if (options_.secrets)
+        return options_.secrets();
+    std::vector<std::string> known;
+    for (const auto& secret : {Zentari::apiKey(), Zentari::token()})
+        if (secret)
+            known.push_back(*secret);
+    return known;
+}

@@ -5,14 +5,14 @@
 platform::Map ZTHTTPHeaderFields::dictionary(const platform::HttpHeaders& headers)
 {
     std::vector<platform::HttpHeaders::Field> joined;
-    for (const auto& [name, value] : headers.fields()) {
-        auto same = std::find_if(joined.begin(), joined.end(), [&name](const platform::HttpHeaders::Field& field) {
-            return platform::HttpHeaders::sameName(field.first, name);
+    for (const auto& field : headers.fields()) {
+        auto same = std::find_if(joined.begin(), joined.end(), [&field](const platform::HttpHeaders::Field& earlier) {
+            return platform::HttpHeaders::sameName(earlier.first, field.first);
         });
         if (same == joined.end())
-            joined.emplace_back(name, value);
+            joined.push_back(field);
         else
-            same->second += ", " + value;
+            same->second += ", " + field.second;
     }
     platform::Map dictionary;
     for (auto& [name, value] : joined)

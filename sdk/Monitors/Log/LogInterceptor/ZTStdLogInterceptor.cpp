@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
+#include "Core/Diagnostics/ZTExceptionHandler.h"
 #include "Core/Environment/Logger/ZTLogger.h"
 #include "platform/text/Utf8.h"
 
@@ -143,14 +145,33 @@ platform::DispatchQueue::Options backgroundQueue()
     return options;
 }
 
+// An uncaught exception's text goes to the real standard error and, as a level-7 event, to the most
+// recent console source. The handler is installed once, when the first console source is made.
+void installUncaughtExceptionReport()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        auto handler = std::make_shared<ZTExceptionHandler>();
+        handler->setLogCallback([](const ZTLogEvent& event) {
+            std::string text = event.message() + "\n";
+            [[maybe_unused]] ssize_t written = ::write(ZTStdLogInterceptor::exceptionOutputFD(), text.data(), text.size());
+            ZTStdLogInterceptor::deliverExceptionEvent(std::make_shared<const ZTLogEvent>(event));
+        });
+        ZTExceptionHandler::installTerminateHandler(std::move(handler));
+    });
+}
+
 }  // namespace
 
 ZTStdLogInterceptor::ZTStdLogInterceptor(LogCallback callback)
     : callbackQueue_(platform::DispatchQueue::serial(kCallbackQueueLabel, backgroundQueue()))
     , logCallback_(std::move(callback))
 {
-    std::lock_guard lock(process().currentMutex);
-    process().current = this;
+    {
+        std::lock_guard lock(process().currentMutex);
+        process().current = this;
+    }
+    installUncaughtExceptionReport();
 }
 
 ZTStdLogInterceptor::~ZTStdLogInterceptor()

@@ -30,6 +30,18 @@ void ZTMonitor::stop()
     running_ = false;
 }
 
+ZTEventsBuffer::Callback ZTMonitor::sendingEventsCallback(const std::string& monitorId)
+{
+    return [weakSelf = weak_from_this(), monitorId](const std::vector<ZTEventsBuffer::Event>& events) {
+        auto self = weakSelf.lock();
+        auto sender = self ? self->eventSender() : nullptr;
+        if (!sender)
+            return;
+        for (const auto& event : events)
+            sender->sendEventWithMonitorId(monitorId, event, {});
+    };
+}
+
 bool ZTMonitor::isRunning() const
 {
     std::lock_guard lock(mutex_);

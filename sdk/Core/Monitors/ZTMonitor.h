@@ -50,6 +50,10 @@ public:
     virtual std::string description() const;
 
 protected:
+    // A buffer callback that holds the monitor weakly and sends each event under monitorId through
+    // the monitor's event sender of the moment; it sends nothing once the monitor is gone.
+    ZTEventsBuffer::Callback sendingEventsCallback(const std::string& monitorId);
+
     // Subscribes handler (a member function of the monitor class M) to requests of class R. The
     // subscription holds the monitor weakly: once the monitor is gone it does nothing.
     template <class R, class M>

@@ -27,18 +27,8 @@ void ZTAnalyticsMonitor::initWithArguments(const platform::Array& arguments,
 void ZTAnalyticsMonitor::start()
 {
     ZTMonitor::start();
-    std::weak_ptr<ZTMonitor> weakSelf = weak_from_this();
-    for (const auto& observer : observers_) {
-        observer->setCallback([weakSelf](const std::vector<ZTEventsBuffer::Event>& events) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
-            for (const auto& event : events) {
-                if (auto sender = self->eventSender())
-                    sender->sendEventWithMonitorId(ZT_ANALYTICS_MONITOR, event, {});
-            }
-        });
-    }
+    for (const auto& observer : observers_)
+        observer->setCallback(sendingEventsCallback(ZT_ANALYTICS_MONITOR));
 }
 
 void ZTAnalyticsMonitor::stop()

@@ -31,15 +31,7 @@ void ZTNotificationCenterMonitor::start()
 {
     ZTMonitor::start();
     ZTNotificationCenterObserving::installHooks();
-    std::weak_ptr<ZTNotificationCenterMonitor> weakSelf = std::static_pointer_cast<ZTNotificationCenterMonitor>(shared_from_this());
-    observer_->setCallback([weakSelf](const std::vector<ZTEventsBuffer::Event>& events) {
-        auto self = weakSelf.lock();
-        auto sender = self ? self->eventSender() : nullptr;
-        if (!sender)
-            return;
-        for (const auto& event : events)
-            sender->sendEventWithMonitorId(ZT_NOTIFICATION_MONITOR, event, {});
-    });
+    observer_->setCallback(sendingEventsCallback(ZT_NOTIFICATION_MONITOR));
 }
 
 void ZTNotificationCenterMonitor::stop()

@@ -54,15 +54,7 @@ void ZTUserDefaultsMonitor::start()
 {
     ZTMonitor::start();
     sendContentEvent();
-    std::weak_ptr<ZTUserDefaultsMonitor> weakSelf = std::static_pointer_cast<ZTUserDefaultsMonitor>(shared_from_this());
-    observer_->setCallback([weakSelf](const std::vector<ZTEventsBuffer::Event>& events) {
-        auto self = weakSelf.lock();
-        auto sender = self ? self->eventSender() : nullptr;
-        if (!sender)
-            return;
-        for (const auto& event : events)
-            sender->sendEventWithMonitorId(ZT_DEFAULTS_MONITOR, event, {});
-    });
+    observer_->setCallback(sendingEventsCallback(ZT_DEFAULTS_MONITOR));
 }
 
 void ZTUserDefaultsMonitor::stop()

@@ -7,6 +7,7 @@
 
 #include "Core/MessagePack/ZTMessagePackReader.h"
 #include "Core/ObjectMapping/ZTSerializer.h"
+#include "Core/Protocol/MessageCodec/ZTMessage.h"
 #include "platform/values/Map.h"
 #include "platform/values/Value.h"
 
@@ -25,6 +26,12 @@ inline platform::Value wireForm(const ZTSerializable& object)
     platform::Value value = reader.readObject(&error);
     EXPECT_EQ(reader.index(), written.data()->size()) << error.description();
     return value;
+}
+
+// The payload of a message as the service reads it.
+inline platform::Value decodedPayload(const ZTMessage& message)
+{
+    return message.payload() ? wireForm(*message.payload()) : platform::Value();
 }
 
 inline std::set<std::string> keysOf(const platform::Value& value)

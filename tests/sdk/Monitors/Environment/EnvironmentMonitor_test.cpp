@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/WireForm.h"
 #include "tests/support/RecordingGateway.h"
 
 #include <cstdlib>
@@ -22,20 +23,11 @@ using platform::Array;
 using platform::Map;
 using platform::Value;
 
+using zt::test::decodedPayload;
+
 namespace {
 
 using zt::test::RecordingGateway;
-
-// The payload of a message as the service reads it.
-Value decodedPayload(const ZTMessage& message)
-{
-    ZTSerializer serializer;
-    ZTResult written = serializer.serialize(*message.payload(), message.payload()->classMapping());
-    EXPECT_TRUE(written.success());
-    if (!written.success())
-        return Value();
-    return ZTMessagePackReader(*written.data()).readObject();
-}
 
 Array stringsArray(const std::vector<std::string>& strings)
 {

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/WireForm.h"
 #include "platform/values/Url.h"
 #include "platform/values/Value.h"
 #include "tests/support/TempDir.h"
@@ -65,11 +66,6 @@ struct FileSystemFixture {
         return uint64_t(status.st_blocks) * 512;
     }
 };
-
-inline platform::Bytes bytesOf(const std::string& text)
-{
-    return platform::Bytes(text.begin(), text.end());
-}
 
 // Runs checks as an unprivileged user, so that permission checks bite also when the tests run as
 // root: in a child process that drops to "nobody". The folder must be reachable for that user.

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "tests/support/WireForm.h"
 #include "Core/MessagePack/ZTMessagePackReader.h"
 #include "Core/MessageProcessing/Senders/ZTErrorSender.h"
 #include "Core/MessageProcessing/Senders/ZTEventSender.h"
@@ -23,17 +24,9 @@ using platform::Map;
 using platform::Value;
 using zt::test::bytesOf;
 
-namespace {
+using zt::test::decodedPayload;
 
-Value decodedPayload(const ZTMessage& message)
-{
-    ZTSerializer serializer;
-    ZTResult written = serializer.serialize(*message.payload(), message.payload()->classMapping());
-    EXPECT_TRUE(written.success());
-    if (!written.success())
-        return Value();
-    return ZTMessagePackReader(*written.data()).readObject();
-}
+namespace {
 
 // What the service receives for one request.
 struct Answer {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "tests/support/WireForm.h"
 #include "Core/MessagePack/ZTMessagePackReader.h"
 #include "Core/MessageProcessing/Senders/ZTEventSender.h"
 #include "Core/Monitors/ZTMonitorsRegistry.h"
@@ -23,19 +24,11 @@ using zt::test::FixtureProcess;
 using zt::test::RecordingGateway;
 using zt::test::WallClockAt;
 
+using zt::test::decodedPayload;
+
 namespace {
 
 constexpr int64_t kStart = 1767225600;
-
-Value decodedPayload(const ZTMessage& message)
-{
-    ZTSerializer serializer;
-    ZTResult written = serializer.serialize(*message.payload(), message.payload()->classMapping());
-    EXPECT_TRUE(written.success());
-    if (!written.success())
-        return Value();
-    return ZTMessagePackReader(*written.data()).readObject();
-}
 
 // A monitor sampling the fixture process on a manual clock; each tick() moves the dispatch clock
 // by one interval and the wall clock to the next second.

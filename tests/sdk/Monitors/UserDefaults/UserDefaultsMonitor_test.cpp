@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/WireForm.h"
 #include "Core/MessagePack/ZTMessagePackReader.h"
 #include "Core/Monitors/ZTMonitorsRegistry.h"
 #include "Core/ObjectMapping/ZTSerializer.h"
@@ -20,6 +21,8 @@ using platform::Array;
 using platform::Map;
 using platform::UserDefaultsObject;
 using platform::Value;
+
+using zt::test::decodedPayload;
 
 namespace {
 
@@ -39,16 +42,6 @@ private:
 };
 
 const auto* const kStandardDefaultsFolder = ::testing::AddGlobalTestEnvironment(new StandardDefaultsFolder);
-
-Value decodedPayload(const ZTMessage& message)
-{
-    ZTSerializer serializer;
-    ZTResult written = serializer.serialize(*message.payload(), message.payload()->classMapping());
-    EXPECT_TRUE(written.success());
-    if (!written.success())
-        return Value();
-    return ZTMessagePackReader(*written.data()).readObject();
-}
 
 Value wrapper(const char* type, Value data)
 {

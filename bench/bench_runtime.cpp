@@ -15,8 +15,14 @@ struct Shape {
     virtual int sides(int scale) const = 0;
 };
 
+// Two implementations, out of line, chosen at run time: with one visible implementation the
+// compiler devirtualises the call speculatively and inlines it, and the reference measures nothing.
 struct Square final : Shape {
-    int sides(int scale) const override { return 4 * scale; }
+    __attribute__((noinline)) int sides(int scale) const override { return 4 * scale; }
+};
+
+struct Triangle final : Shape {
+    __attribute__((noinline)) int sides(int scale) const override { return 3 * scale; }
 };
 
 Class* squareClass()
@@ -43,11 +49,16 @@ Class* deepClass()
 
 static void BM_VirtualCall(benchmark::State& state)
 {
-    std::unique_ptr<Shape> shape = std::make_unique<Square>();
-    Shape* volatile target = shape.get();
+    Square square;
+    Triangle triangle;
+    Shape* shapes[] = {&square, &triangle};
+    volatile size_t pick = 0;
     int scale = 1;
-    for (auto _ : state)
+    for (auto _ : state) {
+        Shape* target = shapes[pick];
+        benchmark::DoNotOptimize(target);
         benchmark::DoNotOptimize(target->sides(scale));
+    }
 }
 BENCHMARK(BM_VirtualCall);
 

@@ -11,6 +11,41 @@ namespace {
 
 using nlohmann::json;
 
+// Walks the text without building anything and refuses it once arrays and objects nest deeper than
+// the limit, so that the recursive conversion below stays far from the end of the stack.
+class NestingCheck final : public nlohmann::json_sax<json> {
+public:
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return enter(); }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return leave(); }
+    bool start_array(std::size_t) override { return enter(); }
+    bool end_array() override { return leave(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    bool enter() { return ++depth_ <= Json::kMaximumDepth; }
+    bool leave()
+    {
+        --depth_;
+        return true;
+    }
+
+    std::size_t depth_ = 0;
+};
+
+bool nestsWithinLimit(const std::string& text)
+{
+    NestingCheck check;
+    return json::sax_parse(text, &check, json::input_format_t::json, true, false);
+}
+
 Value fromJson(const json& node)
 {
     switch (node.type()) {
@@ -85,7 +120,7 @@ bool toJson(const Value& value, json& out, std::string& problem)
 
 std::optional<Value> Json::parse(const std::string& text, Error* error)
 {
-    json node = json::parse(text, nullptr, false);
+    json node = nestsWithinLimit(text) ? json::parse(text, nullptr, false) : json(json::value_t::discarded);
     if (node.is_discarded()) {
         assignError(error, Error(kErrorDomain, kInvalidValueCode, "The data couldn\u2019t be read because it isn\u2019t in the correct format."));
         return std::nullopt;

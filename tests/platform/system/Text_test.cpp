@@ -89,3 +89,46 @@ TEST(Json, KeepsNumberKindsAndRefusesValuesWithoutAJsonForm)
     EXPECT_EQ(error.code(), platform::Json::kInvalidValueCode);
     EXPECT_FALSE(platform::Json::parse("{oops", &error));
 }
+
+TEST(Json, ParsesNestingUpToTheLimitAndRefusesDeeperWithTheParseError)
+{
+    auto nested = [](size_t depth, char open, char close, const std::string& inner) {
+        return std::string(depth, open) + inner + std::string(depth, close);
+    };
+    struct Case {
+        std::string text;
+        bool parses;
+    };
+    const size_t limit = platform::Json::kMaximumDepth;
+    const Case cases[] = {
+        {nested(limit, '[', ']', "1"), true},
+        {nested(limit + 1, '[', ']', "1"), false},
+        {nested(100000, '[', ']', ""), false},
+        // Unbalanced: the refusal comes before the end of the text is reached.
+        {std::string(100000, '['), false},
+        {[&] {
+             std::string text;
+             for (size_t i = 0; i < 100000; ++i)
+                 text += "{\"a\":";
+             return text + "1" + std::string(100000, '}');
+         }(),
+         false},
+    };
+    for (const auto& c : cases) {
+        platform::Error error;
+        auto parsed = platform::Json::parse(c.text, &error);
+        EXPECT_EQ(parsed.has_value(), c.parses) << c.text.substr(0, 40);
+        if (!c.parses) {
+            EXPECT_EQ(error.domain(), platform::Json::kErrorDomain);
+            EXPECT_EQ(error.code(), platform::Json::kInvalidValueCode);
+        }
+    }
+    auto deepest = platform::Json::parse(nested(limit, '[', ']', "7"));
+    ASSERT_TRUE(deepest);
+    const Value* inner = &*deepest;
+    for (size_t i = 0; i < limit; ++i) {
+        ASSERT_TRUE(inner->isArray());
+        inner = &(*inner->array())[0];
+    }
+    EXPECT_EQ(inner->int64(), 7);
+}

@@ -97,34 +97,30 @@ void ZTSessionStarter::startSessionWithRequest(const ZTStartSessionRequest& requ
     platform::Error serialisationError;
     bool sent = dispatchJSON(
         "POST", endpoint_.absoluteString() + "/sessions/start", body,
-        [completion](platform::HttpResult result) { handleStartResult(result, completion); }, &serialisationError);
+        [completion](platform::HttpResult result) {
+            StartAnswer answer = startAnswerFrom(result);
+            completion(std::move(answer.response), std::move(answer.error));
+        }, &serialisationError);
     if (!sent)
         completion(nullptr, serialisationError);
 }
 
-void ZTSessionStarter::handleStartResult(const platform::HttpResult& result, const Completion& completion)
+ZTSessionStarter::StartAnswer ZTSessionStarter::startAnswerFrom(const platform::HttpResult& result)
 {
-    if (!result.response) {
-        completion(nullptr, errorFromAPIError(result.error));
-        return;
-    }
+    if (!result.response)
+        return {nullptr, errorFromAPIError(result.error)};
     platform::Error decodingError;
     auto decoded = deserializeResponseData(result.response->body, &decodingError);
     if (!successful(result.response->statusCode)) {
         platform::Error error = errorFromAPIResponse(decoded.value_or(platform::Value()));
         ZT_LOG_EXTRA(16, "WEBSOCKET", (platform::Map{{"ERROR", error.description()}}), "Start session request failed");
-        completion(nullptr, error);
-        return;
+        return {nullptr, error};
     }
-    if (!decoded) {
-        completion(nullptr, decodingError);
-        return;
-    }
-    if (decoded->isMap() && !(usableField((*decoded)[kSessionResponseDispatcherKey]) && usableField((*decoded)[kSessionResponseTokenKey]))) {
-        completion(nullptr, apiError(ZTAPIErrorUnknown, "Unknown error"));
-        return;
-    }
-    completion(ZTStartSessionResponse::responseWithJSON(*decoded), std::nullopt);
+    if (!decoded)
+        return {nullptr, decodingError};
+    if (decoded->isMap() && !(usableField((*decoded)[kSessionResponseDispatcherKey]) && usableField((*decoded)[kSessionResponseTokenKey])))
+        return {nullptr, apiError(ZTAPIErrorUnknown, "Unknown error")};
+    return {ZTStartSessionResponse::responseWithJSON(*decoded), std::nullopt};
 }
 
 void ZTSessionStarter::updateMetadata(const platform::Map& metadata, const std::string& sessionToken)
@@ -137,7 +133,7 @@ void ZTSessionStarter::updateMetadata(const platform::Map& metadata, const std::
         ZT_LOG_EXTRA(8, "CORE", (platform::Map{{"ERROR", serialisationError.description()}}), "Failed to update metadata");
 }
 
-void ZTSessionStarter::handleMetadataResult(const platform::HttpResult& result)
+platform::Map ZTSessionStarter::metadataFindingsFrom(const platform::HttpResult& result)
 {
     platform::Map findings;
     if (!result.response)
@@ -150,6 +146,12 @@ void ZTSessionStarter::handleMetadataResult(const platform::HttpResult& result)
         if (result.error)
             findings.set("ERROR", result.error->description());
     }
+    return findings;
+}
+
+void ZTSessionStarter::handleMetadataResult(const platform::HttpResult& result)
+{
+    platform::Map findings = metadataFindingsFrom(result);
     if (findings.empty())
         ZT_LOG(2, "CORE", "Metadata updated");
     else

@@ -35,6 +35,16 @@ public:
     // The outcome is only logged.
     virtual void updateMetadata(const platform::Map& metadata, const std::string& sessionToken);
 
+    // What an answer to the start call means: a response, or the error to retry on or give up with
+    // (neither for a successful JSON answer that is no object). Holds for any status and body.
+    struct StartAnswer {
+        std::shared_ptr<ZTStartSessionResponse> response;
+        std::optional<platform::Error> error;
+    };
+    static StartAnswer startAnswerFrom(const platform::HttpResult& result);
+    // What is wrong with an answer to the metadata update; empty when it succeeded.
+    static platform::Map metadataFindingsFrom(const platform::HttpResult& result);
+
     // The error of an answer's decoded body, from its "code".
     static platform::Error errorFromAPIResponse(const platform::Value& body);
     // The error of a transport failure: its code, with the failure as the underlying error.
@@ -44,7 +54,6 @@ public:
 
 private:
     // The handlers use nothing of the starter, so an answer that arrives after it went is still safe.
-    static void handleStartResult(const platform::HttpResult& result, const Completion& completion);
     static void handleMetadataResult(const platform::HttpResult& result);
     bool dispatchJSON(const std::string& method, const std::string& url, const platform::Value& body,
                       std::function<void(platform::HttpResult)> handler, platform::Error* serialisationError);

@@ -192,3 +192,32 @@ TEST(ZTSessionStarter, AStarterThatGoesWhileItsCallRunsStillEndsTheCallOnce)
     EXPECT_FALSE(result.response);
     EXPECT_TRUE(result.error);
 }
+
+TEST(ZTSessionStarter, AnswersNestedBeyondTheJsonLimitAreParseErrorsOnBothCalls)
+{
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    StarterFixture f;
+    for (unsigned status : {200u, 500u}) {
+        Outcome outcome = f.answer(FakeHttpAnswer::withBody(deep, status));
+        EXPECT_FALSE(outcome.response);
+        ASSERT_TRUE(outcome.error);
+        if (status == 200) {
+            EXPECT_EQ(outcome.error->domain(), platform::Json::kErrorDomain);
+            EXPECT_EQ(outcome.error->code(), platform::Json::kInvalidValueCode);
+        } else {
+            EXPECT_EQ(outcome.error->code(), ZTAPIErrorUnknown);
+            EXPECT_EQ(outcome.error->localizedDescription(), "Unknown error");
+        }
+    }
+
+    zt::test::LogCapture logs;
+    f.service.enqueueAnswer(FakeHttpAnswer::withBody(deep, 400));
+    f.starter->updateMetadata(Map{{"build", "42"}}, "tok");
+    ASSERT_TRUE(f.service.waitForRequests(3));
+    for (int i = 0; i < 500 && logs.entriesWithMessage("Failed to update metadata").empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    auto failures = logs.entriesWithMessage("Failed to update metadata");
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].extra["RESPONSE"], Value(""));
+    EXPECT_NE(failures[0].extra["RESPONSE_ERROR"].string()->find("Unknown error"), std::string::npos);
+}

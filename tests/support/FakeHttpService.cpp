@@ -11,6 +11,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 
+#include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <deque>
@@ -71,6 +72,22 @@ FakeHttpAnswer FakeHttpAnswer::dropping()
     FakeHttpAnswer answer;
     answer.drop = true;
     return answer;
+}
+
+FakeHttpAnswer FakeHttpAnswer::withPatternBody(uint64_t size, std::string contentType)
+{
+    FakeHttpAnswer answer;
+    answer.patternBodySize = size;
+    answer.headers = {{"Content-Type", std::move(contentType)}};
+    return answer;
+}
+
+std::string FakeHttpAnswer::patternText(uint64_t offset, size_t length)
+{
+    std::string text(length, '\0');
+    for (size_t i = 0; i < length; ++i)
+        text[i] = char(patternByte(offset + i));
+    return text;
 }
 
 std::optional<std::string> FakeHttpRequest::header(std::string_view name) const
@@ -204,6 +221,8 @@ private:
 
     void write(const FakeHttpAnswer& answer)
     {
+        if (answer.patternBodySize || answer.stallAfterBodyBytes)
+            return writeInChunks(answer);
         auto response = std::make_shared<http::response<http::string_body>>();
         response->version(version_);
         response->result(answer.status);
@@ -221,6 +240,52 @@ private:
         });
     }
 
+    // The head first, then the body a chunk at a time, so a pattern body of any size or an answer
+    // that stops halfway never has to be held whole.
+    void writeInChunks(const FakeHttpAnswer& answer)
+    {
+        auto head = std::make_shared<http::response<http::empty_body>>();
+        head->version(version_);
+        head->result(answer.status);
+        for (const auto& [name, value] : answer.headers)
+            head->insert(name, value);
+        const uint64_t size = answer.patternBodySize.value_or(answer.body.size());
+        if (!hasField(answer.headers, "Content-Length") && !hasField(answer.headers, "Transfer-Encoding"))
+            head->content_length(size);
+        keepAlive_ = keepAlive_ && head->keep_alive();
+        head->keep_alive(keepAlive_);
+        outgoing_ = Outgoing{answer.patternBodySize ? std::string() : answer.body, answer.patternBodySize.has_value(), 0,
+                             std::min(size, answer.stallAfterBodyBytes.value_or(size)),
+                             answer.stallAfterBodyBytes.has_value()};
+        http::async_write(stream_, *head, [self = this->shared_from_this(), head](beast::error_code error, size_t) {
+            if (error)
+                return self->close();
+            self->writeNextChunk();
+        });
+    }
+
+    void writeNextChunk()
+    {
+        Outgoing& out = outgoing_;
+        if (out.sent == out.limit) {
+            if (out.stall)
+                return waitForPeerToClose();
+            if (!keepAlive_)
+                return close();
+            return readHeader();
+        }
+        const size_t length = size_t(std::min<uint64_t>(chunk_.size(), out.limit - out.sent));
+        for (size_t i = 0; i < length; ++i)
+            chunk_[i] = out.pattern ? char(FakeHttpAnswer::patternByte(out.sent + i)) : out.body[size_t(out.sent) + i];
+        asio::async_write(stream_, asio::buffer(chunk_.data(), length),
+                          [self = this->shared_from_this(), length](beast::error_code error, size_t) {
+                              if (error)
+                                  return self->close();
+                              self->outgoing_.sent += length;
+                              self->writeNextChunk();
+                          });
+    }
+
     void waitForPeerToClose()
     {
         stream_.async_read_some(asio::buffer(sink_), [self = this->shared_from_this()](beast::error_code error, size_t) {
@@ -236,6 +301,14 @@ private:
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     std::array<char, 4096> sink_{};
+    struct Outgoing {
+        std::string body;
+        bool pattern = false;
+        uint64_t sent = 0;
+        uint64_t limit = 0;
+        bool stall = false;
+    } outgoing_;
+    std::array<char, 65536> chunk_{};
     bool keepAlive_ = true;
     unsigned version_ = 11;
 };
@@ -248,6 +321,11 @@ FakeHttpService::Server::Server(const Options& options)
         tlsContext.emplace(asio::ssl::context::tls_server);
         tlsContext->use_certificate_chain_file(options.tls->certificateChainFile);
         tlsContext->use_private_key_file(options.tls->privateKeyFile, asio::ssl::context::pem);
+        SSL_CTX* native = tlsContext->native_handle();
+        if (!options.tls->tls12CipherList.empty())
+            SSL_CTX_set_cipher_list(native, options.tls->tls12CipherList.c_str());
+        if (!options.tls->tls13CipherSuites.empty())
+            SSL_CTX_set_ciphersuites(native, options.tls->tls13CipherSuites.c_str());
     }
     port = listenOnLoopback(acceptor, options.port);
 }

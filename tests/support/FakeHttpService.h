@@ -26,10 +26,21 @@ struct FakeHttpAnswer {
     bool hang = false;
     // Read the request and close the connection without a word.
     bool drop = false;
+    // A body of this many bytes, made while it is sent (byte i is `patternByte(i)`) instead of `body`,
+    // so answers of any size cost the fake no memory. Content-Length says this size unless given.
+    std::optional<uint64_t> patternBodySize;
+    // Send the status line, the fields and this many bytes of the body, then nothing more; the
+    // connection stays open until the client or the fake goes.
+    std::optional<uint64_t> stallAfterBodyBytes;
 
     static FakeHttpAnswer withBody(std::string body, unsigned status = 200);
     static FakeHttpAnswer hanging();
     static FakeHttpAnswer dropping();
+    static FakeHttpAnswer withPatternBody(uint64_t size, std::string contentType = "application/octet-stream");
+
+    // Byte `index` of a pattern body: a period of 251, so a chunk out of place shows.
+    static uint8_t patternByte(uint64_t index) { return uint8_t(index % 251); }
+    static std::string patternText(uint64_t offset, size_t length);
 };
 
 // One call as it arrived.
@@ -56,6 +67,9 @@ public:
     struct Tls {
         std::string certificateChainFile;
         std::string privateKeyFile;
+        // OpenSSL's lists of what the server offers; empty for OpenSSL's defaults.
+        std::string tls12CipherList = {};
+        std::string tls13CipherSuites = {};
     };
     struct Options {
         std::optional<Tls> tls;

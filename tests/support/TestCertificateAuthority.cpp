@@ -34,11 +34,13 @@ std::string subjectAltNames(const std::vector<std::string>& names)
 
 }  // namespace
 
-TestCertificateAuthority::TestCertificateAuthority(const TempDir& dir, const std::vector<std::string>& serverNames)
+TestCertificateAuthority::TestCertificateAuthority(const TempDir& dir, const std::vector<std::string>& serverNames,
+                                                   KeyType keyType)
     : caFile_(dir.file("ca.pem")), certificateFile_(dir.file("server.pem")), privateKeyFile_(dir.file("server.key"))
 {
     const std::string log = dir.file("openssl.log");
-    const std::string newKey = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+    const std::string newKey = keyType == KeyType::Rsa2048 ? " -newkey rsa:2048 -nodes"
+                                                           : " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
     // Own configuration files, so the host's openssl.cnf adds no extensions of its own.
     writeFile(dir.file("ca.cnf"),
               "[req]\ndistinguished_name = dn\nprompt = no\nx509_extensions = ca_ext\n"

@@ -34,8 +34,8 @@ void ZTPerformanceMonitor::initWithArguments(const platform::Array& arguments, O
         {.qos = platform::DispatchQualityOfService::Utility, .relativePriority = -15, .clock = options_.clock});
     cpuUsageProvider_ = std::make_unique<ZTCPUUsageProvider>(options_.facts, options_.clock);
     memoryUsageProvider_ = std::make_unique<ZTMemoryUsageProvider>(options_.facts);
-    networkUsageProvider_ = std::make_unique<ZTNetworkUsageProvider>(options_.facts);
-    diskUsageProvider_ = std::make_unique<ZTDiskIOProvider>(options_.facts);
+    networkUsageProvider_ = std::make_unique<ZTNetworkUsageProvider>(options_.facts, options_.clock);
+    diskUsageProvider_ = std::make_unique<ZTDiskIOProvider>(options_.facts, options_.clock);
     fpsProvider_ = std::make_unique<ZTFPSProvider>();
     batteryInfoProvider_ = std::make_unique<ZTBatteryInfoProvider>();
 }

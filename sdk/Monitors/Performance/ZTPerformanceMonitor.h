@@ -23,7 +23,8 @@ public:
     static constexpr const char* kClassName = "ZTPerformanceMonitor";
 
     struct Options {
-        // The clock of the sampling timer and of the CPU measure; the steady clock when empty.
+        // The clock of the sampling timer and of the CPU, network and disk measures; the steady clock
+        // when empty.
         std::shared_ptr<platform::DispatchClock> clock;
         platform::DispatchClock::Duration interval = std::chrono::seconds(1);
         // Where the process facts come from; the live kernel files when empty.

@@ -1,15 +1,19 @@
 #include "Monitors/Performance/Providers/ZTDataSampler.h"
 
+#include <chrono>
 #include <iterator>
 
-std::shared_ptr<ZTDataSampler> ZTDataSampler::defaultSampler()
+ZTDataSampler::ZTDataSampler(std::shared_ptr<platform::DispatchClock> clock) : clock_(std::move(clock)) {}
+
+std::shared_ptr<ZTDataSampler> ZTDataSampler::defaultSampler(std::shared_ptr<platform::DispatchClock> clock)
 {
-    return std::make_shared<ZTDataSampler>();
+    return std::make_shared<ZTDataSampler>(std::move(clock));
 }
 
 void ZTDataSampler::recordSample(int64_t value)
 {
-    samples_[timeProvider_.timestampSec()] = value;
+    int64_t second = std::chrono::duration_cast<std::chrono::seconds>(clock_->now().time_since_epoch()).count();
+    samples_[second] = value;
     while (samples_.size() > kKeptSamples)
         samples_.erase(samples_.begin());
 }

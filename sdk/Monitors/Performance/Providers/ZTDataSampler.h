@@ -4,14 +4,17 @@
 #include <map>
 #include <memory>
 
-#include "Core/Utilities/ZTTimestampProvider.h"
+#include "platform/dispatch/DispatchClock.h"
 
-// Turns a growing byte counter into a speed: keeps the counter's value per whole Unix second,
-// the two newest seconds only, and gives the growth per second between them. Not locked; its
-// owner uses it from one thread at a time.
+// Turns a growing byte counter into a speed: keeps the counter's value per whole second of a
+// monotonic clock, the two newest seconds only, and gives the growth per second between them. The
+// wall clock would do for the seconds until it is set back: every later sample would then fall
+// under an older second than those kept and be dropped, and the speeds would freeze. Not locked;
+// its owner uses it from one thread at a time.
 class ZTDataSampler {
 public:
-    static std::shared_ptr<ZTDataSampler> defaultSampler();
+    explicit ZTDataSampler(std::shared_ptr<platform::DispatchClock> clock);
+    static std::shared_ptr<ZTDataSampler> defaultSampler(std::shared_ptr<platform::DispatchClock> clock);
 
     // Stores the value under the current second, replacing one stored earlier in that second.
     void recordSample(int64_t value);
@@ -19,12 +22,12 @@ public:
     // counter went down (it was reset, so the growth is unknown).
     double currentSpeed() const;
 
-    // Values by second, oldest first.
+    // Values by second of the clock, oldest first.
     const std::map<int64_t, int64_t>& samples() const { return samples_; }
 
 private:
     static constexpr size_t kKeptSamples = 2;
 
-    ZTTimestampProvider timeProvider_;
+    std::shared_ptr<platform::DispatchClock> clock_;
     std::map<int64_t, int64_t> samples_;
 };

@@ -4,8 +4,8 @@
 
 #include "Core/Environment/Logger/ZTLogger.h"
 
-ZTDiskIOProvider::ZTDiskIOProvider(std::shared_ptr<const platform::ProcessFacts> facts)
-    : facts_(std::move(facts)), readSampler_(ZTDataSampler::defaultSampler()), writeSampler_(ZTDataSampler::defaultSampler())
+ZTDiskIOProvider::ZTDiskIOProvider(std::shared_ptr<const platform::ProcessFacts> facts, std::shared_ptr<platform::DispatchClock> clock)
+    : facts_(std::move(facts)), readSampler_(ZTDataSampler::defaultSampler(clock)), writeSampler_(ZTDataSampler::defaultSampler(clock))
 {
 }
 

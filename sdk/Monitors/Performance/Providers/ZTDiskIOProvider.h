@@ -10,7 +10,8 @@
 // made gives speeds of 0.
 class ZTDiskIOProvider {
 public:
-    explicit ZTDiskIOProvider(std::shared_ptr<const platform::ProcessFacts> facts);
+    // The speeds are measured over the seconds of the clock.
+    ZTDiskIOProvider(std::shared_ptr<const platform::ProcessFacts> facts, std::shared_ptr<platform::DispatchClock> clock);
 
     // An object without values, with a warning logged, when the counters cannot be read.
     std::shared_ptr<ZTDiskUsageInfo> diskUsage();

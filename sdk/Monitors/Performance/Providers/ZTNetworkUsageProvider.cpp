@@ -4,8 +4,8 @@
 
 #include "Core/Environment/Logger/ZTLogger.h"
 
-ZTNetworkUsageProvider::ZTNetworkUsageProvider(std::shared_ptr<const platform::ProcessFacts> facts)
-    : facts_(std::move(facts)), downloadSampler_(ZTDataSampler::defaultSampler()), uploadSampler_(ZTDataSampler::defaultSampler())
+ZTNetworkUsageProvider::ZTNetworkUsageProvider(std::shared_ptr<const platform::ProcessFacts> facts, std::shared_ptr<platform::DispatchClock> clock)
+    : facts_(std::move(facts)), downloadSampler_(ZTDataSampler::defaultSampler(clock)), uploadSampler_(ZTDataSampler::defaultSampler(clock))
 {
 }
 

@@ -11,7 +11,8 @@
 // The first call after the provider is made gives speeds of 0.
 class ZTNetworkUsageProvider {
 public:
-    explicit ZTNetworkUsageProvider(std::shared_ptr<const platform::ProcessFacts> facts);
+    // The speeds are measured over the seconds of the clock.
+    ZTNetworkUsageProvider(std::shared_ptr<const platform::ProcessFacts> facts, std::shared_ptr<platform::DispatchClock> clock);
 
     // None, with a warning logged, when the interfaces cannot be listed.
     std::shared_ptr<ZTNetworkUsageInfo> networkUsage();

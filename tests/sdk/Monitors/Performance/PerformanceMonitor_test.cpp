@@ -31,7 +31,7 @@ namespace {
 constexpr int64_t kStart = 1767225600;
 
 // A monitor sampling the fixture process on a manual clock; each tick() moves the dispatch clock
-// by one interval and the wall clock to the next second.
+// by one interval and the wall clock to the next second, as the real clocks would move.
 struct SamplingMonitor {
     SamplingMonitor()
     {
@@ -40,9 +40,9 @@ struct SamplingMonitor {
     }
     ~SamplingMonitor() { monitor->stop(); }
 
-    void tick(int64_t wallSeconds = 1)
+    void tick()
     {
-        second += wallSeconds;
+        second += 1;
         wallClock.set(second);
         clock->advance(std::chrono::seconds(1));
     }
@@ -183,15 +183,35 @@ TEST(ZTPerformanceMonitor, LaterSamplesCarryTheSpeedsAndCpuUseSinceTheSampleBefo
     EXPECT_EQ(number(second["diskIO"]["default"]["readSpeed"]), 8192);
     EXPECT_EQ(number(second["diskIO"]["default"]["writeSpeed"]), 65536);
 
-    // The wall clock moved three seconds for this tick: growth is divided by three.
-    f.process.setInterfaces({{"lo", 99999, 99999}, {"eth0", 3000 + 9000, 1000}, {"wlan0", 500, 200 + 300}});
+    f.process.setInterfaces({{"lo", 99999, 99999}, {"eth0", 3000 + 900, 1000}, {"wlan0", 500, 200 + 300}});
     f.process.setStorageBytes(8192, 65536 + 3000);
-    f.tick(3);
+    f.tick();
     Value third = f.lastEvent();
-    EXPECT_EQ(number(third["network"]["downloadSpeed"]), 3000);
-    EXPECT_EQ(number(third["network"]["uploadSpeed"]), 100);
+    EXPECT_EQ(number(third["network"]["downloadSpeed"]), 900);
+    EXPECT_EQ(number(third["network"]["uploadSpeed"]), 300);
     EXPECT_EQ(number(third["diskIO"]["default"]["readSpeed"]), 0);
-    EXPECT_EQ(number(third["diskIO"]["default"]["writeSpeed"]), 1000);
+    EXPECT_EQ(number(third["diskIO"]["default"]["writeSpeed"]), 3000);
+}
+
+TEST(ZTPerformanceMonitor, SpeedsGoOnAfterTheWallClockIsSetBack)
+{
+    SamplingMonitor f;
+    f.monitor->start();
+    f.tick();
+    f.tick();
+    // Someone sets the machine's clock back an hour; each later tick lies an hour behind the
+    // samples before it on the wall clock.
+    f.second -= 3600;
+    for (int64_t received : {1000, 1500, 4500}) {
+        f.process.setInterfaces({{"eth0", uint64_t(received), uint64_t(received / 10)}});
+        f.process.setStorageBytes(uint64_t(received * 2), uint64_t(received * 3));
+        f.tick();
+    }
+    Value last = f.lastEvent();
+    EXPECT_EQ(number(last["network"]["downloadSpeed"]), 3000);
+    EXPECT_EQ(number(last["network"]["uploadSpeed"]), 300);
+    EXPECT_EQ(number(last["diskIO"]["default"]["readSpeed"]), 6000);
+    EXPECT_EQ(number(last["diskIO"]["default"]["writeSpeed"]), 9000);
 }
 
 TEST(ZTPerformanceMonitor, StartingTwiceKeepsOneTimerAndStopEndsTheSamples)

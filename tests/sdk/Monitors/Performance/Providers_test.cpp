@@ -19,11 +19,31 @@
 #include "tests/support/LogCapture.h"
 
 using zt::test::FixtureProcess;
-using zt::test::WallClockAt;
 
 namespace {
 
-constexpr int64_t kStart = 1767225600;
+// A manual monotonic clock that a test moves to whole seconds (a point inside each, so that a
+// second is never taken from its boundary); it starts inside second 0.
+class SecondsClock {
+public:
+    SecondsClock() { set(0); }
+
+    void set(int64_t second)
+    {
+        auto target = kOrigin + std::chrono::seconds(second) + std::chrono::milliseconds(250);
+        clock_->advance(target - clock_->now());
+    }
+    // The clock's own number of a second the test set.
+    static int64_t key(int64_t second)
+    {
+        return std::chrono::duration_cast<std::chrono::seconds>(kOrigin.time_since_epoch()).count() + second;
+    }
+    const std::shared_ptr<platform::ManualDispatchClock>& clock() const { return clock_; }
+
+private:
+    static constexpr auto kOrigin = platform::DispatchClock::TimePoint(std::chrono::hours(1));
+    std::shared_ptr<platform::ManualDispatchClock> clock_ = std::make_shared<platform::ManualDispatchClock>(kOrigin);
+};
 
 }  // namespace
 
@@ -51,10 +71,10 @@ TEST(ZTDataSampler, GivesTheGrowthPerSecondBetweenTheTwoNewestSeconds)
         {"a difference beyond 64 bits gives 0", {{0, INT64_MIN, 0}, {1, INT64_MAX, 0}}},
     };
     for (const auto& c : cases) {
-        WallClockAt clock(kStart);
-        ZTDataSampler sampler;
+        SecondsClock clock;
+        ZTDataSampler sampler(clock.clock());
         for (const auto& step : c.steps) {
-            clock.set(kStart + step.second);
+            clock.set(step.second);
             sampler.recordSample(step.value);
             EXPECT_DOUBLE_EQ(sampler.currentSpeed(), step.speed) << c.name << " at second " << step.second;
             EXPECT_LE(sampler.samples().size(), 2u) << c.name;
@@ -64,13 +84,13 @@ TEST(ZTDataSampler, GivesTheGrowthPerSecondBetweenTheTwoNewestSeconds)
 
 TEST(ZTDataSampler, KeepsOnlyTheTwoNewestSeconds)
 {
-    WallClockAt clock(kStart);
-    auto sampler = ZTDataSampler::defaultSampler();
+    SecondsClock clock;
+    auto sampler = ZTDataSampler::defaultSampler(clock.clock());
     for (int64_t second : {0, 1, 2, 5}) {
-        clock.set(kStart + second);
+        clock.set(second);
         sampler->recordSample(second * 10);
     }
-    EXPECT_EQ(sampler->samples(), (std::map<int64_t, int64_t>{{kStart + 2, 20}, {kStart + 5, 50}}));
+    EXPECT_EQ(sampler->samples(), (std::map<int64_t, int64_t>{{SecondsClock::key(2), 20}, {SecondsClock::key(5), 50}}));
 }
 
 TEST(ZTCPUUsageProvider, GivesPercentOfOneCoreSinceThePreviousCall)
@@ -142,9 +162,9 @@ TEST(ZTNetworkUsageProvider, CountsWiredWifiAndCellularInterfacesOnly)
 
 TEST(ZTNetworkUsageProvider, AddsTheMeasuredInterfacesIntoTheTwoSpeeds)
 {
-    WallClockAt clock(kStart);
+    SecondsClock clock;
     FixtureProcess process;
-    ZTNetworkUsageProvider provider(process.facts());
+    ZTNetworkUsageProvider provider(process.facts(), clock.clock());
     process.setInterfaces({{"lo", 100, 100}, {"eth0", 1000, 500}, {"wlan0", 5000000000, 10}, {"docker0", 7, 7}});
     auto first = provider.networkUsage();
     ASSERT_TRUE(first);
@@ -153,7 +173,7 @@ TEST(ZTNetworkUsageProvider, AddsTheMeasuredInterfacesIntoTheTwoSpeeds)
     EXPECT_EQ(first->totalDownloaded, -1);
     EXPECT_EQ(first->totalUploaded, -1);
 
-    clock.set(kStart + 2);
+    clock.set(2);
     process.setInterfaces({{"lo", 90000, 90000}, {"eth0", 3000, 900}, {"wlan0", 5000000300, 30}, {"docker0", 9000, 9000}});
     auto second = provider.networkUsage();
     ASSERT_TRUE(second);
@@ -166,7 +186,7 @@ TEST(ZTNetworkUsageProvider, WarnsAndGivesNothingWhenTheInterfacesCannotBeListed
     zt::test::LogCapture logs;
     FixtureProcess process;
     process.remove("proc/net/dev");
-    ZTNetworkUsageProvider provider(process.facts());
+    ZTNetworkUsageProvider provider(process.facts(), std::make_shared<platform::ManualDispatchClock>());
     EXPECT_FALSE(provider.networkUsage());
     auto warnings = logs.entriesWithMessage("Failed to call 'getifaddrs'");
     ASSERT_EQ(warnings.size(), 1u);
@@ -178,21 +198,21 @@ TEST(ZTNetworkUsageProvider, WarnsAndGivesNothingWhenTheInterfacesCannotBeListed
 TEST(ZTDiskIOProvider, GivesStorageSpeedsAndAnEmptyObjectWhenTheCountersAreUnreadable)
 {
     zt::test::LogCapture logs;
-    WallClockAt clock(kStart);
+    SecondsClock clock;
     FixtureProcess process;
-    ZTDiskIOProvider provider(process.facts());
+    ZTDiskIOProvider provider(process.facts(), clock.clock());
     process.setStorageBytes(4096, 8192);
     auto first = provider.diskUsage();
     EXPECT_EQ(first->readSpeed, 0);
     EXPECT_EQ(first->writeSpeed, 0);
 
-    clock.set(kStart + 1);
+    clock.set(1);
     process.setStorageBytes(4096 + 512, 8192 + 1048576);
     auto second = provider.diskUsage();
     EXPECT_EQ(second->readSpeed, 512);
     EXPECT_EQ(second->writeSpeed, 1048576);
 
-    clock.set(kStart + 2);
+    clock.set(2);
     process.write("proc/self/io", "rchar: 1\nread_bytes: 9");
     auto failed = provider.diskUsage();
     ASSERT_TRUE(failed);
@@ -205,7 +225,7 @@ TEST(ZTDiskIOProvider, GivesStorageSpeedsAndAnEmptyObjectWhenTheCountersAreUnrea
     EXPECT_EQ(warnings[0].extra, (platform::Map{{"ERROR", std::string(std::strerror(ENODATA))}}));
 
     // A failed reading records nothing: the next speed is measured against the last good one.
-    clock.set(kStart + 3);
+    clock.set(3);
     process.setStorageBytes(4096 + 512 + 300, 8192 + 1048576);
     EXPECT_EQ(provider.diskUsage()->readSpeed, 150);
 }

@@ -1,6 +1,7 @@
 #include "platform/values/Url.h"
 
-#include <cctype>
+#include "platform/text/Ascii.h"
+#include "platform/text/PercentEncoding.h"
 
 namespace platform {
 
@@ -8,40 +9,7 @@ namespace {
 
 bool isSchemeChar(char c)
 {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
-}
-
-std::string percentDecode(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() &&
-            std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-            out.push_back(static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
-            i += 2;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
-
-std::string percentEncodePath(const std::string& path)
-{
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : path) {
-        if (std::isalnum(c) || std::string_view("/-._~!$&'()*+,;=:@").find(static_cast<char>(c)) != std::string_view::npos) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(hex[c >> 4]);
-            out.push_back(hex[c & 15]);
-        }
-    }
-    return out;
+    return Ascii::isAlnum(c) || c == '+' || c == '-' || c == '.';
 }
 
 }  // namespace
@@ -49,7 +17,7 @@ std::string percentEncodePath(const std::string& path)
 std::optional<Url> Url::parse(const std::string& text)
 {
     auto colon = text.find(':');
-    if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(text[0])))
+    if (colon == std::string::npos || colon == 0 || !Ascii::isAlpha(text[0]))
         return std::nullopt;
     for (size_t i = 0; i < colon; ++i)
         if (!isSchemeChar(text[i]))
@@ -62,7 +30,7 @@ std::optional<Url> Url::parse(const std::string& text)
 
 Url Url::fileUrl(const std::string& path)
 {
-    return Url("file://" + percentEncodePath(path));
+    return Url("file://" + PercentEncoding::encode(path, PercentEncoding::kPathDelimiters));
 }
 
 Url::Parts Url::split() const
@@ -93,7 +61,7 @@ std::string Url::scheme() const
 {
     std::string s = split().scheme;
     for (auto& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        c = Ascii::toLower(c);
     return s;
 }
 
@@ -123,7 +91,7 @@ std::optional<int> Url::port() const
         return std::nullopt;
     int port = 0;
     for (size_t i = colon + 1; i < authority.size(); ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(authority[i])) || port > 65535)
+        if (!Ascii::isDigit(authority[i]) || port > 65535)
             return std::nullopt;
         port = port * 10 + (authority[i] - '0');
     }
@@ -132,7 +100,7 @@ std::optional<int> Url::port() const
 
 std::string Url::path() const
 {
-    return percentDecode(split().path);
+    return PercentEncoding::decode(split().path);
 }
 
 std::string Url::query() const
@@ -160,7 +128,7 @@ Url Url::appendingPathComponent(const std::string& component) const
     std::string base = parts.scheme + ":" + (parts.authority.empty() && !isFileUrl() ? "" : "//" + parts.authority) + parts.path;
     if (base.empty() || base.back() != '/')
         base.push_back('/');
-    base += percentEncodePath(component);
+    base += PercentEncoding::encode(component, PercentEncoding::kPathDelimiters);
     if (!parts.query.empty())
         base += "?" + parts.query;
     return Url(base);

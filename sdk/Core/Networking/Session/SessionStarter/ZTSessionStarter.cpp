@@ -1,13 +1,12 @@
 #include "Core/Networking/Session/SessionStarter/ZTSessionStarter.h"
 
-#include <cctype>
-
 #include "Core/Environment/Logger/ZTLogger.h"
 #include "Core/Networking/Session/SessionStarter/ZTSessionAPIConstants.h"
 #include "Core/ObjectMapping/ZTEKSerializer.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/http/HttpClient.h"
 #include "platform/text/Json.h"
+#include "platform/text/PercentEncoding.h"
 
 namespace {
 
@@ -31,23 +30,6 @@ bool usableField(const platform::Value& value)
         if (c <= 0x20 || c == 0x7f)
             return false;
     return true;
-}
-
-// One path segment: everything but the unreserved characters is percent-encoded.
-std::string pathSegment(const std::string& text)
-{
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(hex[c >> 4]);
-            out.push_back(hex[c & 15]);
-        }
-    }
-    return out;
 }
 
 platform::Value bodyOrEmptyText(const platform::Bytes& body)
@@ -125,7 +107,7 @@ ZTSessionStarter::StartAnswer ZTSessionStarter::startAnswerFrom(const platform::
 
 void ZTSessionStarter::updateMetadata(const platform::Map& metadata, const std::string& sessionToken)
 {
-    std::string url = endpoint_.absoluteString() + "/sessions/" + pathSegment(sessionToken) + "/metadata";
+    std::string url = endpoint_.absoluteString() + "/sessions/" + platform::PercentEncoding::encode(sessionToken) + "/metadata";
     platform::Error serialisationError;
     bool sent = dispatchJSON(
         "PUT", url, platform::Value(metadata), [](platform::HttpResult result) { handleMetadataResult(result); }, &serialisationError);

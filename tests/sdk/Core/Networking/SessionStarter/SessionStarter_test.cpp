@@ -7,6 +7,7 @@
 #include "platform/http/HttpClientOptions.h"
 #include "platform/text/Json.h"
 #include "tests/support/FakeHttpService.h"
+#include "tests/support/HostLocale.h"
 #include "tests/support/LogCapture.h"
 
 using platform::Map;
@@ -176,6 +177,19 @@ TEST(ZTSessionStarter, PutsMetadataUnderTheEncodedTokenAndOnlyLogsTheOutcome)
     EXPECT_EQ(failures[0].level, 8u);
     EXPECT_NE(failures[0].extra["RESPONSE_ERROR"].string()->find("Invalid request parameters"), std::string::npos);
     EXPECT_EQ(logs.entriesWithMessage("Metadata updated").size(), 1u);
+}
+
+// Under this locale the C library counts the byte 0xE9 as a letter, so a locale-bound encoder would
+// send it raw.
+TEST(ZTSessionStarter, EncodesTheTokenTheSameUnderTheHostsLocale)
+{
+    zt::test::HostLocale german("de_DE.ISO-8859-1");
+    ASSERT_TRUE(german.isSet()) << german.why();
+    StarterFixture f;
+    f.service.enqueueAnswer(FakeHttpAnswer::withBody(""));
+    f.starter->updateMetadata(Map{}, "caf\xE9 x");
+    ASSERT_TRUE(f.service.waitForRequests(1));
+    EXPECT_EQ(f.service.requests().back().target, "/sessions/caf%E9%20x/metadata");
 }
 
 TEST(ZTSessionStarter, AStarterThatGoesWhileItsCallRunsStillEndsTheCallOnce)

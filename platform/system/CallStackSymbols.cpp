@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/system/ImageSymbolLookup.h"
+
 namespace platform {
 
 namespace {
@@ -122,10 +124,26 @@ std::string demangled(const std::string& linkerName)
     return result;
 }
 
+std::string replacingAny(std::string text, std::string_view characters, char replacement)
+{
+    std::replace_if(text.begin(), text.end(), [&](char c) { return characters.find(c) != std::string_view::npos; },
+                    replacement);
+    return text;
+}
+
+// Readers split the first columns at runs of whitespace, so the image column holds none.
 std::string imageName(const char* path)
 {
     const char* slash = std::strrchr(path, '/');
-    return slash ? slash + 1 : path;
+    return replacingAny(slash ? slash + 1 : path, " \t\n\r\v\f", '_');
+}
+
+// Readers split the symbol column at every one of " -[]+,": an image name standing in for a
+// missing symbol ("demo-host", "libstdc++.so.6") must stay one part, or it reads as a class and
+// a method.
+std::string imageAsSymbol(const std::string& image)
+{
+    return replacingAny(image, " -[]+,", '_');
 }
 
 std::string formatted(size_t frameNumber, const std::string& image, uintptr_t address, const std::string& symbol,
@@ -205,12 +223,16 @@ std::string CallStackSymbols::line(size_t frameNumber, uintptr_t address)
         if (::dladdr(reinterpret_cast<void*>(address), &info) == 0 || !info.dli_fname)
             return formatted(frameNumber, "???", address, "0x0", address);
         std::string image = imageName(info.dli_fname);
-        if (!info.dli_sname) {
-            uintptr_t base = reinterpret_cast<uintptr_t>(info.dli_fbase);
-            return formatted(frameNumber, image, address, image, address >= base ? address - base : 0);
+        if (info.dli_sname) {
+            uintptr_t start = reinterpret_cast<uintptr_t>(info.dli_saddr);
+            return formatted(frameNumber, image, address, symbolName(info.dli_sname), address >= start ? address - start : 0);
         }
-        uintptr_t start = reinterpret_cast<uintptr_t>(info.dli_saddr);
-        return formatted(frameNumber, image, address, symbolName(info.dli_sname), address >= start ? address - start : 0);
+        // Not exported (a host linked without -rdynamic, a hidden or static function): the image's
+        // own symbol table may still name it.
+        if (auto symbol = ImageSymbolLookup::symbolAt(address))
+            return formatted(frameNumber, image, address, symbolName(symbol->linkerName), address - symbol->start);
+        uintptr_t base = reinterpret_cast<uintptr_t>(info.dli_fbase);
+        return formatted(frameNumber, image, address, imageAsSymbol(image), address >= base ? address - base : 0);
     } catch (...) {
         return "";
     }

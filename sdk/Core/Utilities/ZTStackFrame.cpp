@@ -1,21 +1,43 @@
 #include "Core/Utilities/ZTStackFrame.h"
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
 namespace {
 
 constexpr std::string_view kSeparators = " -[]+,";
+constexpr size_t kLeadingColumns = 3;
 
+void appendParts(std::string_view text, std::vector<std::string>& parts)
+{
+    size_t start = text.find_first_not_of(kSeparators);
+    while (start != std::string_view::npos) {
+        size_t end = text.find_first_of(kSeparators, start);
+        parts.emplace_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        start = end == std::string_view::npos ? end : text.find_first_not_of(kSeparators, end);
+    }
+}
+
+// The frame number, the image and the address are columns that only spaces separate, since image
+// names hold "-" and "+" ("libzentari-platform.so", "libstdc++.so.6", "demo-host"); a column of
+// separators alone gives no part. The symbol after them is split at every one of " -[]+,", so a
+// method symbol gives its class and its method as parts of their own.
 std::vector<std::string> nonEmptyParts(const std::string& line)
 {
     std::vector<std::string> parts;
-    size_t start = line.find_first_not_of(kSeparators);
-    while (start != std::string::npos) {
-        size_t end = line.find_first_of(kSeparators, start);
-        parts.push_back(line.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        start = end == std::string::npos ? end : line.find_first_not_of(kSeparators, end);
+    std::string_view rest = line;
+    while (parts.size() < kLeadingColumns) {
+        size_t start = rest.find_first_not_of(' ');
+        if (start == std::string_view::npos)
+            return parts;
+        size_t end = std::min(rest.find(' ', start), rest.size());
+        std::string_view column = rest.substr(start, end - start);
+        if (column.find_first_not_of(kSeparators) != std::string_view::npos)
+            parts.emplace_back(column);
+        rest.remove_prefix(end);
     }
+    appendParts(rest, parts);
     return parts;
 }
 

@@ -7,8 +7,9 @@
 
 // One line of a platform call stack split into its fields:
 // "3   Foundation   0x00000001a0f1f1f0 -[NSNotificationCenter postNotificationName:object:userInfo:] + 88".
-// The line is cut at every run of the characters " -[]+,", so a method symbol gives its class and
-// method as parts of their own; a field that the line has too few parts for is nil.
+// The first three columns (frame number, image, address) are cut at runs of spaces, the symbol after
+// them at every run of the characters " -[]+,", so a method symbol gives its class and method as
+// parts of their own; a field that the line has too few parts for is nil.
 class ZTStackFrame final : public ZTModel<ZTStackFrame, "ZTStackFrame"> {
 public:
     explicit ZTStackFrame(const std::string& line);

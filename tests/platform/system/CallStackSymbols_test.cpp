@@ -1,3 +1,5 @@
+#include <dlfcn.h>
+
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
@@ -94,14 +96,22 @@ TEST(CallStackSymbols, ReturnAddressesAndLinesAgreeFrameByFrame)
     EXPECT_NE(lines[0].find("ReturnAddressesAndLinesAgreeFrameByFrame"), std::string::npos) << lines[0];
 }
 
-TEST(CallStackSymbols, FramesWithoutASymbolNameTheirImageOrNothing)
+TEST(CallStackSymbols, NamesFunctionsFromTheImagesOwnSymbolTableAndOtherFramesByTheirImage)
 {
-    auto inImage = reinterpret_cast<uintptr_t>(&functionWithoutExportedSymbol);
-    std::string line = CallStackSymbols::line(7, inImage);
-    std::string image = executableName();
+    // Local to this file, so not in the dynamic symbol table: its name comes from the image's own.
+    auto function = reinterpret_cast<uintptr_t>(&functionWithoutExportedSymbol);
+    std::string line = CallStackSymbols::line(7, function);
     EXPECT_TRUE(std::regex_match(line, kLineForm)) << line;
     EXPECT_EQ(line.substr(0, 4), "7   ");
-    EXPECT_NE(line.find(" " + image + " + "), std::string::npos) << line;
+    EXPECT_NE(line.find(" " + executableName() + " "), std::string::npos) << line;
+    EXPECT_NE(line.find(" -[{anonymous} functionWithoutExportedSymbol] + 0"), std::string::npos) << line;
+
+    // The image's ELF header lies in no function at all.
+    Dl_info info{};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(function), &info), 0);
+    std::string header = CallStackSymbols::line(3, reinterpret_cast<uintptr_t>(info.dli_fbase) + 1);
+    EXPECT_TRUE(std::regex_match(header, kLineForm)) << header;
+    EXPECT_NE(header.find(" " + executableName() + " + 1"), std::string::npos) << header;
 
     EXPECT_EQ(CallStackSymbols::line(2, 0), "2   ???                                 0x0000000000000000 0x0 + 0");
     EXPECT_EQ(CallStackSymbols::line(1234, 16),

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 #include "Core/MessagePack/ZTMessagePackReader.h"
@@ -12,6 +15,8 @@
 #include "Core/Utilities/ZTCallStack.h"
 #include "Core/Utilities/ZTStackFrame.h"
 #include "platform/system/CallStackSymbols.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempDir.h"
 
 using platform::Value;
 
@@ -96,6 +101,14 @@ TEST(ZTStackFrame, SplitsLinesIntoTheirFields)
          "0x00007f7c37a4524a", {}, {}, "libc.so.6", "libc.so.6", "160330"},
         {"2   ???                                 0x0000000000000000 0x0 + 0", "2", "???", "0x0000000000000000", {}, {},
          "0x0", "0x0", "0"},
+        // Image names hold "-" and "+"; only spaces separate the first three columns.
+        {"2   libzentari-platform.so              0x00007f18bd4108b0 -[platform::DispatchQueue invoke] + 64", "2",
+         "libzentari-platform.so", "0x00007f18bd4108b0", "platform::DispatchQueue", "invoke", {},
+         "-[platform::DispatchQueue invoke]", "64"},
+        {"5   libstdc++.so.6                      0x00007f18bced44a3 libstdc__.so.6 + 869539", "5", "libstdc++.so.6",
+         "0x00007f18bced44a3", {}, {}, "libstdc__.so.6", "libstdc__.so.6", "869539"},
+        {"0 demo-host+probe 0x10 -[demo::Poster post] + 9", "0", "demo-host+probe", "0x10", "demo::Poster", "post", {},
+         "-[demo::Poster post]", "9"},
     };
     for (const auto& c : cases) {
         ZTStackFrame frame(c.line);
@@ -183,4 +196,55 @@ TEST(ZTCallStack, ReadsThePlatformsOwnStackLines)
     EXPECT_EQ(plain.frames()[0]->function(), "captureInPlainFunction");
     EXPECT_EQ(plain.frames()[0]->framework(), executableName());
     EXPECT_EQ(plain.callerClass(), std::nullopt);
+}
+
+// A real host, linked without -rdynamic, run under names holding characters that the symbol column
+// splits at (and a space, which no column may hold): every field of every frame stays in its place,
+// so the poster is the host's class, and the host's own frames have names.
+TEST(ZTCallStack, ReadsTheFramesOfAHostWithoutExportedSymbolsWhateverItsImageNames)
+{
+    const std::regex address("0x[0-9a-f]{16}");
+    struct Case {
+        const char* fileName;
+        const char* image;
+    } cases[] = {{"demo-host", "demo-host"}, {"probe+plus,comma", "probe+plus,comma"}, {"demo host", "demo_host"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fileName);
+        zt::test::TempDir temp;
+        const std::string host = temp.file(c.fileName);
+        std::filesystem::copy_file(ZT_HOST_PROBE, host);
+        zt::test::ChildProcess child(host, {host, "stack"});
+        ASSERT_TRUE(child.isRunning());
+        std::vector<std::string> lines;
+        std::istringstream output(child.readAll());
+        for (std::string line; std::getline(output, line);)
+            lines.push_back(line);
+        int status = child.wait();
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+        ZTCallStack stack(lines);
+        ASSERT_GE(stack.frames().size(), 4u);
+        EXPECT_EQ(stack.callerClass(), "demo::Poster");
+        EXPECT_EQ(stack.callerMethod(), "post");
+        const ZTStackFrame& poster = *stack.frames()[0];
+        EXPECT_EQ(poster.framework(), c.image);
+        EXPECT_EQ(poster.callSignature(), "-[demo::Poster post]");
+
+        std::set<std::string> images;
+        for (size_t i = 0; i < stack.frames().size(); ++i) {
+            const ZTStackFrame& frame = *stack.frames()[i];
+            SCOPED_TRACE(frame.originalFrame());
+            EXPECT_EQ(frame.stack(), std::to_string(i));
+            EXPECT_TRUE(std::regex_match(frame.address().value_or(""), address));
+            EXPECT_TRUE(frame.entryOffset() && std::all_of(frame.entryOffset()->begin(), frame.entryOffset()->end(), ::isdigit));
+            images.insert(frame.framework().value_or(""));
+            // A frame known only by its image names no class and no method.
+            if (frame.framework() == "libstdc++.so.6") {
+                EXPECT_EQ(frame.klass(), std::nullopt);
+                EXPECT_TRUE(frame.function());
+            }
+        }
+        EXPECT_TRUE(images.contains("libzentari-platform.so"));
+        EXPECT_TRUE(images.contains("libstdc++.so.6"));
+    }
 }

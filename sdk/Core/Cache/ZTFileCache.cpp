@@ -160,7 +160,8 @@ void ZTFileCache::clean()
         return;
     }
     for (const auto& name : *names) {
-        if (::unlink((folder_->path() + "/" + name).c_str()) == 0)
+        // The folder's lock stays: without it the folder would outlive a crash of this process.
+        if (name == ZTPrivateFolder::kLockFileName || ::unlink((folder_->path() + "/" + name).c_str()) == 0)
             continue;
         platform::Error failure = platform::Error::posix(errno);
         ZT_LOG_EXTRA(16, "CORE", errorExtra(failure), "File cache failed clean file");

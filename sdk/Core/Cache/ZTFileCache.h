@@ -27,7 +27,7 @@ public:
     bool save(const platform::Bytes& data, const std::string& key, platform::Error* error = nullptr);
     // The key's file contents; nullopt, logged, when it cannot be read.
     std::optional<platform::Bytes> dataForKey(const std::string& key) const;
-    // Removes every item directly in the cache folder.
+    // Removes every item directly in the cache folder but the folder's lock file.
     void clean();
     // The key's file: the cache folder plus the MD5 of the key; nullopt without a cache folder.
     std::optional<platform::Url> dataURLForKey(const std::string& key) const;

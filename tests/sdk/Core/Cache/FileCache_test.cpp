@@ -7,6 +7,7 @@
 
 #include "Core/Cache/ZTFileCache.h"
 #include "Core/Utilities/ZTHashes.h"
+#include "Core/Utilities/ZTPrivateFolder.h"
 #include "platform/system/StandardFolders.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
@@ -56,6 +57,8 @@ protected:
 };
 
 const Bytes kBody = {'b', 'o', 'd', 'y', 0x00, 0xff};
+// Every cache folder holds its lock file, which tells later processes that its owner lives.
+const std::string kLock = ZTPrivateFolder::kLockFileName;
 
 }  // namespace
 
@@ -80,7 +83,7 @@ TEST_F(FileCacheTest, KeepsEachKeysDataInAPrivateFileNamedByTheKeysMD5)
     // A second save replaces the first in one step: no temporary file stays behind.
     ASSERT_TRUE(cache.save({'n', 'e', 'w'}, "response_42"));
     EXPECT_EQ(cache.dataForKey("response_42"), (Bytes{'n', 'e', 'w'}));
-    EXPECT_EQ(entriesOf(folder), std::set<std::string>{md5("response_42")});
+    EXPECT_EQ(entriesOf(folder), (std::set<std::string>{kLock, md5("response_42")}));
     EXPECT_EQ(modeOf(file), 0600u);
 }
 
@@ -114,7 +117,8 @@ TEST_F(FileCacheTest, CleanRemovesEveryItemAndGoesOnPastOneItCannotRemove)
 
     zt::test::LogCapture logs;
     cache.clean();
-    EXPECT_EQ(entriesOf(folderOf(cache)), std::set<std::string>{"sub"});
+    // The lock file stays, or the folder would outlive a crash of this process.
+    EXPECT_EQ(entriesOf(folderOf(cache)), (std::set<std::string>{kLock, "sub"}));
     auto failures = logs.entriesWithMessage("File cache failed clean file");
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].level, 16u);
@@ -140,7 +144,7 @@ TEST_F(FileCacheTest, CachesOfTwoProcessesKeepEachOthersFilesAndEachFolderGoesWi
         firstFolder = folderOf(first);
         EXPECT_NE(folderOf(second), firstFolder);
         // Made fresh: nothing of another cache or of an earlier run shows through.
-        EXPECT_TRUE(entriesOf(folderOf(second)).empty());
+        EXPECT_EQ(entriesOf(folderOf(second)), std::set<std::string>{kLock});
         EXPECT_EQ(second.dataForKey("response_1"), std::nullopt);
         second.clean();
         EXPECT_EQ(first.dataForKey("response_1"), kBody);
@@ -159,7 +163,7 @@ TEST_F(FileCacheTest, KeysNeverReachOutsideTheFolderAndLinksAreNeverFollowed)
         EXPECT_EQ(cache.dataURLForKey(key)->path(), folder + "/" + md5(key));
         EXPECT_EQ(cache.dataForKey(key), kBody) << key;
     }
-    EXPECT_EQ(entriesOf(folder).size(), 5u);
+    EXPECT_EQ(entriesOf(folder).size(), 5u + 1);  // the five keys' files and the lock file
     EXPECT_EQ(entriesOf(temp_.path()), std::set<std::string>{"caches"});
     EXPECT_EQ(entriesOf(parent()).size(), 1u);
 

@@ -1,3 +1,4 @@
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -6,8 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "Core/Utilities/ZTPrivateFolder.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -102,4 +107,91 @@ TEST(ZTPrivateFolder, IsRemovedWhenItsOwnProcessExitsAndOnlyThen)
     ASSERT_FALSE(childsPath.empty());
     EXPECT_FALSE(std::filesystem::exists(childsPath));
     EXPECT_TRUE(std::filesystem::exists(parentsFolder.path()));
+}
+
+// From a sweep's side, a folder whose lock file nobody holds is the folder of a process that died.
+TEST(ZTPrivateFolder, ANewFolderRemovesItsSiblingsWhoseLockNobodyHoldsAndNothingElse)
+{
+    zt::test::TempDir temp;
+    const std::string parent = temp.file("parent");
+    ZTPrivateFolder live(parent, "store-");
+    ASSERT_TRUE(live.isMade());
+    EXPECT_TRUE(std::filesystem::is_regular_file(live.path() + "/" + ZTPrivateFolder::kLockFileName));
+
+    auto makeFolder = [](const std::string& path, bool withLock) {
+        std::filesystem::create_directories(path);
+        writeFile(path + "/data");
+        if (withLock)
+            writeFile(path + "/" + ZTPrivateFolder::kLockFileName);
+    };
+    makeFolder(parent + "/store-dead01", true);
+    makeFolder(parent + "/store-dead02", true);
+    // Just made by another process, which has not locked it yet.
+    makeFolder(parent + "/store-young1", false);
+    // Another program's folder.
+    makeFolder(parent + "/other-dead01", true);
+    // A link planted by someone else, to a folder that looks dead.
+    makeFolder(temp.file("elsewhere"), true);
+    std::filesystem::create_directory_symlink(temp.file("elsewhere"), parent + "/store-link01");
+
+    ZTPrivateFolder made(parent, "store-");
+    ASSERT_TRUE(made.isMade());
+    EXPECT_FALSE(std::filesystem::exists(parent + "/store-dead01"));
+    EXPECT_FALSE(std::filesystem::exists(parent + "/store-dead02"));
+    EXPECT_TRUE(std::filesystem::exists(live.path() + "/" + ZTPrivateFolder::kLockFileName));
+    EXPECT_TRUE(std::filesystem::exists(made.path() + "/" + ZTPrivateFolder::kLockFileName));
+    EXPECT_TRUE(std::filesystem::exists(parent + "/store-young1/data"));
+    EXPECT_TRUE(std::filesystem::exists(parent + "/other-dead01/data"));
+    EXPECT_TRUE(std::filesystem::is_symlink(parent + "/store-link01"));
+    EXPECT_TRUE(std::filesystem::exists(temp.file("elsewhere/data")));
+    // No lock file is left over from the making.
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(made.path()))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string>{ZTPrivateFolder::kLockFileName});
+}
+
+// The SDK's private folders (the offline store's in the temporary folder, the HTTP body cache's in
+// the caches folder) of a host killed with SIGKILL go when the next host makes its own; those of a
+// host that still runs stay.
+TEST(ZTPrivateFolder, FoldersOfKilledHostsGoWhenTheNextHostStartsAndThoseOfLiveHostsStay)
+{
+    for (const std::string kind : {"store", "cache"}) {
+        SCOPED_TRACE(kind);
+        zt::test::TempDir temp;
+        const zt::test::ChildProcess::Environment environment = {{"TMPDIR", temp.file("tmp")},
+                                                                 {"XDG_CACHE_HOME", temp.file("caches")}};
+        auto start = [&](zt::test::ChildProcess& host) {
+            EXPECT_TRUE(host.isRunning());
+            std::string path = host.readLine().value_or("");
+            EXPECT_FALSE(path.empty());
+            return path;
+        };
+        const std::vector<std::string> arguments = {ZT_HOST_PROBE, kind};
+        zt::test::ChildProcess killed(ZT_HOST_PROBE, arguments, environment);
+        const std::string killedFolder = start(killed);
+        int status = killed.kill();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        ASSERT_TRUE(std::filesystem::exists(killedFolder));
+
+        zt::test::ChildProcess live(ZT_HOST_PROBE, arguments, environment);
+        const std::string liveFolder = start(live);
+        // The second host's start already swept.
+        EXPECT_FALSE(std::filesystem::exists(killedFolder));
+        EXPECT_TRUE(std::filesystem::exists(liveFolder));
+
+        zt::test::ChildProcess next(ZT_HOST_PROBE, arguments, environment);
+        const std::string nextFolder = start(next);
+        EXPECT_NE(nextFolder, liveFolder);
+        EXPECT_TRUE(std::filesystem::exists(liveFolder));
+        EXPECT_TRUE(std::filesystem::exists(nextFolder));
+
+        for (auto* host : {&live, &next}) {
+            host->closeInput();
+            status = host->wait();
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+        EXPECT_FALSE(std::filesystem::exists(liveFolder));
+        EXPECT_FALSE(std::filesystem::exists(nextFolder));
+    }
 }

@@ -2,13 +2,16 @@
 
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WireForm.h"
 
 #include "Core/Utilities/ZTHashes.h"
+#include "Core/Utilities/ZTPrivateFolder.h"
 #include "Monitors/HTTP/Model/ZTHTTPRequestEvent.h"
 #include "Monitors/HTTP/Model/ZTHTTPResponseEvent.h"
 #include "Monitors/HTTP/Recorder/ZTHTTPRecorder.h"
@@ -343,7 +346,11 @@ TEST_F(HTTPRecorderTest, StopEmptiesTheBodyCacheAndLaterEventsWaitInTheBuffer)
     zt::test::LogCapture logs;
     EXPECT_EQ(recorder_->dataForRequestWithID("A"), std::nullopt);
     EXPECT_EQ(recorder_->dataForResponseWithID("A"), std::nullopt);
-    EXPECT_TRUE(std::filesystem::is_empty(fileCache_->cacheURL()->path()));
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(fileCache_->cacheURL()->path()))
+        left.push_back(entry.path().filename().string());
+    // Only the folder's lock file stays.
+    EXPECT_EQ(left, std::vector<std::string>{ZTPrivateFolder::kLockFileName});
     EXPECT_EQ(events().size(), 2u);
     EXPECT_EQ(buffer_->heldCount(), 1u);
 }

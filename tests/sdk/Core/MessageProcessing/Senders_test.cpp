@@ -53,10 +53,12 @@ TEST(ZTEventSender, WrapsEventsAndDropsThoseWithoutAUsablePayloadId)
 TEST(ZTEventSender, DropsEventsOnceTheGatewayIsGone)
 {
     auto gateway = std::make_shared<RecordingGateway>();
+    std::weak_ptr<RecordingGateway> watch = gateway;
     ZTEventSender sender(gateway);
     gateway.reset();
+    // The sender does not keep the gateway alive, so the event below has nowhere to go.
+    EXPECT_TRUE(watch.expired());
     sender.sendEventWithMonitorId("logs", std::make_shared<NamedEvent>("log"), Array{});
-    SUCCEED();
 }
 
 TEST(ZTErrorSender, AnswersWithTheErrorChainAsTypeThirtyResponse)

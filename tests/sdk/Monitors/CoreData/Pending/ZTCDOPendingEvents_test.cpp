@@ -12,6 +12,7 @@
 #include "platform/objectstore/ManagedObjectContext.h"
 #include "platform/objectstore/PersistentStore.h"
 #include "platform/objectstore/PersistentStoreCoordinator.h"
+#include "tests/support/WaitUntil.h"
 
 namespace os = platform::objectstore;
 
@@ -69,27 +70,33 @@ TEST(CoreDataPendingEvents, HostThreadsRaiseWhileHandlersComeAndGo)
 {
     dispatcher().addFallbackHandler([](const auto&, const auto&) {});
     std::atomic<bool> stop{false};
+    std::atomic<int> assigned{0};
     std::atomic<int> handled{0};
     std::vector<std::thread> hosts;
     for (int t = 0; t < 8; ++t)
-        hosts.emplace_back([&stop] {
+        hosts.emplace_back([&stop, &assigned] {
             auto coordinator = os::PersistentStoreCoordinator::make(os::ManagedObjectModel::make());
             while (!stop.load()) {
                 auto context = os::ManagedObjectContext::make(os::kPrivateQueueConcurrencyType);
                 context->setPersistentStoreCoordinator(coordinator);
+                assigned.fetch_add(1);
             }
         });
+    auto count = [&handled](const auto&, const auto&) { handled.fetch_add(1); };
     for (int round = 0; round < 200; ++round) {
-        dispatcher().addHandler([&handled](const auto&, const auto&) { handled.fetch_add(1); },
-                                ZTCDContextAssignedToStoreEvent::kClassName);
+        dispatcher().addHandler(count, ZTCDContextAssignedToStoreEvent::kClassName);
         dispatcher().removeHandlers();
         dispatcher().addFallbackHandler([](const auto&, const auto&) {});
     }
+    // The hosts are still raising: a handler that stays sees their events.
+    dispatcher().addHandler(count, ZTCDContextAssignedToStoreEvent::kClassName);
+    EXPECT_TRUE(zt::test::waitUntil([&] { return handled.load() > 0; }));
     stop.store(true);
     for (auto& host : hosts)
         host.join();
     dispatcher().removeHandlers();
-    SUCCEED();
+    EXPECT_GT(assigned.load(), 0);
+    EXPECT_LE(handled.load(), assigned.load());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Core/Environment/Logger/ZTLogEntry.h"
+#include "Core/Environment/Logger/ZTLogLevel.h"
 #include "Core/Environment/Logger/ZTLogReporter.h"
 #include "Core/Environment/Logger/ZTLogsWriter.h"
 #include "platform/text/Format.h"
@@ -74,13 +75,15 @@ private:
     std::deque<ZTLogEntry> logs_;
 };
 
-#define ZT_LOG_TO(logger, level, tag, extra, ...)                                                        \
-    do {                                                                                                 \
-        ZTLogger& zt_logger_ = (logger);                                                                 \
-        if (zt_logger_.wouldEmit(level))                                                                 \
-            zt_logger_.log((level), (tag), (extra), __FILE__, __LINE__, ::platform::format(__VA_ARGS__)); \
+#define ZT_LOG_TO(logger, level, tag, extra, ...)                                                                  \
+    do {                                                                                                           \
+        ZTLogger& zt_logger_ = (logger);                                                                           \
+        const uint64_t zt_level_ = ZTLogLevelValue(level);                                                         \
+        if (zt_logger_.wouldEmit(zt_level_))                                                                       \
+            zt_logger_.log(zt_level_, (tag), (extra), __FILE__, __LINE__, ::platform::format(__VA_ARGS__));         \
     } while (0)
 
-// ZT_LOG(level, "TAG", "format %@", args...): arguments are evaluated only when the call is emitted.
+// ZT_LOG(ZTLogLevel::Error, "TAG", "format %@", args...): arguments are evaluated only when the call is
+// emitted.
 #define ZT_LOG(level, tag, ...) ZT_LOG_TO(ZTLogger::defaultLogger(), level, tag, ::platform::Map{}, __VA_ARGS__)
 #define ZT_LOG_EXTRA(level, tag, extra, ...) ZT_LOG_TO(ZTLogger::defaultLogger(), level, tag, extra, __VA_ARGS__)

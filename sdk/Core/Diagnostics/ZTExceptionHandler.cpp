@@ -11,6 +11,7 @@
 #include <exception>
 #include <string_view>
 
+#include "Core/Utilities/ZTAtomicSharedPointer.h"
 #include "Core/Utilities/ZTStackFrame.h"
 #include "platform/system/CallStackSymbols.h"
 #include "platform/system/Clock.h"
@@ -137,9 +138,40 @@ void reportCurrentException()
 
 }  // namespace
 
-ZTExceptionHandler::ZTExceptionHandler() : ZTExceptionHandler(ZTSentryLogger::defaultLogger()) {}
+namespace {
 
-ZTExceptionHandler::ZTExceptionHandler(std::shared_ptr<ZTSentryLogger> sentryLogger) : sentryLogger_(std::move(sentryLogger)) {}
+// Never destroyed: the terminate handler may run while the process exits.
+ZTAtomicSharedPointer<ZTSentryLogger>& processReporterSlot()
+{
+    static auto* slot = new ZTAtomicSharedPointer<ZTSentryLogger>(std::make_shared<ZTSentryLogger>(
+        [] { return ZTSentryCredentials::forEndpoint(ZTEndpointEnvironmentNone); }, std::make_shared<ZTSentryLogSanitizer>(),
+        ZTSentryLogger::Options{}));
+    return *slot;
+}
+
+}  // namespace
+
+ZTExceptionHandler::ZTExceptionHandler() : followsProcessReporter_(true) {}
+
+ZTExceptionHandler::ZTExceptionHandler(std::shared_ptr<ZTSentryLogger> sentryLogger)
+    : followsProcessReporter_(false), sentryLogger_(std::move(sentryLogger))
+{
+}
+
+std::shared_ptr<ZTSentryLogger> ZTExceptionHandler::sentryLogger() const
+{
+    return followsProcessReporter_ ? processSentryLogger() : sentryLogger_;
+}
+
+void ZTExceptionHandler::setProcessSentryLogger(std::shared_ptr<ZTSentryLogger> sentryLogger)
+{
+    processReporterSlot().store(std::move(sentryLogger));
+}
+
+std::shared_ptr<ZTSentryLogger> ZTExceptionHandler::processSentryLogger()
+{
+    return processReporterSlot().load();
+}
 
 void ZTExceptionHandler::setLogCallback(LogCallback callback)
 {
@@ -157,9 +189,10 @@ void ZTExceptionHandler::handleException(const ZTUncaughtException& exception, c
 {
     bool sent = false;
     try {
-        if (sentryLogger_ && isZentariSDKException(exception)) {
+        auto reporter = sentryLogger();
+        if (reporter && isZentariSDKException(exception)) {
             ZTSentryEvent event = sentryEventForException(exception);
-            sent = sentryLogger_->logSentryEvent(event, reportFinished);
+            sent = reporter->logSentryEvent(event, reportFinished);
         }
         if (auto callback = logCallback())
             callback(ZTLogEvent(logReportMessageForException(exception), ZTLogEventLevelAssert, std::nullopt));
@@ -188,8 +221,8 @@ bool ZTExceptionHandler::isZentariSDKException(const ZTUncaughtException& except
 
 ZTSentryEvent ZTExceptionHandler::sentryEventForException(const ZTUncaughtException& exception) const
 {
-    ZTSentryEvent event = sentryLogger_ ? ZTSentryEvent(ZTSentrySeverityFatal, sentryLogger_->contextSources())
-                                        : ZTSentryEvent(ZTSentrySeverityFatal);
+    auto reporter = sentryLogger();
+    ZTSentryEvent event = reporter ? ZTSentryEvent(ZTSentrySeverityFatal, reporter->contextSources()) : ZTSentryEvent(ZTSentrySeverityFatal);
     event.setTags(ZTSentryEvent::Tags{{"Module", "CORE"}});
     event.setTimestamp(platform::Clock::current().now());
     event.setExceptions({ZTSentryException(exception.reason, exception.name)});

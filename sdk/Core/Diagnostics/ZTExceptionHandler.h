@@ -20,12 +20,18 @@ public:
     // How long the terminate handler waits at most for the report to leave before it hands on.
     static constexpr std::chrono::seconds kReportWait{3};
 
-    // With the reporter of the current endpoint (none while reporting is not configured).
+    // Reports through the process's reporter as it is when the exception comes.
     ZTExceptionHandler();
+    // Reports through this reporter only (none when null).
     explicit ZTExceptionHandler(std::shared_ptr<ZTSentryLogger> sentryLogger);
 
-    const std::shared_ptr<ZTSentryLogger>& sentryLogger() const { return sentryLogger_; }
+    std::shared_ptr<ZTSentryLogger> sentryLogger() const;
     void setLogCallback(LogCallback callback);
+
+    // The reporter of handlers made without one. The composition root sets it to a reporter that
+    // follows the session's endpoint; until then it reports with the settings of no endpoint.
+    static void setProcessSentryLogger(std::shared_ptr<ZTSentryLogger> sentryLogger);
+    static std::shared_ptr<ZTSentryLogger> processSentryLogger();
 
     // `reportFinished` runs once a report was delivered or failed, or at once when none was sent.
     void handleException(const ZTUncaughtException& exception, const std::function<void()>& reportFinished = {});
@@ -46,7 +52,8 @@ public:
 private:
     LogCallback logCallback() const;
 
-    std::shared_ptr<ZTSentryLogger> sentryLogger_;
+    const bool followsProcessReporter_;
+    const std::shared_ptr<ZTSentryLogger> sentryLogger_;
     mutable std::mutex callbackMutex_;
     LogCallback logCallback_;
 };

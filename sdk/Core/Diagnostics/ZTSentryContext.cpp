@@ -2,7 +2,6 @@
 
 #include <charconv>
 
-#include "PublicAPI/Zentari/Zentari.h"
 #include "platform/text/SecretMask.h"
 
 namespace {
@@ -22,7 +21,7 @@ std::optional<unsigned> leadingNumber(std::string_view& text)
 
 ZTSentryContext::Sources ZTSentryContext::defaultSources()
 {
-    return {&Zentari::apiKey, &Zentari::endpoint, std::make_shared<ZTInstallationInfoProvider>()};
+    return {nullptr, [] { return ZTEndpointEnvironmentNone; }, std::make_shared<ZTInstallationInfoProvider>()};
 }
 
 ZTSentryContext::ZTSentryContext() : ZTSentryContext(defaultSources()) {}

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "Core/Diagnostics/ZTSentrySerializable.h"
+#include "Core/Environment/ZTEndpointEnvironment.h"
 #include "Core/Networking/Session/InstallationInfo/ZTInstallationInfoProvider.h"
-#include "PublicAPI/Zentari/ZTEndpointEnvironment.h"
 
 // What a report says of the host: the running system, the application with the SDK's key and
 // endpoint, and the device. Each part is generated at the first serialization and kept.
@@ -20,7 +20,8 @@ public:
         std::function<ZTEndpointEnvironment()> endpoint;
         std::shared_ptr<const ZTInstallationInfoProvider> installationInfo;
     };
-    // The SDK's own key and endpoint, the main bundle and this machine.
+    // The main bundle and this machine, with no key and endpoint kind 0: the key and the endpoint
+    // come from the session, which the composition root hands the reporter.
     static Sources defaultSources();
 
     ZTSentryContext();

@@ -1,6 +1,9 @@
 #include "Core/Diagnostics/ZTSentryCredentials.h"
 
-#include "PublicAPI/Zentari/Zentari.h"
+#include <memory>
+
+#include "Core/Utilities/ZTAtomicSharedPointer.h"
+
 #include "platform/text/Format.h"
 
 #ifndef ZT_ERROR_REPORTS_BASE_URL
@@ -54,9 +57,26 @@ ZTSentryCredentials::ZTSentryCredentials(ZTEndpointEnvironment environment)
     }
 }
 
-ZTSentryCredentials ZTSentryCredentials::currentCredentials()
+namespace {
+
+// Never destroyed: reports may still be made while the process exits.
+ZTAtomicSharedPointer<const ZTSentryCredentials::Factory>& factorySlot()
 {
-    return ZTSentryCredentials(Zentari::endpoint());
+    static auto* slot = new ZTAtomicSharedPointer<const ZTSentryCredentials::Factory>();
+    return *slot;
+}
+
+}  // namespace
+
+ZTSentryCredentials ZTSentryCredentials::forEndpoint(ZTEndpointEnvironment environment)
+{
+    auto factory = factorySlot().load();
+    return factory && *factory ? (*factory)(environment) : ZTSentryCredentials(environment);
+}
+
+void ZTSentryCredentials::setFactory(Factory factory)
+{
+    factorySlot().store(factory ? std::make_shared<const Factory>(std::move(factory)) : nullptr);
 }
 
 std::string ZTSentryCredentials::endpoint() const

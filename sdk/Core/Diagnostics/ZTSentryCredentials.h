@@ -1,10 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
-#include "PublicAPI/Zentari/ZTEndpointEnvironment.h"
+#include "Core/Environment/ZTEndpointEnvironment.h"
 
 // Who reports to the error-collection service: the reporting project's public key, its optional
 // secret key and its id, and the service's API base URL. The values of each endpoint kind are
@@ -12,10 +13,14 @@
 class ZTSentryCredentials {
 public:
     ZTSentryCredentials(std::string baseURL, std::string username, std::optional<std::string> password, uint64_t appID);
+    using Factory = std::function<ZTSentryCredentials(ZTEndpointEnvironment)>;
+
     // The settings of staging (1), release candidate (2) or production (3); staging's for any other kind.
     explicit ZTSentryCredentials(ZTEndpointEnvironment environment);
-    // The credentials of the endpoint the SDK currently talks to.
-    static ZTSentryCredentials currentCredentials();
+    // The credentials reports of this endpoint kind use: the settings, unless a factory was set.
+    static ZTSentryCredentials forEndpoint(ZTEndpointEnvironment environment);
+    // Replaces the settings for every later report (a test's own collection service); empty restores them.
+    static void setFactory(Factory factory);
 
     const std::string& username() const { return username_; }
     const std::optional<std::string>& password() const { return password_; }

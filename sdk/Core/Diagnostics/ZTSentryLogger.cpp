@@ -1,7 +1,6 @@
 #include "Core/Diagnostics/ZTSentryLogger.h"
 
 #include "Core/Networking/Session/InstallationInfo/ZTInstallationInfoConstants.h"
-#include "PublicAPI/Zentari/Zentari.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/http/HttpClient.h"
 #include "platform/system/Clock.h"
@@ -92,21 +91,23 @@ ZTSentryLogger::ZTSentryLogger(ZTSentryCredentials credentials, std::shared_ptr<
 }
 
 ZTSentryLogger::ZTSentryLogger(ZTSentryCredentials credentials, std::shared_ptr<ZTSentryLogSanitizer> sanitizer, Options options)
+    : ZTSentryLogger([credentials = std::move(credentials)] { return credentials; }, std::move(sanitizer), std::move(options))
+{
+}
+
+ZTSentryLogger::ZTSentryLogger(CredentialsSource credentials, std::shared_ptr<ZTSentryLogSanitizer> sanitizer, Options options)
     : credentials_(std::move(credentials)), sanitizer_(std::move(sanitizer)), options_(std::move(options))
 {
 }
 
-std::shared_ptr<ZTSentryLogger> ZTSentryLogger::defaultLogger()
+ZTSentryCredentials ZTSentryLogger::credentials() const
 {
-    auto credentials = ZTSentryCredentials::currentCredentials();
-    if (!credentials.isConfigured())
-        return nullptr;
-    return std::make_shared<ZTSentryLogger>(std::move(credentials), std::make_shared<ZTSentryLogSanitizer>());
+    return credentials_ ? credentials_() : ZTSentryCredentials("", "", std::nullopt, 0);
 }
 
 std::shared_ptr<ZTLogReporter> ZTSentryLogger::reporterForEndpoint(uint64_t endpointKind)
 {
-    ZTSentryCredentials credentials(static_cast<ZTEndpointEnvironment>(endpointKind));
+    ZTSentryCredentials credentials = ZTSentryCredentials::forEndpoint(static_cast<ZTEndpointEnvironment>(endpointKind));
     if (!credentials.isConfigured())
         return nullptr;
     return std::make_shared<ZTSentryLogger>(std::move(credentials), std::make_shared<ZTSentryLogSanitizer>());
@@ -181,7 +182,8 @@ bool ZTSentryLogger::send(ZTSentryEvent& event, Finished finished)
 
 std::optional<platform::HttpRequest> ZTSentryLogger::requestForEvent(ZTSentryEvent& event) const
 {
-    if (!credentials_.isConfigured())
+    const ZTSentryCredentials credentials = this->credentials();
+    if (!credentials.isConfigured())
         return std::nullopt;
     platform::Value body = redactValue(platform::Value(event.serialize()), secrets());
     auto json = platform::Json::serialize(body, nullptr, true);
@@ -189,8 +191,8 @@ std::optional<platform::HttpRequest> ZTSentryLogger::requestForEvent(ZTSentryEve
         return std::nullopt;
     platform::HttpRequest request;
     request.method = "POST";
-    request.url = credentials_.endpoint();
-    request.headers.set("X-Sentry-Auth", authHeader());
+    request.url = credentials.endpoint();
+    request.headers.set("X-Sentry-Auth", authHeader(credentials));
     request.headers.set("Content-Type", "application/json");
     request.headers.set("User-Agent", ZTSentryCredentials::clientName());
     request.body = platform::Bytes(json->begin(), json->end());
@@ -198,15 +200,15 @@ std::optional<platform::HttpRequest> ZTSentryLogger::requestForEvent(ZTSentryEve
     return request;
 }
 
-std::string ZTSentryLogger::authHeader() const
+std::string ZTSentryLogger::authHeader(const ZTSentryCredentials& credentials)
 {
     auto seconds = static_cast<long long>(platform::Clock::current().now().microsecondsSince1970() / 1000000);
     std::string header = "Sentry " + platform::format("%@=%lu", "sentry_version", kSentryVersion) + "," +
                          platform::format("%@=%@", "sentry_client", ZTSentryCredentials::clientIdentifier()) + "," +
                          platform::format("%@=%lld", "sentry_timestamp", seconds) + "," +
-                         platform::format("%@=%@", "sentry_key", credentials_.username());
-    if (credentials_.password())
-        header += "," + platform::format("%@=%@", "sentry_secret", *credentials_.password());
+                         platform::format("%@=%@", "sentry_key", credentials.username());
+    if (credentials.password())
+        header += "," + platform::format("%@=%@", "sentry_secret", *credentials.password());
     return header;
 }
 
@@ -226,11 +228,5 @@ ZTSentryContext::Sources ZTSentryLogger::contextSources() const
 
 std::vector<std::string> ZTSentryLogger::secrets() const
 {
-    if (options_.secrets)
-        return options_.secrets();
-    std::vector<std::string> known;
-    for (const auto& secret : {Zentari::apiKey(), Zentari::token()})
-        if (secret)
-            known.push_back(*secret);
-    return known;
+    return options_.secrets ? options_.secrets() : std::vector<std::string>{};
 }

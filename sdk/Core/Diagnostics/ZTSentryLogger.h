@@ -33,23 +33,26 @@ public:
         // The process's own reporting client when absent.
         std::shared_ptr<platform::HttpClient> client;
         std::shared_ptr<platform::DispatchQueue> completionQueue;
-        // Where reports read the host's facts; the SDK's own when absent.
+        // Where reports read the host's facts; the main bundle and this machine when absent. The
+        // composition root adds the session's key and endpoint.
         std::optional<ZTSentryContext::Sources> contextSources;
-        // Texts that a report shows only masked; the SDK's API key and connection token when absent.
+        // Texts that a report shows only masked (the session's key and token); none when absent.
         std::function<std::vector<std::string>()> secrets;
     };
     using Finished = std::function<void()>;
+    // Asked at every report, so that a reporter made before the session names its endpoint reports
+    // to the project of the endpoint in use at that moment.
+    using CredentialsSource = std::function<ZTSentryCredentials()>;
 
     ZTSentryLogger(ZTSentryCredentials credentials, std::shared_ptr<ZTSentryLogSanitizer> sanitizer);
     ZTSentryLogger(ZTSentryCredentials credentials, std::shared_ptr<ZTSentryLogSanitizer> sanitizer, Options options);
+    ZTSentryLogger(CredentialsSource credentials, std::shared_ptr<ZTSentryLogSanitizer> sanitizer, Options options);
 
-    // A reporter for the current endpoint; none while the reporting settings have no key.
-    static std::shared_ptr<ZTSentryLogger> defaultLogger();
-    // A reporter for the endpoint kind; none while that kind's settings have no key. The diagnostic
-    // log takes its reporter from here.
+    // A reporter for the endpoint kind, with no session facts; none while that kind's settings have
+    // no key. The diagnostic log reports through it until the SDK is composed.
     static std::shared_ptr<ZTLogReporter> reporterForEndpoint(uint64_t endpointKind);
 
-    const ZTSentryCredentials& credentials() const { return credentials_; }
+    ZTSentryCredentials credentials() const;
 
     void logEntry(const ZTLogEntry& entry) override;
     // Starts the POST of the event. `finished` runs once the endpoint answered or failed, on the
@@ -62,7 +65,8 @@ public:
     // The POST of the event's JSON, with secrets masked; nullopt when it cannot be written as JSON.
     std::optional<platform::HttpRequest> requestForEvent(ZTSentryEvent& event) const;
     // "Sentry sentry_version=7,sentry_client=...,sentry_timestamp=<now>,sentry_key=...[,sentry_secret=...]".
-    std::string authHeader() const;
+    std::string authHeader() const { return authHeader(credentials()); }
+    static std::string authHeader(const ZTSentryCredentials& credentials);
 
     // Every occurrence of a secret in the text masked, and the value of every "connectionToken=".
     static std::string redact(const std::string& text, const std::vector<std::string>& secrets);
@@ -72,7 +76,7 @@ private:
     bool send(ZTSentryEvent& event, Finished finished);
     std::vector<std::string> secrets() const;
 
-    ZTSentryCredentials credentials_;
+    CredentialsSource credentials_;
     std::shared_ptr<ZTSentryLogSanitizer> sanitizer_;
     Options options_;
 };

@@ -61,3 +61,24 @@ std::shared_ptr<ZTErrorSender> ZTDependenciesProvider::errorSenderWithMessageGat
 {
     return std::make_shared<ZTErrorSender>(gateway);
 }
+
+std::shared_ptr<ZTSentryLogger> ZTDependenciesProvider::errorReporter(std::weak_ptr<const ZTSessionConnectionController> controller)
+{
+    auto session = [controller] {
+        auto current = controller.lock();
+        return current ? current->sessionSnapshot() : std::make_shared<const ZTSessionSnapshot>();
+    };
+    ZTSentryLogger::Options options;
+    options.contextSources = ZTSentryContext::Sources{[session] { return session()->apiKey; },
+                                                      [session] { return session()->endpointKind; }, installationInfoProvider()};
+    options.secrets = [session] {
+        auto snapshot = session();
+        std::vector<std::string> secrets;
+        for (const auto& secret : {snapshot->apiKey, snapshot->token})
+            if (secret)
+                secrets.push_back(*secret);
+        return secrets;
+    };
+    return std::make_shared<ZTSentryLogger>([session] { return ZTSentryCredentials::forEndpoint(session()->endpointKind); },
+                                            std::make_shared<ZTSentryLogSanitizer>(), std::move(options));
+}

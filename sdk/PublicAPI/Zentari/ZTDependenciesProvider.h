@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
+#include "Core/Diagnostics/ZTSentryLogger.h"
 #include "Core/MessageProcessing/MessageGateway/ZTMessageGateway.h"
 #include "Core/MessageProcessing/Senders/ZTErrorSender.h"
 #include "Core/MessageProcessing/Senders/ZTEventSender.h"
@@ -45,4 +47,8 @@ public:
     static std::shared_ptr<ZTEventSender> eventSenderWithMessageGateway(const std::shared_ptr<ZTMessageGateway>& gateway);
     static std::shared_ptr<ZTResponseSender> responseSenderWithMessageGateway(const std::shared_ptr<ZTMessageGateway>& gateway);
     static std::shared_ptr<ZTErrorSender> errorSenderWithMessageGateway(const std::shared_ptr<ZTMessageGateway>& gateway);
+    // The error reporter of the SDK's own warnings and of uncaught exceptions. It reads the key, the
+    // token and the endpoint kind from the controller's snapshot at each report, and never calls the
+    // facade or takes a lock of the controller.
+    static std::shared_ptr<ZTSentryLogger> errorReporter(std::weak_ptr<const ZTSessionConnectionController> controller);
 };

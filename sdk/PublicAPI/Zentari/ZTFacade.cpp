@@ -32,16 +32,19 @@ void ZTFacade::performAsync(std::function<void(ZTFacade&)> block)
 
 std::shared_ptr<ZTZentariCore> ZTFacade::core() const
 {
-    std::lock_guard lock(mutex_);
-    return core_;
+    return core_.load();
 }
 
+// The core is built with no lock held: building it logs, its storage may report an error, and
+// nothing that runs meanwhile may find the facade locked. Runs happen one at a time on the work
+// queue, so no other core is being built at the same time.
 std::shared_ptr<ZTZentariCore> ZTFacade::coreFor(const ZentariConfig& config)
 {
-    std::lock_guard lock(mutex_);
-    if (!core_)
-        core_ = std::make_shared<ZTZentariCore>(config, options_);
-    return core_;
+    if (auto existing = core_.load())
+        return existing;
+    auto made = std::make_shared<ZTZentariCore>(config, options_);
+    core_.store(made);
+    return made;
 }
 
 void ZTFacade::runWithConfig(ZentariConfig config)
@@ -151,7 +154,7 @@ void ZTFacade::updateMetadataValue(const platform::Value& value, const std::stri
 ZTEndpointEnvironment ZTFacade::endpoint() const
 {
     auto current = core();
-    return current ? ZTEndpointEnvironmentFromURL(current->sessionConnectionController()->sessionEndpoint()) : ZTEndpointEnvironmentNone;
+    return current ? current->sessionConnectionController()->sessionSnapshot()->endpointKind : ZTEndpointEnvironmentNone;
 }
 
 std::optional<std::string> ZTFacade::apiKey() const

@@ -2,13 +2,13 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
+#include "Core/Environment/ZTEndpointEnvironment.h"
+#include "Core/Utilities/ZTAtomicSharedPointer.h"
 #include "Monitors/CustomEvents/ZTCustomEventPayload.h"
 #include "Monitors/CustomEvents/ZTExternalEvent.h"
-#include "PublicAPI/Zentari/ZTEndpointEnvironment.h"
 #include "PublicAPI/Zentari/ZTZentariCore.h"
 
 namespace platform {
@@ -65,6 +65,6 @@ private:
     std::atomic<int> state_{0};
     // Stops requested so far: a run skips its start only when a stop came after it was submitted.
     std::atomic<uint64_t> stopRequests_{0};
-    mutable std::mutex mutex_;
-    std::shared_ptr<ZTZentariCore> core_;
+    // Read without a lock by the host's threads; written once, by the first run.
+    ZTAtomicSharedPointer<ZTZentariCore> core_;
 };

@@ -1,9 +1,10 @@
 #include "PublicAPI/Zentari/ZTZentariCore.h"
 
+#include "Core/Diagnostics/ZTExceptionHandler.h"
 #include "Core/Environment/Logger/ZTLogger.h"
+#include "Core/Environment/ZTEndpointEnvironment.h"
 #include "Core/Monitors/ZTMonitorIds.h"
 #include "Monitors/Log/ZTLogMonitor.h"
-#include "PublicAPI/Zentari/ZTEndpointEnvironment.h"
 
 namespace {
 
@@ -25,6 +26,9 @@ ZTZentariCore::ZTZentariCore(const ZentariConfig& config, const ZTDependenciesPr
 
     eventConverter_ = std::make_shared<ZTExternalEventConverter>();
     sessionConnectionController_ = ZTDependenciesProvider::sessionConnectionControllerWithConfig(config, options);
+    auto errorReporter = ZTDependenciesProvider::errorReporter(sessionConnectionController_);
+    logger.setReporter(errorReporter);
+    ZTExceptionHandler::setProcessSentryLogger(errorReporter);
     requestRegistry_ = std::make_shared<ZTRequestRegistry>();
     requestRouter_ = ZTDependenciesProvider::requestRouterWithRequestRegistry(requestRegistry_);
     auto messageQueue = ZTMessageQueue::make();

@@ -4,13 +4,13 @@
 #include <optional>
 #include <string>
 
+#include "Core/Environment/ZTEndpointEnvironment.h"
 #include "Core/Monitors/ZTMonitor.h"
 #include "Monitors/Commands/ZTCommand.h"
 #include "Monitors/CustomEvents/ZTCustomEventPayload.h"
 #include "Monitors/CustomEvents/ZTExternalEvent.h"
 #include "Monitors/Log/ZTLogSanitizer.h"
 #include "Monitors/Log/ZTRLog.h"
-#include "PublicAPI/Zentari/ZTEndpointEnvironment.h"
 #include "PublicAPI/Zentari/ZTMetadataValidator.h"
 #include "PublicAPI/Zentari/ZentariConfig.h"
 

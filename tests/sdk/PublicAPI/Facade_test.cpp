@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <mutex>
 #include <stdexcept>
 
+#include "Core/Diagnostics/ZTExceptionHandler.h"
+#include "Core/Environment/Logger/ZTLogger.h"
 #include "Core/Monitors/ZTMonitorIds.h"
 #include "PublicAPI/Zentari/ZTFacade.h"
 #include "PublicAPI/Zentari/ZTMetadataValidator.h"
 #include "platform/dispatch/ManualDispatchClock.h"
 #include "platform/text/Json.h"
+#include "platform/text/SecretMask.h"
 #include "tests/support/FakeDispatcher.h"
 #include "tests/support/FakeHttpService.h"
 #include "tests/support/FrameBuilder.h"
@@ -75,7 +79,7 @@ struct FakeService {
 };
 
 struct FacadeFixture {
-    FacadeFixture()
+    explicit FacadeFixture(const std::function<void(ZTDependenciesProvider::Options&)>& adjust = {})
     {
         ZTDependenciesProvider::Options options;
         options.gateway.clock = flushClock;
@@ -83,6 +87,8 @@ struct FacadeFixture {
         options.controller.retryClock = retryClock;
         options.controller.randomSeed = 7;
         options.storageFolder = storage.file("store");
+        if (adjust)
+            adjust(options);
         facade = ZTFacade::make(options);
     }
 
@@ -135,7 +141,104 @@ struct FacadeFixture {
     std::shared_ptr<OpenedSessions> sessionsOpened = std::make_shared<OpenedSessions>();
 };
 
+// Error reports of every endpoint kind go to a collection service of the test, to the project the
+// kind has in the settings (6, 7 or 2).
+struct ReportCollector {
+    ReportCollector()
+    {
+        ZTSentryCredentials::setFactory([url = service.baseUrl()](ZTEndpointEnvironment kind) {
+            return ZTSentryCredentials(url, "0123456789abcdef0123456789abcdef", std::nullopt, ZTSentryCredentials(kind).appID());
+        });
+    }
+    ~ReportCollector()
+    {
+        ZTSentryCredentials::setFactory(nullptr);
+        ZTLogger::defaultLogger().setShouldReportLogs(false);
+    }
+
+    // The first report whose body holds the text.
+    std::optional<zt::test::FakeHttpRequest> waitForReport(const std::string& text)
+    {
+        std::optional<zt::test::FakeHttpRequest> found;
+        zt::test::waitUntil([&] {
+            for (const auto& request : service.requests())
+                if (request.body.find(text) != std::string::npos)
+                    found = request;
+            return found.has_value();
+        });
+        return found;
+    }
+
+    FakeHttpService service;
+};
+
+// Logs an error while the connection controller holds its lock (it makes the socket under it).
+class ErrorLoggingSocketBuilder : public ZTWebSocketBuilder {
+public:
+    ErrorLoggingSocketBuilder() : ZTWebSocketBuilder(std::make_shared<ZTSessionHeaderBuilder>()) {}
+
+    std::shared_ptr<platform::WebSocketClient> socketFromResponse(const ZTStartSessionResponse& response,
+                                                                  const ZTInstallationInfo& installationInfo,
+                                                                  platform::Error* error) const override
+    {
+        ZT_LOG(ZTLogLevel::Error, "WEBSOCKET", "Error inside the controller's lock");
+        return ZTWebSocketBuilder::socketFromResponse(response, installationInfo, error);
+    }
+};
+
+Value reportBody(const zt::test::FakeHttpRequest& report)
+{
+    return platform::Json::parse(report.body).value_or(Value());
+}
+
+std::optional<std::string> apiKeyFromAnotherThread(const std::shared_ptr<ZTFacade>& facade)
+{
+    auto answer = std::make_shared<std::promise<std::optional<std::string>>>();
+    auto future = answer->get_future();
+    std::thread([answer, facade] { answer->set_value(facade->apiKey()); }).detach();
+    // A controller locked by its own reporter would never let the question through.
+    if (future.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+        return "no answer";
+    return future.get();
+}
+
 }  // namespace
+
+TEST(ZTFacade, AnErrorLoggedUnderTheControllersLockIsReportedWithTheSessionsKey)
+{
+    ReportCollector reports;
+    FacadeFixture f([](ZTDependenciesProvider::Options& options) { options.controller.socketBuilder = std::make_shared<ErrorLoggingSocketBuilder>(); });
+    ZentariConfig config = f.config("locked-key-0123");
+    config.reportLogs = true;
+    f.facade->runWithConfig(config);
+
+    auto report = reports.waitForReport("Error inside the controller's lock");
+    ASSERT_TRUE(report);
+    EXPECT_EQ(reportBody(*report)["contexts"]["app"]["API Key"], Value(platform::SecretMask::mask("locked-key-0123")));
+    EXPECT_EQ(apiKeyFromAnotherThread(f.facade), "locked-key-0123");
+    EXPECT_TRUE(zt::test::waitUntil([&] { return !f.urls().empty(); }));
+}
+
+TEST(ZTFacade, AnUncaughtExceptionAfterARunIsReportedForTheRunsEndpoint)
+{
+    ReportCollector reports;
+    FacadeFixture f;
+    // Made before the run names the endpoint, as the console source makes it.
+    ZTExceptionHandler handler;
+    ZentariConfig config = f.config("production-key-0123");
+    config.storedEndpoint = *platform::Url::parse(*ZTEndpointEnvironmentBaseURL(ZTEndpointEnvironmentProduction));
+    f.facade->runWithConfig(config);
+    f.facade->waitForPendingWork();
+
+    handler.handleException({"std::logic_error", "broken", std::vector<std::string>{"0   libzentari.so   0x00007f0000001000 f + 16"},
+                             std::vector<uintptr_t>{0x7f0000001010}});
+    auto report = reports.waitForReport("broken");
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->target, "/2/store/");
+    Value app = reportBody(*report)["contexts"]["app"];
+    EXPECT_EQ(app["Endpoint"], Value(*ZTEndpointEnvironmentBaseURL(ZTEndpointEnvironmentProduction)));
+    EXPECT_EQ(app["API Key"], Value(platform::SecretMask::mask("production-key-0123")));
+}
 
 TEST(ZTFacade, RunOpensTheSessionAndDeliversEventsMadeWhileOffline)
 {

@@ -17,12 +17,6 @@ std::string lastPathComponent(const char* path)
     return slash ? slash + 1 : path;
 }
 
-std::mutex& factoryMutex()
-{
-    static std::mutex m;
-    return m;
-}
-
 }  // namespace
 
 ZTLogger::ZTLogger(std::shared_ptr<ZTLogsWriter> writer, ConsoleSink console) : writer_(std::move(writer)), console_(std::move(console))
@@ -39,39 +33,11 @@ ZTLogger& ZTLogger::defaultLogger()
     // Never destroyed: log calls may come from other libraries' static destructors and hooks at exit.
     static ZTLogger* logger = [] {
         auto* made = new ZTLogger(ZTLogsWriter::defaultWriter(), [](const std::string& line) { ZT_Raw_NSLog("%s", line.c_str()); });
-        // Until the facade names the endpoint, reports would go to the staging service's reporter.
-        made->setReporter(reporterFor(1));
+        // Until the SDK is composed, reports go to the staging project.
+        made->setReporter(ZTSentryLogger::reporterForEndpoint(1));
         return made;
     }();
     return *logger;
-}
-
-ZTLogger::ReporterFactory& ZTLogger::reporterFactory()
-{
-    static ReporterFactory factory = &ZTSentryLogger::reporterForEndpoint;
-    return factory;
-}
-
-void ZTLogger::setReporterFactory(ReporterFactory factory)
-{
-    std::lock_guard lock(factoryMutex());
-    reporterFactory() = std::move(factory);
-}
-
-std::shared_ptr<ZTLogReporter> ZTLogger::reporterFor(uint64_t endpointKind)
-{
-    ReporterFactory factory;
-    {
-        std::lock_guard lock(factoryMutex());
-        factory = reporterFactory();
-    }
-    return factory ? factory(endpointKind) : nullptr;
-}
-
-void ZTLogger::setEndpoint(uint64_t endpointKind)
-{
-    endpoint_.store(endpointKind);
-    setReporter(reporterFor(endpointKind));
 }
 
 void ZTLogger::setReporter(std::shared_ptr<ZTLogReporter> reporter)

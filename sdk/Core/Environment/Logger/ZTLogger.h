@@ -23,7 +23,6 @@
 class ZTLogger {
 public:
     using ConsoleSink = std::function<void(const std::string&)>;
-    using ReporterFactory = std::function<std::shared_ptr<ZTLogReporter>(uint64_t endpointKind)>;
 
     static constexpr uint64_t kReportedLevels = 8 | 16 | 32;
     static constexpr uint64_t kNothingShown = std::numeric_limits<uint64_t>::max();
@@ -46,20 +45,17 @@ public:
     bool shouldReportLogs() const { return shouldReportLogs_.load(); }
     bool shouldPresentLogs() const { return shouldPresentLogs_.load(); }
 
-    // Keeps the endpoint kind and takes that kind's reporter from the reporter factory.
-    void setEndpoint(uint64_t endpointKind);
+    // Keeps the endpoint kind. The reporter is the composition root's, which follows the session's
+    // endpoint by itself.
+    void setEndpoint(uint64_t endpointKind) { endpoint_.store(endpointKind); }
     uint64_t endpoint() const { return endpoint_.load(); }
     // A snapshot of the in-memory list, newest first.
     std::vector<ZTLogEntry> logs() const;
 
-    // Chooses how reporters are made for an endpoint kind; the default makes the error-collection
-    // service's reporter of that kind, or none while that kind's reporting settings have no key.
-    static void setReporterFactory(ReporterFactory factory);
+    // Until the SDK is composed, the staging reporter (none while its settings have no key).
     void setReporter(std::shared_ptr<ZTLogReporter> reporter);
 
 private:
-    static ReporterFactory& reporterFactory();
-    static std::shared_ptr<ZTLogReporter> reporterFor(uint64_t endpointKind);
     std::shared_ptr<ZTLogReporter> reporter() const;
 
     std::shared_ptr<ZTLogsWriter> writer_;

@@ -172,9 +172,8 @@ TEST(ZTSentryEvent, IntegrationsNamedInTheExtraGoToTheSdkAndNotToTheExtra)
     EXPECT_EQ(json["extra"], Value(Map{{"kept", 1}}));
 }
 
-TEST(ZTSentryEvent, WithoutSourcesTheContextAsksTheSdkItself)
+TEST(ZTSentryEvent, WithoutSourcesTheContextHasNoKeyAndNoEndpoint)
 {
-    // No run has configured the SDK in this process: no key, and no endpoint.
     ZTSentryEvent event(ZTSentrySeverityError);
     Value app = throughJson(event.serialize())["contexts"]["app"];
     EXPECT_TRUE(app["API Key"].isAbsent());

@@ -63,6 +63,7 @@ void ZTSessionConnectionController::assignRequest(ZTStartSessionRequest request)
 {
     std::lock_guard lock(mutex_);
     sessionRequest_ = std::move(request);
+    publishSnapshotLocked();
 }
 
 void ZTSessionConnectionController::setControlEventCallback(ControlEventCallback callback)
@@ -95,6 +96,7 @@ void ZTSessionConnectionController::stop()
         state_ = State::Idle;
         if (sessionRequest_)
             sessionRequest_->presentConnectionToken.reset();
+        publishSnapshotLocked();
     }
     if (stopReachability)
         reachability_->stop();
@@ -168,6 +170,7 @@ void ZTSessionConnectionController::handleStartAnswer(uint64_t generation, std::
         if (response) {
             const int64_t previous = sessionRequest_->lastSessionID.value_or(0);
             sessionRequest_->presentConnectionToken = response->connectionToken;
+            publishSnapshotLocked();
             sessionWasRestored_ = previous == response->sessionId;
             ZT_LOG(1, "WEBSOCKET", "Started session, ID: %i (previous: %i), token: %@", response->sessionId, previous,
                    platform::SecretMask::mask(response->connectionToken.value_or("")));
@@ -427,20 +430,29 @@ platform::Map ZTSessionConnectionController::sessionMetadata() const
 
 std::optional<platform::Url> ZTSessionConnectionController::sessionEndpoint() const
 {
-    std::lock_guard lock(mutex_);
-    return sessionRequest_ ? std::optional(sessionRequest_->endpoint) : std::nullopt;
+    return sessionSnapshot()->endpoint;
 }
 
 std::optional<std::string> ZTSessionConnectionController::token() const
 {
-    std::lock_guard lock(mutex_);
-    return sessionRequest_ ? sessionRequest_->presentConnectionToken : std::nullopt;
+    return sessionSnapshot()->token;
 }
 
 std::optional<std::string> ZTSessionConnectionController::apiKey() const
 {
-    std::lock_guard lock(mutex_);
-    return sessionRequest_ ? std::optional(sessionRequest_->apiKey) : std::nullopt;
+    return sessionSnapshot()->apiKey;
+}
+
+void ZTSessionConnectionController::publishSnapshotLocked()
+{
+    auto snapshot = std::make_shared<ZTSessionSnapshot>();
+    if (sessionRequest_) {
+        snapshot->apiKey = sessionRequest_->apiKey;
+        snapshot->token = sessionRequest_->presentConnectionToken;
+        snapshot->endpoint = sessionRequest_->endpoint;
+        snapshot->endpointKind = ZTEndpointEnvironmentFromURL(sessionRequest_->endpoint);
+    }
+    snapshot_.store(std::move(snapshot));
 }
 
 std::optional<platform::Url> ZTSessionConnectionController::sessionPublicURL() const

@@ -12,11 +12,13 @@
 #include "Core/Networking/Session/SessionController/ZTReachability.h"
 #include "Core/Networking/Session/SessionController/ZTRetryScheduler.h"
 #include "Core/Networking/Session/SessionController/ZTSessionConnectionControllerProtocol.h"
+#include "Core/Networking/Session/SessionController/ZTSessionSnapshot.h"
 #include "Core/Networking/Session/SessionStarter/ZTSessionStarter.h"
 #include "Core/Networking/Session/SessionStarter/ZTStartSessionRequest.h"
 #include "Core/Networking/WebSocket/ZTWebSocketBuilder.h"
 #include "Core/Networking/WebSocket/ZTWebSocketService.h"
 #include "Core/Networking/WebSocket/ZTWebSocketServiceDelegate.h"
+#include "Core/Utilities/ZTAtomicSharedPointer.h"
 #include "platform/dispatch/DispatchClock.h"
 #include "platform/dispatch/DispatchWorkItem.h"
 
@@ -66,9 +68,12 @@ public:
     void restartSession();
     void updateSessionMetadata(platform::Map metadata);
     platform::Map sessionMetadata() const;
+    // The endpoint, token and key are read from the snapshot, so they never wait for the controller.
     std::optional<platform::Url> sessionEndpoint() const;
     std::optional<std::string> token() const;
     std::optional<std::string> apiKey() const;
+    // The key, token and endpoint as of the last change; never null.
+    std::shared_ptr<const ZTSessionSnapshot> sessionSnapshot() const { return snapshot_.load(); }
     std::optional<platform::Url> sessionPublicURL() const;
     State state() const;
 
@@ -108,6 +113,9 @@ private:
     // Leaves the current generation: cancels a back-off, forgets the socket (closing it); true when a
     // reachability wait is to be stopped.
     bool abandonGenerationLocked();
+    // Replaces the snapshot with what the session request now says; under the lock, so that
+    // snapshots are published in the order of the changes.
+    void publishSnapshotLocked();
     // Also gives the generation the end belongs to.
     SocketEnd socketEnded(uint64_t connection, uint64_t& generation);
     void attemptConnectionRetryAfterError(uint64_t generation, const std::optional<platform::Error>& error);
@@ -139,4 +147,5 @@ private:
     std::optional<platform::Url> sessionPublicURL_;
     std::shared_ptr<ZTSessionConnectionControllerDelegate> delegate_;
     ControlEventCallback controlEventCallback_;
+    ZTAtomicSharedPointer<const ZTSessionSnapshot> snapshot_{std::make_shared<const ZTSessionSnapshot>()};
 };

@@ -1,4 +1,4 @@
-#include "PublicAPI/Zentari/ZTEndpointEnvironment.h"
+#include "Core/Environment/ZTEndpointEnvironment.h"
 
 #ifndef ZT_STAGING_ENDPOINT
 #define ZT_STAGING_ENDPOINT "https://api.staging.zentari.invalid"

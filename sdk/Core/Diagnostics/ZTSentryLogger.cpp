@@ -10,22 +10,19 @@
 
 namespace {
 
-// Set while this thread builds or starts a report, so that a log call made by anything the
-// reporter uses cannot start another one.
+// Set on the reporter's queue while it builds and starts reports, so that a log call made by
+// anything it uses there starts no further report.
 thread_local bool reporting = false;
 
 class ReportingScope {
 public:
-    ReportingScope() : entered_(!reporting) { reporting = true; }
-    ~ReportingScope()
-    {
-        if (entered_)
-            reporting = false;
-    }
-    bool entered() const { return entered_; }
+    ReportingScope() : outer_(reporting) { reporting = true; }
+    ~ReportingScope() { reporting = outer_; }
+    ReportingScope(const ReportingScope&) = delete;
+    ReportingScope& operator=(const ReportingScope&) = delete;
 
 private:
-    bool entered_;
+    bool outer_;
 };
 
 // Never destroyed: reports may still start while the process exits.
@@ -35,7 +32,7 @@ std::shared_ptr<platform::HttpClient> sharedClient()
     return *client;
 }
 
-std::shared_ptr<platform::DispatchQueue> sharedCompletionQueue()
+std::shared_ptr<platform::DispatchQueue> sharedQueue()
 {
     static auto* queue = new std::shared_ptr<platform::DispatchQueue>(platform::DispatchQueue::serial("com.zentari.errorReports"));
     return *queue;
@@ -144,40 +141,124 @@ ZTSentryEvent ZTSentryLogger::eventForEntry(const ZTLogEntry& entry) const
 
 void ZTSentryLogger::logEntry(const ZTLogEntry& entry)
 {
-    ReportingScope scope;
-    if (!scope.entered())
+    // A log call made by something the reporter's queue uses while it builds a report.
+    if (reporting)
         return;
     try {
-        ZTSentryEvent event = eventForEntry(entry);
-        send(event, {});
+        std::lock_guard lock(queueMutex_);
+        if (waiting_.size() >= kMaximumWaitingReports) {
+            ++dropped_;
+            return;
+        }
+        waiting_.push_back(entry);
+        scheduleDrainLocked();
     } catch (...) {
     }
 }
 
 bool ZTSentryLogger::logSentryEvent(ZTSentryEvent& event, Finished finished)
 {
-    ReportingScope scope;
-    if (!scope.entered())
-        return false;
     try {
-        return send(event, std::move(finished));
+        if (!credentials().isConfigured())
+            return false;
+        std::lock_guard lock(queueMutex_);
+        if (crashReport_)
+            return false;
+        crashReport_ = CrashReport{event, std::move(finished)};
+        scheduleDrainLocked();
+        return true;
     } catch (...) {
         return false;
     }
 }
 
-bool ZTSentryLogger::send(ZTSentryEvent& event, Finished finished)
+uint64_t ZTSentryLogger::droppedReports() const
+{
+    std::lock_guard lock(queueMutex_);
+    return dropped_;
+}
+
+size_t ZTSentryLogger::waitingReports() const
+{
+    std::lock_guard lock(queueMutex_);
+    return waiting_.size();
+}
+
+std::shared_ptr<platform::DispatchQueue> ZTSentryLogger::queue() const
+{
+    return options_.queue ? options_.queue : sharedQueue();
+}
+
+void ZTSentryLogger::scheduleDrainLocked()
+{
+    if (drainScheduled_)
+        return;
+    drainScheduled_ = true;
+    queue()->async([weakSelf = weak_from_this()] {
+        if (auto self = weakSelf.lock())
+            self->drain();
+    });
+}
+
+void ZTSentryLogger::drain()
+{
+    ReportingScope scope;
+    for (;;) {
+        std::optional<CrashReport> crash;
+        std::optional<ZTLogEntry> entry;
+        {
+            std::lock_guard lock(queueMutex_);
+            drainScheduled_ = false;
+            if (crashReport_) {
+                crash = std::move(crashReport_);
+                crashReport_.reset();
+            } else if (entriesInFlight_ < kMaximumReportsInFlight && !waiting_.empty()) {
+                entry = std::move(waiting_.front());
+                waiting_.pop_front();
+                ++entriesInFlight_;
+            } else {
+                return;
+            }
+        }
+        try {
+            if (crash) {
+                send(crash->event, std::move(crash->finished));
+            } else {
+                ZTSentryEvent event = eventForEntry(*entry);
+                send(event, [weakSelf = weak_from_this()] {
+                    if (auto self = weakSelf.lock())
+                        self->entryReportEnded();
+                });
+            }
+        } catch (...) {
+            if (entry)
+                entryReportEnded();
+        }
+    }
+}
+
+void ZTSentryLogger::entryReportEnded()
+{
+    std::lock_guard lock(queueMutex_);
+    if (entriesInFlight_ > 0)
+        --entriesInFlight_;
+    if (!waiting_.empty())
+        scheduleDrainLocked();
+}
+
+void ZTSentryLogger::send(ZTSentryEvent& event, Finished finished)
 {
     auto request = requestForEvent(event);
-    if (!request)
-        return false;
+    if (!request) {
+        if (finished)
+            queue()->async(std::move(finished));
+        return;
+    }
     auto client = options_.client ? options_.client : sharedClient();
-    auto queue = options_.completionQueue ? options_.completionQueue : sharedCompletionQueue();
-    client->send(std::move(*request), std::move(queue), [finished = std::move(finished)](platform::HttpResult) {
+    client->send(std::move(*request), queue(), [finished = std::move(finished)](platform::HttpResult) {
         if (finished)
             finished();
     });
-    return true;
 }
 
 std::optional<platform::HttpRequest> ZTSentryLogger::requestForEvent(ZTSentryEvent& event) const

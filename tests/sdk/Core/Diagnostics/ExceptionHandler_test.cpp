@@ -117,7 +117,7 @@ TEST(TerminateHelper, Run)
 
     ZTSentryLogger::Options options;
     options.client = std::make_shared<platform::HttpClient>();
-    options.completionQueue = platform::DispatchQueue::serial("test.errorReports");
+    options.queue = platform::DispatchQueue::serial("test.errorReports");
     options.secrets = [] { return std::vector<std::string>{}; };
     auto reporter = std::make_shared<ZTSentryLogger>(ZTSentryCredentials(std::getenv(kHelperURL), zt::test::kReportKey, std::nullopt, 6),
                                                      std::make_shared<ZTSentryLogSanitizer>(), std::move(options));

@@ -27,7 +27,7 @@ struct SentryReporterFixture {
     {
         ZTSentryLogger::Options options;
         options.client = std::make_shared<platform::HttpClient>();
-        options.completionQueue = platform::DispatchQueue::serial("test.errorReports");
+        options.queue = platform::DispatchQueue::serial("test.errorReports");
         options.contextSources = host.sources();
         options.secrets = [this] { return secrets; };
         return std::make_shared<ZTSentryLogger>(ZTSentryCredentials(service.baseUrl() + "/", kReportKey, std::move(password), 6),

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <thread>
 
 #include "Core/Diagnostics/ZTSentryLogger.h"
 #include "Core/Environment/Logger/ZTLogger.h"
 #include "platform/text/Format.h"
 #include "platform/text/SecretMask.h"
 #include "tests/sdk/Core/Diagnostics/SentryReporterFixture.h"
+#include "tests/support/Gate.h"
 
 using platform::Array;
 using platform::Error;
@@ -116,7 +118,7 @@ TEST_F(SentryReporterTest, AFailingEndpointAndALogCallInsideAReportStartNoFurthe
     // Something the reporter calls while it builds the report logs an error on the same thread.
     ZTSentryLogger::Options options;
     options.client = std::make_shared<platform::HttpClient>();
-    options.completionQueue = platform::DispatchQueue::serial("test.errorReports");
+    options.queue = platform::DispatchQueue::serial("test.errorReports");
     options.contextSources = host.sources();
     options.secrets = [this] {
         logger.log(16, "CORE", {}, "f.cpp", 1, "inside the report");
@@ -133,6 +135,47 @@ TEST_F(SentryReporterTest, AFailingEndpointAndALogCallInsideAReportStartNoFurthe
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(bodyOf(requests[0])["message"], Value("first"));
     EXPECT_EQ(bodyOf(requests[1])["message"], Value("second"));
+}
+
+TEST_F(SentryReporterTest, HostThreadsOnlyQueueWarningsAndTheCrashReportLeavesWithTheQueueFull)
+{
+    // The collection service never answers, and the reporter's queue is held until the warnings are in.
+    service.setResponder([](const FakeHttpRequest&) { return FakeHttpAnswer::hanging(); });
+    auto queue = platform::DispatchQueue::serial("test.errorReports.held");
+    zt::test::Gate held;
+    queue->async([&held] { held.wait(); });
+    ZTSentryLogger::Options options;
+    options.client = std::make_shared<platform::HttpClient>();
+    options.queue = queue;
+    options.contextSources = host.sources();
+    auto queued = std::make_shared<ZTSentryLogger>(ZTSentryCredentials(service.baseUrl(), zt::test::kReportKey, std::nullopt, 6),
+                                                   std::make_shared<ZTSentryLogSanitizer>(), std::move(options));
+    logger.setReporter(queued);
+
+    std::vector<std::thread> hosts;
+    for (int thread = 0; thread < 4; ++thread)
+        hosts.emplace_back([this, thread] {
+            for (int i = 0; i < 25; ++i)
+                logger.log(8, "CORE", {}, "host.cpp", i, "warning " + std::to_string(thread * 25 + i));
+        });
+    for (auto& host : hosts)
+        host.join();
+    EXPECT_EQ(queued->waitingReports(), ZTSentryLogger::kMaximumWaitingReports);
+    EXPECT_EQ(queued->droppedReports(), 100u - ZTSentryLogger::kMaximumWaitingReports);
+
+    held.open();
+    ASSERT_TRUE(service.waitForRequests(ZTSentryLogger::kMaximumReportsInFlight));
+    ZTSentryEvent crash(ZTSentrySeverityFatal, host.sources());
+    crash.setExceptions({ZTSentryException("the crash", "std::logic_error")});
+    ASSERT_TRUE(queued->logSentryEvent(crash));
+
+    auto requests = requestsAfter(ZTSentryLogger::kMaximumReportsInFlight + 1);
+    ASSERT_EQ(requests.size(), ZTSentryLogger::kMaximumReportsInFlight + 1);
+    EXPECT_EQ(bodyOf(requests.back())["exception"]["values"].at(0)["value"], Value("the crash"));
+    for (size_t i = 0; i < ZTSentryLogger::kMaximumReportsInFlight; ++i)
+        EXPECT_TRUE(bodyOf(requests[i])["message"].string()->starts_with("warning ")) << requests[i].body;
+    // No answer came, so nothing but the two POSTs in flight has left the queue.
+    EXPECT_EQ(queued->waitingReports(), ZTSentryLogger::kMaximumWaitingReports - ZTSentryLogger::kMaximumReportsInFlight);
 }
 
 TEST_F(SentryReporterTest, TheSecretPairEndsTheAuthHeaderOnlyWhenASecretIsGiven)

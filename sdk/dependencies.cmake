@@ -24,3 +24,7 @@ foreach(resource ${ZT_SDK_RESOURCES})
 endforeach()
 add_custom_target(zentari-resources ALL DEPENDS ${ZT_SDK_INSTALLED_RESOURCES})
 add_dependencies(zentari zentari-resources)
+
+# The HTTP monitor follows the host's libcurl transfers through libcurl's own interfaces.
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+target_link_libraries(zentari PRIVATE PkgConfig::CURL)

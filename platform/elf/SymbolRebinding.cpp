@@ -360,6 +360,29 @@ void rebindSlot(const ImageWork& work, const ElfW(Rela)& relocation)
     writeSlot(slot, record->replacement, work.relro);
 }
 
+bool relocationsImport(const DynamicTables& tables, const ElfW(Rela)* relocations, size_t size, size_t entrySize,
+                       const char* name)
+{
+    if (!relocations)
+        return false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(relocations);
+    for (size_t offset = 0; offset + sizeof(ElfW(Rela)) <= size; offset += entrySize) {
+        const auto& relocation = *reinterpret_cast<const ElfW(Rela)*>(bytes + offset);
+        uint32_t type = ELF64_R_TYPE(relocation.r_info);
+        const ElfW(Sym)& symbol = tables.symtab[ELF64_R_SYM(relocation.r_info)];
+        if ((type == kJumpSlot || type == kGlobDat) && symbol.st_shndx == SHN_UNDEF &&
+            std::strcmp(tables.strtab + symbol.st_name, name) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool importsSymbol(const DynamicTables& tables, const char* name)
+{
+    return (tables.pltrel == DT_RELA && relocationsImport(tables, tables.jmprel, tables.jmprelSize, sizeof(ElfW(Rela)), name)) ||
+           relocationsImport(tables, tables.rela, tables.relaSize, tables.relaEntry, name);
+}
+
 void perform_rebinding_with_relocations(const ImageWork& work, const ElfW(Rela)* relocations, size_t size, size_t entrySize)
 {
     if (!relocations)
@@ -447,6 +470,23 @@ void exclude_image_containing(const void* address)
 {
     std::lock_guard lock(excludedAddressesMutex());
     excludedAddresses().push_back(address);
+}
+
+std::vector<std::string> images_importing(const char* name)
+{
+    const rebinding_batch* head = _rebindings_head.load(std::memory_order_acquire);
+    ImageSnapshot images = pinnedImages();
+    std::vector<const void*> excluded = excludedAddressesCopy();
+    std::vector<std::string> paths;
+    for (const LoadedImage& image : images.images) {
+        DynamicTables tables;
+        if (isExcluded(head, image, excluded) || !readDynamicTables(image, tables))
+            continue;
+        if (importsSymbol(tables, name))
+            paths.push_back(image.path);
+    }
+    unpin(images);
+    return paths;
 }
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 // Redirects the calls that the loaded ELF images make to imported functions by rewriting their GOT
 // slots (R_X86_64_JUMP_SLOT and R_X86_64_GLOB_DAT relocations of undefined symbols). The code of an
@@ -45,5 +47,9 @@ void rebind_symbols_for_new_images();
 
 // The image that holds this address is never rebound (the SDK's own library, for instance).
 void exclude_image_containing(const void* address);
+
+// The paths of the loaded images that import `name` and are not excluded from rebinding, the
+// executable first: the images a rebinding of that name reaches.
+std::vector<std::string> images_importing(const char* name);
 
 }  // namespace platform

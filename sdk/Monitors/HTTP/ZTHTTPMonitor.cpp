@@ -5,6 +5,8 @@
 #include "Monitors/HTTP/Model/ZTHTTPGetBodyResponse.h"
 #include "Monitors/HTTP/Model/ZTHTTPRequestEvent.h"
 #include "Monitors/HTTP/Model/ZTHTTPResponseEvent.h"
+#include "Monitors/HTTP/Curl/ZTCurlHooks.h"
+#include "Monitors/HTTP/ZTHTTPCaptureSwitch.h"
 
 std::optional<std::string> ZTHTTPMonitor::monitorId()
 {
@@ -55,12 +57,16 @@ void ZTHTTPMonitor::start()
     ZTMonitor::start();
     externalBuffer()->setCallback(externalEventsCallback());
     recorder_->setEventCallback(recordedEventsCallback());
+    ZTCurlHooks::install();
+    ZTHTTPCaptureSwitch::setEnabled(true);
+    ZTCurlHooks::logReboundImagesOnce();
 }
 
 void ZTHTTPMonitor::stop()
 {
     externalBuffer()->setCallback(nullptr);
     recorder_->stop();
+    ZTHTTPCaptureSwitch::setEnabled(false);
     ZTMonitor::stop();
 }
 

@@ -30,9 +30,9 @@ public:
     void initWithArguments(const platform::Array& arguments, std::shared_ptr<ZTHTTPRecorder> recorder);
     void configureFilters();
 
-    // Takes the held host-reported events, then the recorded ones.
+    // Takes the held host-reported events, then the recorded ones, and switches capture on.
     void start() override;
-    // Empties the body cache; later events wait in their buffers.
+    // Empties the body cache and switches capture off; later events wait in their buffers.
     void stop() override;
 
     // The event to send with the filters' changes written back, or nullptr to drop it.

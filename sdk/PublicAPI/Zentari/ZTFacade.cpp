@@ -4,6 +4,7 @@
 #include "Core/Environment/ZTEnvironment.h"
 #include "Core/Monitors/ZTMonitorIds.h"
 #include "Monitors/CustomEvents/ZTCustomEventsMonitor.h"
+#include "Monitors/HTTP/ZTHTTPCaptureSwitch.h"
 #include "PublicAPI/Zentari/ZTMetadataValidator.h"
 #include "platform/dispatch/DispatchQueue.h"
 
@@ -92,6 +93,10 @@ void ZTFacade::run(const ZentariConfig& config, uint64_t stopsAtSubmission)
     if (started) {
         controller->start();
         core->startMonitors();
+        // Capture runs from load on; without a running HTTP monitor nothing would take it.
+        auto http = core->monitorsController()->monitorWithID(ZT_HTTP_MONITOR);
+        if (!http || !http->isRunning())
+            ZTHTTPCaptureSwitch::setEnabled(false);
     }
     state_.store(int(started ? RunState::Running : RunState::Stopped));
     config.cleanDebugCredentials();

@@ -1,0 +1,441 @@
+#include <dlfcn.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "Monitors/HTTP/Curl/ZTCurlHandleRegistry.h"
+#include "Monitors/HTTP/Curl/ZTCurlHooks.h"
+#include "Monitors/HTTP/ZTHTTPCaptureSwitch.h"
+#include "tests/sdk/Monitors/HTTPCurl/CurlCaptureFixture.h"
+
+using platform::Value;
+using zt::test::bytesOf;
+using zt::test::CurlCaptureTest;
+using zt::test::HostTransfer;
+using zt::test::WireExchange;
+
+namespace {
+
+std::string text(const Value& value)
+{
+    const std::string* string = value.string();
+    return string ? *string : "(not a text)";
+}
+
+// A port on 127.0.0.1 where nothing listens.
+uint16_t refusingPort()
+{
+    int socketHandle = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(socketHandle, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(socketHandle, reinterpret_cast<sockaddr*>(&address), &length);
+    close(socketHandle);
+    return ntohs(address.sin_port);
+}
+
+struct UploadSource {
+    std::string body;
+    size_t offset = 0;
+};
+
+size_t readUpload(char* buffer, size_t size, size_t count, void* context)
+{
+    auto& source = *static_cast<UploadSource*>(context);
+    size_t length = std::min(size * count, source.body.size() - source.offset);
+    std::memcpy(buffer, source.body.data() + source.offset, length);
+    source.offset += length;
+    return length;
+}
+
+}  // namespace
+
+TEST_F(CurlCaptureTest, AnEasyGetArrivesAsRequestAndResponseWithTheirFields)
+{
+    HostTransfer transfer = perform("/ok", [](CURL* handle) {
+        static curl_slist* headers = curl_slist_append(nullptr, "X-Host-Header: from-host");
+        curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+    });
+    ASSERT_EQ(transfer.result, CURLE_OK);
+    EXPECT_EQ(transfer.body, "hello");
+
+    auto exchanges = exchangesTo(url("/ok"));
+    ASSERT_EQ(exchanges.size(), 1u);
+    const WireExchange& exchange = exchanges[0];
+    EXPECT_EQ(exchange.request["method"], Value("GET"));
+    EXPECT_EQ(exchange.request["headers"]["X-Host-Header"], Value("from-host"));
+    // As sent: libcurl's own fields are there too.
+    EXPECT_EQ(exchange.request["headers"]["Host"], Value("127.0.0.1:" + std::to_string(server_.port())));
+    EXPECT_TRUE(exchange.request["body"].isNil());
+    EXPECT_EQ(exchange.request["size"].uint64(), 0u);
+    EXPECT_EQ(text(exchange.request["uid"]).size(), 36u);
+
+    const Value& response = exchange.response;
+    EXPECT_EQ(response["code"].uint64(), 200u);
+    EXPECT_EQ(response["body"], Value(bytesOf("hello")));
+    EXPECT_EQ(response["headers"]["X-Answer"], Value("yes"));
+    EXPECT_EQ(response["headers"]["Content-Type"], Value("text/plain"));
+    EXPECT_EQ(response["protocol"], Value("http/1.1"));
+    EXPECT_EQ(response["remoteAddress"], Value("127.0.0.1:" + std::to_string(server_.port())));
+    EXPECT_TRUE(response["error"].isNil());
+    EXPECT_EQ(response["responseSizes"]["body"].int64(), 5);
+    EXPECT_GT(response["requestSizes"]["headers"].int64().value_or(0), 0);
+    EXPECT_EQ(response["tlsInfo"]["tlsVersion"], Value("Unknown"));
+    EXPECT_GE(response["tookMs"].float64().value_or(-1), 0);
+}
+
+TEST_F(CurlCaptureTest, RequestBodiesAreWhatTheHostSuppliedWhicheverWay)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CURL*, UploadSource&)> configure;
+        const char* method;
+    };
+    const std::string body = "name=value&other=" + std::string(3000, 'x');
+    const std::vector<Case> cases = {
+        {"POSTFIELDS", [&](CURL* handle, UploadSource&) { curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.c_str()); }, "POST"},
+        {"COPYPOSTFIELDS",
+         [&](CURL* handle, UploadSource&) {
+             curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+             curl_easy_setopt(handle, CURLOPT_COPYPOSTFIELDS, body.c_str());
+         },
+         "POST"},
+        {"PUT with a size",
+         [&](CURL* handle, UploadSource& source) {
+             source.body = body;
+             curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
+             curl_easy_setopt(handle, CURLOPT_READFUNCTION, &readUpload);
+             curl_easy_setopt(handle, CURLOPT_READDATA, &source);
+             curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, curl_off_t(body.size()));
+         },
+         "PUT"},
+        {"PUT chunked",
+         [&](CURL* handle, UploadSource& source) {
+             source.body = body;
+             curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
+             curl_easy_setopt(handle, CURLOPT_READFUNCTION, &readUpload);
+             curl_easy_setopt(handle, CURLOPT_READDATA, &source);
+         },
+         "PUT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearSent();
+        UploadSource source;
+        HostTransfer transfer = perform("/echo", [&](CURL* handle) { c.configure(handle, source); });
+        ASSERT_EQ(transfer.result, CURLE_OK);
+        EXPECT_EQ(transfer.body, body);
+        auto exchanges = exchangesTo(url("/echo"));
+        ASSERT_EQ(exchanges.size(), 1u);
+        EXPECT_EQ(exchanges[0].request["method"], Value(c.method));
+        EXPECT_EQ(exchanges[0].request["body"], Value(bytesOf(body)));
+        EXPECT_EQ(exchanges[0].request["size"].uint64(), body.size());
+        EXPECT_EQ(exchanges[0].response["body"], Value(bytesOf(body)));
+    }
+}
+
+TEST_F(CurlCaptureTest, AGzipAnswerIsRecordedAsTheHostReceivedItWithTheWireSize)
+{
+    HostTransfer transfer = perform("/gzip", [](CURL* handle) { curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, ""); });
+    ASSERT_EQ(transfer.result, CURLE_OK);
+    ASSERT_EQ(transfer.body, std::string(4000, 'z'));
+
+    auto exchanges = exchangesTo(url("/gzip"));
+    ASSERT_EQ(exchanges.size(), 1u);
+    EXPECT_EQ(exchanges[0].response["body"], Value(bytesOf(transfer.body)));
+    EXPECT_EQ(exchanges[0].response["responseSizes"]["body"].int64(), int64_t(zt::test::gzipped(std::string(4000, 'z')).size()));
+    EXPECT_EQ(exchanges[0].response["headers"]["Content-Encoding"], Value("gzip"));
+}
+
+TEST_F(CurlCaptureTest, EachHopOfAFollowedRedirectIsAnExchangeOfItsOwn)
+{
+    HostTransfer transfer = perform("/redirect", [](CURL* handle) { curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L); });
+    ASSERT_EQ(transfer.result, CURLE_OK);
+    EXPECT_EQ(transfer.body, "hello");
+
+    auto first = exchangesTo(url("/redirect"));
+    auto second = exchangesTo(url("/ok"));
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_NE(first[0].request["uid"], second[0].request["uid"]);
+    EXPECT_EQ(first[0].response["code"].uint64(), 302u);
+    EXPECT_EQ(first[0].response["headers"]["Location"], Value("/ok"));
+    EXPECT_EQ(first[0].response["body"], Value(platform::Bytes()));
+    EXPECT_EQ(second[0].response["code"].uint64(), 200u);
+    EXPECT_EQ(second[0].response["body"], Value(bytesOf("hello")));
+    // The request events go out in the order the hops were sent.
+    auto requests = sent("http.http-request");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0]["request"]["url"], Value(url("/redirect")));
+}
+
+TEST_F(CurlCaptureTest, FailedTransfersAnswerWithTheURLLoadingError)
+{
+    struct Case {
+        const char* name;
+        std::string target;
+        std::function<void(CURL*)> configure;
+        CURLcode expected;
+        const char* description;
+    };
+    const std::vector<Case> cases = {
+        {"refused port", "http://127.0.0.1:" + std::to_string(refusingPort()) + "/nothing", {}, CURLE_COULDNT_CONNECT,
+         "Could not connect to the server."},
+        {"timeout", url("/hang"), [](CURL* handle) { curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, 150L); },
+         CURLE_OPERATION_TIMEDOUT, "The request timed out."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearSent();
+        std::string body;
+        CURL* handle = curl_easy_init();
+        curl_easy_setopt(handle, CURLOPT_URL, c.target.c_str());
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &zt::test::keepBody);
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+        if (c.configure)
+            c.configure(handle);
+        EXPECT_EQ(curl_easy_perform(handle), c.expected);
+        curl_easy_cleanup(handle);
+
+        auto exchanges = exchangesTo(c.target);
+        ASSERT_EQ(exchanges.size(), 1u);
+        EXPECT_EQ(exchanges[0].request["method"], Value("GET"));
+        EXPECT_EQ(exchanges[0].response["error"], Value(c.description));
+        EXPECT_EQ(exchanges[0].response["code"].uint64(), 0u);
+    }
+}
+
+TEST_F(CurlCaptureTest, TheHostsWriteCallbackGetsEveryByteAndItsRefusalStillEndsTheTransfer)
+{
+    // No write callback of its own: libcurl writes to the host's file, and still does.
+    FILE* file = std::tmpfile();
+    HostTransfer toFile = perform("/ok", [&](CURL* handle) {
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, nullptr);
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, file);
+    });
+    ASSERT_EQ(toFile.result, CURLE_OK);
+    std::rewind(file);
+    char written[16] = {};
+    EXPECT_EQ(std::fread(written, 1, sizeof written, file), 5u);
+    EXPECT_STREQ(written, "hello");
+    std::fclose(file);
+
+    clearSent();
+    HostTransfer refused = perform("/ok", [](CURL* handle) {
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, +[](char*, size_t, size_t, void*) -> size_t { return 0; });
+    });
+    EXPECT_EQ(refused.result, CURLE_WRITE_ERROR);
+    auto exchanges = exchangesTo(url("/ok"));
+    ASSERT_EQ(exchanges.size(), 1u);
+    EXPECT_FALSE(exchanges[0].response["error"].isNil());
+}
+
+TEST_F(CurlCaptureTest, TheHostsVerboseOutputAndDebugCallbackSeeWhatTheyWouldWithoutCapture)
+{
+    struct DebugLog {
+        std::string headersOut;
+        int calls = 0;
+    };
+    auto debug = +[](CURL*, curl_infotype type, char* data, size_t size, void* context) -> int {
+        auto& log = *static_cast<DebugLog*>(context);
+        ++log.calls;
+        if (type == CURLINFO_HEADER_OUT)
+            log.headersOut.append(data, size);
+        return 0;
+    };
+
+    DebugLog quiet;
+    perform("/ok", [&](CURL* handle) {
+        curl_easy_setopt(handle, CURLOPT_DEBUGFUNCTION, debug);
+        curl_easy_setopt(handle, CURLOPT_DEBUGDATA, &quiet);
+    });
+    EXPECT_EQ(quiet.calls, 0);
+
+    DebugLog verbose;
+    perform("/ok", [&](CURL* handle) {
+        curl_easy_setopt(handle, CURLOPT_DEBUGFUNCTION, debug);
+        curl_easy_setopt(handle, CURLOPT_DEBUGDATA, &verbose);
+        curl_easy_setopt(handle, CURLOPT_VERBOSE, 1L);
+    });
+    EXPECT_NE(verbose.headersOut.find("GET /ok HTTP/1.1"), std::string::npos);
+
+    FILE* errors = std::tmpfile();
+    perform("/ok", [&](CURL* handle) {
+        curl_easy_setopt(handle, CURLOPT_STDERR, errors);
+        curl_easy_setopt(handle, CURLOPT_VERBOSE, 1L);
+    });
+    std::rewind(errors);
+    std::string printed(4096, '\0');
+    printed.resize(std::fread(printed.data(), 1, printed.size(), errors));
+    std::fclose(errors);
+    EXPECT_NE(printed.find("> GET /ok HTTP/1.1"), std::string::npos);
+    EXPECT_NE(printed.find("< HTTP/1.1 200"), std::string::npos);
+    EXPECT_EQ(printed.find("hello"), std::string::npos);
+    // Every one of them was captured all the same.
+    EXPECT_EQ(exchangesTo(url("/ok")).size(), 3u);
+}
+
+TEST_F(CurlCaptureTest, AReusedHandleGivesOneExchangePerTransferAndNothingIsKeptAfterCleanup)
+{
+    size_t trackedBefore = ZTCurlHandleRegistry::shared().count();
+    std::string body;
+    CURL* handle = curl_easy_init();
+    curl_easy_setopt(handle, CURLOPT_URL, url("/ok").c_str());
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &zt::test::keepBody);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(curl_easy_perform(handle), CURLE_OK);
+    EXPECT_EQ(body, "hellohellohello");
+
+    // After a reset the handle writes to standard output again: here, to nothing captured.
+    curl_easy_reset(handle);
+    curl_easy_setopt(handle, CURLOPT_URL, url("/echo").c_str());
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &zt::test::keepBody);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+    EXPECT_EQ(curl_easy_perform(handle), CURLE_OK);
+    curl_easy_cleanup(handle);
+
+    auto exchanges = exchangesTo(url("/ok"));
+    ASSERT_EQ(exchanges.size(), 3u);
+    EXPECT_NE(exchanges[0].request["uid"], exchanges[1].request["uid"]);
+    EXPECT_EQ(exchangesTo(url("/echo")).size(), 1u);
+    EXPECT_EQ(ZTCurlHandleRegistry::shared().count(), trackedBefore);
+}
+
+TEST_F(CurlCaptureTest, OptionsOfEveryArgumentRangeReachLibcurlUnchanged)
+{
+    using Setopt = CURLcode (*)(CURL*, CURLoption, ...);
+    auto direct = reinterpret_cast<Setopt>(dlsym(RTLD_DEFAULT, "curl_easy_setopt"));
+    ASSERT_TRUE(direct);
+    CURL* handle = curl_easy_init();
+    // An option number libcurl does not know, and a string option given null.
+    EXPECT_EQ(curl_easy_setopt(handle, CURLoption(49999), 1L), direct(handle, CURLoption(49999), 1L));
+    EXPECT_EQ(curl_easy_setopt(handle, CURLOPT_USERAGENT, nullptr), CURLE_OK);
+    EXPECT_EQ(curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(1) << 40), CURLE_OK);
+    EXPECT_EQ(curl_easy_setopt(handle, CURLOPT_SSLVERSION, 1000L), direct(handle, CURLOPT_SSLVERSION, 1000L));
+    curl_easy_cleanup(handle);
+
+    // The range decides what a replacement reads: a limit set through it holds.
+    HostTransfer limited = perform("/echo", [](CURL* handle) {
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, "0123456789");
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(4));
+        curl_easy_setopt(handle, CURLOPT_USERAGENT, "host-agent/1");
+    });
+    EXPECT_EQ(limited.body, "0123");
+    auto exchanges = exchangesTo(url("/echo"));
+    ASSERT_EQ(exchanges.size(), 1u);
+    EXPECT_EQ(exchanges[0].request["headers"]["User-Agent"], Value("host-agent/1"));
+    EXPECT_EQ(exchanges[0].request["body"], Value(bytesOf("0123")));
+}
+
+TEST_F(CurlCaptureTest, TheMultiInterfaceIsCapturedTransferByTransfer)
+{
+    constexpr int kTransfers = 5;
+    CURLM* multi = curl_multi_init();
+    std::vector<CURL*> handles;
+    std::vector<std::string> bodies(kTransfers);
+    for (int i = 0; i < kTransfers; ++i) {
+        CURL* handle = curl_easy_init();
+        curl_easy_setopt(handle, CURLOPT_URL, url(i % 2 ? "/ok" : "/redirect").c_str());
+        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &zt::test::keepBody);
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &bodies[size_t(i)]);
+        ASSERT_EQ(curl_multi_add_handle(multi, handle), CURLM_OK);
+        handles.push_back(handle);
+    }
+    int running = 1;
+    int done = 0;
+    while (running || done < kTransfers) {
+        curl_multi_perform(multi, &running);
+        int queued = 0;
+        // The last one is taken back without its completion being read.
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued))
+            if (message->msg == CURLMSG_DONE && message->easy_handle != handles.back())
+                ++done;
+        if (!running && done < kTransfers) {
+            done = kTransfers;
+            break;
+        }
+        curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+    }
+    for (CURL* handle : handles) {
+        curl_multi_remove_handle(multi, handle);
+        curl_easy_cleanup(handle);
+    }
+    curl_multi_cleanup(multi);
+
+    for (const std::string& body : bodies)
+        EXPECT_EQ(body, "hello");
+    auto redirects = exchangesTo(url("/redirect"));
+    auto answers = exchangesTo(url("/ok"));
+    EXPECT_EQ(redirects.size(), 3u);
+    ASSERT_EQ(answers.size(), 5u);
+    for (const WireExchange& exchange : answers) {
+        EXPECT_EQ(exchange.response["code"].uint64(), 200u);
+        EXPECT_EQ(exchange.response["body"], Value(bytesOf("hello")));
+    }
+    EXPECT_FALSE(ZTHTTPCaptureSwitch::exchangesUnderWay());
+}
+
+TEST_F(CurlCaptureTest, ALibraryLoadedAfterTheStartIsReboundAtTheNextLibcurlCall)
+{
+    void* plugin = dlopen(ZT_CURL_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_TRUE(plugin) << dlerror();
+    auto fetch = reinterpret_cast<const char* (*)(const char*)>(dlsym(plugin, "zt_plugin_fetch"));
+    ASSERT_TRUE(fetch);
+    // The host's own next call notices the new image.
+    perform("/echo");
+    EXPECT_STREQ(fetch(url("/ok").c_str()), "hello");
+
+    auto exchanges = exchangesTo(url("/ok"));
+    ASSERT_EQ(exchanges.size(), 1u);
+    EXPECT_EQ(exchanges[0].response["body"], Value(bytesOf("hello")));
+    auto rebound = ZTCurlHooks::reboundImages();
+    EXPECT_NE(std::find(rebound.begin(), rebound.end(), std::string(ZT_CURL_PLUGIN_PATH)), rebound.end());
+    dlclose(plugin);
+}
+
+TEST_F(CurlCaptureTest, WithCaptureOffCallsOnlyReachLibcurlAndAHandleMadeThenIsFollowedAfterAReset)
+{
+    monitor_->stop();
+    EXPECT_FALSE(ZTHTTPCaptureSwitch::isEnabled());
+    std::string body;
+    CURL* handle = curl_easy_init();
+    curl_easy_setopt(handle, CURLOPT_URL, url("/ok").c_str());
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &zt::test::keepBody);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+    EXPECT_EQ(curl_easy_perform(handle), CURLE_OK);
+
+    monitor_->start();
+    clearSent();
+    // Its options were set unseen: it is not captured, and still works.
+    EXPECT_EQ(curl_easy_perform(handle), CURLE_OK);
+    EXPECT_EQ(body, "hellohello");
+    EXPECT_TRUE(exchangesTo(url("/ok")).empty());
+
+    curl_easy_reset(handle);
+    curl_easy_setopt(handle, CURLOPT_URL, url("/ok").c_str());
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &zt::test::keepBody);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+    EXPECT_EQ(curl_easy_perform(handle), CURLE_OK);
+    curl_easy_cleanup(handle);
+    EXPECT_EQ(exchangesTo(url("/ok")).size(), 1u);
+}
+
+TEST_F(CurlCaptureTest, TheHostsFilterSeesCapturedExchanges)
+{
+    hostFilter_->setFilter([](std::shared_ptr<ZTHTTPEvent> event) -> std::shared_ptr<ZTHTTPEvent> {
+        if (event->request)
+            event->request->headers.set("X-Redacted", "yes");
+        return event;
+    });
+    perform("/ok");
+    auto exchanges = exchangesTo(url("/ok"));
+    ASSERT_EQ(exchanges.size(), 1u);
+    EXPECT_EQ(exchanges[0].request["headers"]["X-Redacted"], Value("yes"));
+}

@@ -1,7 +1,10 @@
-// A small host application: starts the SDK against the service named on the command line, stays up
-// for a few seconds so the service can watch and query it, then stops.
+// A small host application: starts the SDK against the service named on the command line, makes one
+// request of its own with libcurl (which the HTTP monitor captures), stays up for a few seconds so
+// the service can watch and query it, then stops.
 //
 //     demo-host <endpoint> [seconds]        the API key comes from ZENTARI_API_KEY
+
+#include <curl/curl.h>
 
 #include <chrono>
 #include <cstdio>
@@ -16,6 +19,27 @@
 namespace {
 
 constexpr const char* kDemoAPIKey = "demo-api-key-0000";
+
+size_t ignoreBody(char*, size_t size, size_t count, void*)
+{
+    return size * count;
+}
+
+// The host's own traffic, as any libcurl application has it.
+void fetchOnce(const std::string& url)
+{
+    CURL* handle = curl_easy_init();
+    if (!handle)
+        return;
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &ignoreBody);
+    CURLcode result = curl_easy_perform(handle);
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(handle);
+    std::printf("demo-host: GET %s -> %s %ld\n", url.c_str(), curl_easy_strerror(result), status);
+    std::fflush(stdout);
+}
 
 }  // namespace
 
@@ -33,7 +57,7 @@ int main(int argc, char** argv)
     int seconds = argc > 2 ? std::atoi(argv[2]) : 5;
     const char* key = std::getenv("ZENTARI_API_KEY");
 
-    ZentariConfig config = ZentariConfig::configWithAPIKey(key && *key ? key : kDemoAPIKey, std::set<std::string>{ZT_ENVIRONMENT_MONITOR});
+    ZentariConfig config = ZentariConfig::configWithAPIKey(key && *key ? key : kDemoAPIKey, std::set<std::string>{ZT_ENVIRONMENT_MONITOR, ZT_HTTP_MONITOR});
     config.storedEndpoint = *endpoint;
     config.metadata.set("userSpecifiedDeviceName", "demo-host");
     config.startCallback = [](const platform::Url& sessionURL) {
@@ -44,6 +68,7 @@ int main(int argc, char** argv)
     Zentari::runWithConfig(config);
     std::printf("demo-host: running the SDK for %d s\n", seconds);
     std::fflush(stdout);
+    fetchOnce(endpoint->absoluteString() + "/demo-host/hello");
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     Zentari::stop();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));

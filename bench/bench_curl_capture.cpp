@@ -30,7 +30,9 @@ struct Host {
     Host()
     {
         server.setResponder([](const zt::test::FakeHttpRequest&) {
-            return zt::test::FakeHttpAnswer{200, {{"Content-Type", "text/plain"}}, std::string(512, 'a')};
+            zt::test::FakeHttpAnswer answer = zt::test::FakeHttpAnswer::withBody(std::string(512, 'a'));
+            answer.headers = {{"Content-Type", "text/plain"}};
+            return answer;
         });
         monitor->initWithArguments({});
         monitor->setEventSender(sender);

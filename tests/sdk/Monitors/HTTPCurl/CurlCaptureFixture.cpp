@@ -23,17 +23,24 @@ std::string gzipped(const std::string& text)
 
 namespace {
 
+FakeHttpAnswer answer(unsigned status, HeaderFields headers, std::string body)
+{
+    FakeHttpAnswer made = FakeHttpAnswer::withBody(std::move(body), status);
+    made.headers = std::move(headers);
+    return made;
+}
+
 FakeHttpAnswer route(const FakeHttpRequest& request)
 {
     const std::string& path = request.target;
     if (path == "/ok")
-        return {200, {{"Content-Type", "text/plain"}, {"X-Answer", "yes"}}, "hello"};
+        return answer(200, {{"Content-Type", "text/plain"}, {"X-Answer", "yes"}}, "hello");
     if (path == "/echo")
-        return {200, {{"Content-Type", "application/octet-stream"}}, request.body};
+        return answer(200, {{"Content-Type", "application/octet-stream"}}, request.body);
     if (path == "/redirect")
-        return {302, {{"Location", "/ok"}}, ""};
+        return answer(302, {{"Location", "/ok"}}, "");
     if (path == "/gzip")
-        return {200, {{"Content-Type", "text/plain"}, {"Content-Encoding", "gzip"}}, gzipped(std::string(4000, 'z'))};
+        return answer(200, {{"Content-Type", "text/plain"}, {"Content-Encoding", "gzip"}}, gzipped(std::string(4000, 'z')));
     if (path == "/hang")
         return FakeHttpAnswer::hanging();
     return FakeHttpAnswer::withBody("missing", 404);

@@ -97,8 +97,13 @@ std::shared_ptr<ZTCurlExchange> ZTCurlCapture::transferStarting(CURL* handle) no
         auto exchange = std::make_shared<ZTCurlExchange>(handle, state->options, recorder());
         if (!exchange->install())
             return nullptr;
-        registry().setExchange(*state, exchange);
+        // Counted before it is attached, so a switch-off in between never sees it idle and uncounted.
         ZTHTTPCaptureSwitch::exchangeBegan();
+        if (!registry().attach(handle, state, exchange)) {
+            exchange->restore();
+            ZTHTTPCaptureSwitch::exchangeEnded();
+            return nullptr;
+        }
         return exchange;
     } catch (...) {
         return nullptr;

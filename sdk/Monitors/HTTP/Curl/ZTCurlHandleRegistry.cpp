@@ -54,3 +54,13 @@ void ZTCurlHandleRegistry::setExchange(HandleState& state, std::shared_ptr<ZTCur
     std::lock_guard lock(mutex_);
     state.exchange = std::move(exchange);
 }
+
+bool ZTCurlHandleRegistry::attach(CURL* handle, const std::shared_ptr<HandleState>& state, std::shared_ptr<ZTCurlExchange> exchange)
+{
+    std::lock_guard lock(mutex_);
+    auto found = states_.find(handle);
+    if (found == states_.end() || found->second != state)
+        return false;
+    state->exchange = std::move(exchange);
+    return true;
+}

@@ -40,6 +40,9 @@ public:
     // The transfer under way on a handle, read and set under the table's lock (forgetIdle looks).
     std::shared_ptr<ZTCurlExchange> exchangeOf(const HandleState& state) const;
     void setExchange(HandleState& state, std::shared_ptr<ZTCurlExchange> exchange);
+    // Sets the exchange on the handle's entry, in one step with checking that `state` still is that
+    // entry (capture may have gone off and dropped it meanwhile); false when it is not.
+    bool attach(CURL* handle, const std::shared_ptr<HandleState>& state, std::shared_ptr<ZTCurlExchange> exchange);
 
 private:
     mutable std::mutex mutex_;

@@ -48,11 +48,38 @@ bool isChunked(const platform::HttpHeaders& headers)
 
 }  // namespace
 
+struct ZTCurlExchange::Hop {
+    std::string id;
+    platform::HttpRequest request;
+    bool requestLineSeen = false;
+    bool headComplete = false;
+    bool requestRecorded = false;
+    std::optional<uint64_t> declaredBodyLength;
+    bool chunked = false;
+    bool readUsed = false;
+    bool readFinished = false;
+    ZTCurlCapturedBody readBody;
+    ZTCurlCapturedBody sentBody;
+
+    std::optional<platform::HttpResponse> response;
+    std::vector<std::pair<std::string, std::string>> answerFields;
+    bool interim = false;
+    bool fieldsOpen = false;
+    ZTCurlCapturedBody receivedBody;
+
+    Clock::time_point start;
+    int64_t startWallNanoseconds = 0;
+    std::optional<Clock::time_point> firstAnswer;
+    platform::HttpTransferMetrics observed;
+};
+
 ZTCurlExchange::ZTCurlExchange(CURL* handle, std::shared_ptr<const ZTCurlHostOptions> hostOptions,
                                std::shared_ptr<ZTNetworkRecorder> recorder)
     : handle_(handle), hostOptions_(std::move(hostOptions)), recorder_(std::move(recorder))
 {
 }
+
+ZTCurlExchange::~ZTCurlExchange() = default;
 
 bool ZTCurlExchange::install()
 {
@@ -204,7 +231,7 @@ void ZTCurlExchange::supplied(const char* data, size_t length, size_t result) no
 
 ZTCurlExchange::Hop& ZTCurlExchange::beginHop()
 {
-    hop_.emplace();
+    hop_ = std::make_unique<Hop>();
     ++hopsBegun_;
     hop_->id = platform::Uuid::randomString();
     hop_->start = Clock::now();

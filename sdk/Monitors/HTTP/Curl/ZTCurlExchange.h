@@ -35,6 +35,9 @@ public:
 
     // The host may change `hostOptions` during the transfer; the exchange follows.
     ZTCurlExchange(CURL* handle, std::shared_ptr<const ZTCurlHostOptions> hostOptions, std::shared_ptr<ZTNetworkRecorder> recorder);
+    ~ZTCurlExchange();
+    ZTCurlExchange(const ZTCurlExchange&) = delete;
+    ZTCurlExchange& operator=(const ZTCurlExchange&) = delete;
 
     // Puts the exchange's callbacks on the handle; false, with the host's values back, when
     // libcurl refuses one.
@@ -58,30 +61,8 @@ public:
     static int onDebug(CURL* handle, curl_infotype type, char* data, size_t size, void* exchange);
 
 private:
-    struct Hop {
-        std::string id;
-        platform::HttpRequest request;
-        bool requestLineSeen = false;
-        bool headComplete = false;
-        bool requestRecorded = false;
-        std::optional<uint64_t> declaredBodyLength;
-        bool chunked = false;
-        bool readUsed = false;
-        bool readFinished = false;
-        ZTCurlCapturedBody readBody;
-        ZTCurlCapturedBody sentBody;
-
-        std::optional<platform::HttpResponse> response;
-        std::vector<std::pair<std::string, std::string>> answerFields;
-        bool interim = false;
-        bool fieldsOpen = false;
-        ZTCurlCapturedBody receivedBody;
-
-        Clock::time_point start;
-        int64_t startWallNanoseconds = 0;
-        std::optional<Clock::time_point> firstAnswer;
-        platform::HttpTransferMetrics observed;
-    };
+    // One request libcurl sent and its answer.
+    struct Hop;
 
     int passDebugToHost(CURL* handle, curl_infotype type, char* data, size_t size) const;
     void observe(curl_infotype type, std::string_view data) noexcept;
@@ -108,5 +89,5 @@ private:
     bool headerReplaced_ = false;
     bool tunnelAnswerPending_ = false;
     unsigned hopsBegun_ = 0;
-    std::optional<Hop> hop_;
+    std::unique_ptr<Hop> hop_;
 };

@@ -20,7 +20,9 @@ namespace {
 // The definitions the rebound slots led to; each is written before any slot leads to its
 // replacement.
 CURL* (*previous_curl_easy_init)() = nullptr;
-CURLcode (*previous_curl_easy_setopt)(CURL*, CURLoption, ...) = nullptr;
+// Declared with an int option: va_start after an enum parameter is undefined behaviour, and the
+// two travel alike.
+CURLcode (*previous_curl_easy_setopt)(CURL*, int, ...) = nullptr;
 CURLcode (*previous_curl_easy_perform)(CURL*) = nullptr;
 void (*previous_curl_easy_reset)(CURL*) = nullptr;
 CURL* (*previous_curl_easy_duphandle)(CURL*) = nullptr;
@@ -62,7 +64,7 @@ ZTCurlOptionArgument readArgument(CURLoption option, va_list arguments)
 
 CURLcode forwardOption(CURL* handle, CURLoption option, const ZTCurlOptionArgument& argument)
 {
-    auto setopt = previous(previous_curl_easy_setopt, &(curl_easy_setopt));
+    auto setopt = previous(previous_curl_easy_setopt, reinterpret_cast<CURLcode (*)(CURL*, int, ...)>(&(curl_easy_setopt)));
     switch (argument.kind) {
     case ZTCurlOptionArgument::Kind::Long: return setopt(handle, option, argument.number);
     case ZTCurlOptionArgument::Kind::Pointer: return setopt(handle, option, argument.pointer);
@@ -72,10 +74,11 @@ CURLcode forwardOption(CURL* handle, CURLoption option, const ZTCurlOptionArgume
     return CURLE_UNKNOWN_OPTION;
 }
 
-CURLcode replacement_curl_easy_setopt(CURL* handle, CURLoption option, ...)
+CURLcode replacement_curl_easy_setopt(CURL* handle, int optionNumber, ...)
 {
+    auto option = static_cast<CURLoption>(optionNumber);
     va_list arguments;
-    va_start(arguments, option);
+    va_start(arguments, optionNumber);
     ZTCurlOptionArgument argument = readArgument(option, arguments);
     va_end(arguments);
     if (ZTHTTPCaptureSwitch::isIdle() || !ZTCurlHostOptions::isRemembered(option))

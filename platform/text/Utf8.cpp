@@ -41,4 +41,38 @@ bool Utf8::isValid(const uint8_t* bytes, size_t count)
     return true;
 }
 
+namespace {
+
+size_t validSequenceLength(const uint8_t* bytes, size_t left)
+{
+    uint8_t lead = bytes[0];
+    size_t length = lead < 0x80 ? 1 : (lead >= 0xC2 && lead <= 0xDF) ? 2 : (lead >= 0xE0 && lead <= 0xEF) ? 3
+                  : (lead >= 0xF0 && lead <= 0xF4) ? 4 : 0;
+    if (length == 0 || length > left)
+        return 0;
+    return Utf8::isValid(bytes, length) ? length : 0;
+}
+
+}  // namespace
+
+std::string Utf8::replacingInvalid(const std::string& text)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    if (isValid(bytes, text.size()))
+        return text;
+    std::string valid;
+    valid.reserve(text.size() + 8);
+    for (size_t at = 0; at < text.size();) {
+        size_t length = validSequenceLength(bytes + at, text.size() - at);
+        if (length == 0) {
+            valid.append("\xEF\xBF\xBD");
+            ++at;
+        } else {
+            valid.append(text, at, length);
+            at += length;
+        }
+    }
+    return valid;
+}
+
 }  // namespace platform

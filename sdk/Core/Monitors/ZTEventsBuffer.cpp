@@ -4,30 +4,72 @@
 
 void ZTEventsBuffer::setCallback(Callback callback)
 {
-    std::lock_guard lock(mutex_);
-    callback_ = std::move(callback);
-    if (!callback_ || events_.empty())
+    std::unique_lock lock(mutex_);
+    callback_ = callback ? std::make_shared<const Callback>(std::move(callback)) : nullptr;
+    if (!callback_ || events_.empty() || delivering_)
         return;
-    std::vector<Event> held(events_.begin(), events_.end());
+    std::vector<Event> held(std::make_move_iterator(events_.begin()), std::make_move_iterator(events_.end()));
     events_.clear();
-    dropping_ = false;
-    callback_(held);
+    deliver(lock, std::move(held));
 }
 
 void ZTEventsBuffer::addEvent(Event event)
 {
-    std::lock_guard lock(mutex_);
-    if (callback_) {
-        callback_({std::move(event)});
+    std::unique_lock lock(mutex_);
+    if (events_.size() >= kMaximumHeldEvents) {
+        bool startsDropping = !dropping_;
+        dropping_ = true;
+        bool keepNewest = !callback_;
+        if (keepNewest) {
+            events_.pop_front();
+            events_.push_back(std::move(event));
+        }
+        lock.unlock();
+        if (startsDropping)
+            logDropping(keepNewest);
         return;
     }
-    if (events_.size() >= kMaximumHeldEvents) {
-        events_.pop_front();
-        if (!dropping_)
-            ZT_LOG(8, "CORE", "Events buffer holds %lu events with no consumer; dropping the oldest", kMaximumHeldEvents);
-        dropping_ = true;
+    if (!callback_ || delivering_) {
+        events_.push_back(std::move(event));
+        return;
     }
-    events_.push_back(std::move(event));
+    std::vector<Event> one;
+    one.push_back(std::move(event));
+    deliver(lock, std::move(one));
+}
+
+// Runs on the thread that found nobody delivering, and hands over until the list is empty or the
+// callback is gone. The lock is released around every call of the callback.
+void ZTEventsBuffer::deliver(std::unique_lock<std::mutex>& lock, std::vector<Event> first)
+{
+    delivering_ = true;
+    std::vector<Event> batch = std::move(first);
+    for (;;) {
+        SharedCallback callback = callback_;
+        lock.unlock();
+        try {
+            (*callback)(batch);
+        } catch (...) {
+            // A consumer that throws loses only the events it was given.
+        }
+        batch.clear();
+        lock.lock();
+        if (events_.empty())
+            dropping_ = false;
+        if (!callback_ || events_.empty())
+            break;
+        batch.push_back(std::move(events_.front()));
+        events_.pop_front();
+    }
+    delivering_ = false;
+}
+
+void ZTEventsBuffer::logDropping(bool newest)
+{
+    if (newest)
+        ZT_LOG(8, "CORE", "Events buffer holds %lu events with no consumer; dropping the oldest", kMaximumHeldEvents);
+    else
+        ZT_LOG(8, "CORE", "Events buffer has %lu events waiting for its consumer; dropping new ones", kMaximumHeldEvents);
 }
 
 size_t ZTEventsBuffer::heldCount() const

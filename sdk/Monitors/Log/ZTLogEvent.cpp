@@ -2,7 +2,9 @@
 
 #include <array>
 
+#include "Monitors/Log/ZTHostLogFilterScope.h"
 #include "Monitors/Log/ZTLogEventSourceType.h"
+#include "platform/text/Utf8.h"
 
 namespace {
 
@@ -12,7 +14,11 @@ constexpr const char* kVerboseName = "verbose";
 }  // namespace
 
 ZTLogEvent::ZTLogEvent(std::string message, ZTLogEventLevel level, std::optional<std::string> tag)
-    : message_(std::move(message)), level_(level), tag_(std::move(tag)), sourceType_(ZTLogEventSourceTypeSystem)
+    : message_(platform::Utf8::replacingInvalid(message)),
+      level_(level),
+      tag_(tag ? std::optional<std::string>(platform::Utf8::replacingInvalid(*tag)) : std::nullopt),
+      sourceType_(ZTLogEventSourceTypeSystem),
+      madeInsideHostFilter_(ZTHostLogFilterScope::isActive())
 {
 }
 

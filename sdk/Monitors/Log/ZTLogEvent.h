@@ -12,6 +12,7 @@ class ZTLogEvent final : public ZTModel<ZTLogEvent, "ZTLogEvent">, public ZTPayl
 public:
     ZTLogEvent() = default;
     // The source type starts as "system"; producers of host-made lines set "user" afterwards.
+    // Message and tag are made valid UTF-8 (U+FFFD for bytes that are not), as the service reads them.
     ZTLogEvent(std::string message, ZTLogEventLevel level, std::optional<std::string> tag);
 
     static ZTEKObjectMapping objectMapping();
@@ -27,10 +28,13 @@ public:
     const std::optional<std::string>& tag() const { return tag_; }
     const std::string& sourceType() const { return sourceType_; }
     void setSourceType(std::string sourceType) { sourceType_ = std::move(sourceType); }
+    // Made while the host's log filter ran on this thread (see ZTHostLogFilterScope).
+    bool madeInsideHostFilter() const { return madeInsideHostFilter_; }
 
 private:
     std::string message_;
     ZTLogEventLevel level_ = 0;
     std::optional<std::string> tag_;
     std::string sourceType_;
+    bool madeInsideHostFilter_ = false;
 };

@@ -6,26 +6,12 @@
 #include "Core/Monitors/ZTMonitorIds.h"
 #include "Monitors/Log/LogInterceptor/ZTLumberjackLogInterceptor.h"
 #include "Monitors/Log/LogInterceptor/ZTStdLogInterceptor.h"
+#include "Monitors/Log/ZTHostLogFilterScope.h"
 #include "Monitors/Log/ZTLogEventSourceType.h"
 #include "Monitors/Log/ZTLogMonitorEvent.h"
 #include "Monitors/Log/ZTZentariLogger.h"
 
 namespace {
-
-// Set while the host's filter runs on this thread. A line the filter logs itself would come back
-// into the filter through the same buffer and recurse without end; such lines are dropped.
-thread_local bool insideHostFilter = false;
-
-class HostFilterScope {
-public:
-    HostFilterScope() : outer_(insideHostFilter) { insideHostFilter = true; }
-    ~HostFilterScope() { insideHostFilter = outer_; }
-    HostFilterScope(const HostFilterScope&) = delete;
-    HostFilterScope& operator=(const HostFilterScope&) = delete;
-
-private:
-    bool outer_;
-};
 
 constexpr ZTLogEventLevel kNeverSentLevel = 1;
 
@@ -113,7 +99,7 @@ ZTEventsBuffer::Callback ZTLogMonitor::externalEventsCallback()
 
 void ZTLogMonitor::sendLogEvent(const std::shared_ptr<const ZTLogEvent>& event)
 {
-    if (insideHostFilter)
+    if (!event || event->madeInsideHostFilter())
         return;
     auto filtered = filterEvent(event);
     if (!filtered)
@@ -128,7 +114,7 @@ std::shared_ptr<const ZTLogEvent> ZTLogMonitor::filterEvent(const std::shared_pt
         return nullptr;
     std::shared_ptr<const ZTSerializable> filtered;
     {
-        HostFilterScope scope;
+        ZTHostLogFilterScope scope;
         filtered = sanitizer()->filterEvent(std::make_shared<ZTLogMonitorEvent>(event->message(), event->level()));
     }
     auto result = std::dynamic_pointer_cast<const ZTLogMonitorEvent>(filtered);

@@ -19,6 +19,9 @@ std::optional<std::string> tagDescription(const platform::Value& tag)
 {
     if (const auto* text = tag.string())
         return *text;
+    // A number is the description the framework's own loggers print for it: its decimal text.
+    if (tag.isNumber())
+        return tag.description();
     auto object = platform::runtime::objectFromValue(tag);
     auto description = platform::runtime::Selector::named("description");
     if (!object || !platform::runtime::respondsToSelector(object, description))

@@ -85,38 +85,6 @@ int saveOnce(std::atomic<int>& saved, int streamFD)
     return fd;
 }
 
-size_t validSequenceLength(const unsigned char* bytes, size_t left)
-{
-    unsigned char lead = bytes[0];
-    size_t length = lead < 0x80 ? 1 : (lead >= 0xC2 && lead <= 0xDF) ? 2 : (lead >= 0xE0 && lead <= 0xEF) ? 3
-                  : (lead >= 0xF0 && lead <= 0xF4) ? 4 : 0;
-    if (length == 0 || length > left)
-        return 0;
-    return platform::Utf8::isValid(bytes, length) ? length : 0;
-}
-
-// A chunk may end inside a character that the next chunk completes; such bytes, like any bytes
-// that are not UTF-8, become U+FFFD so that the rest of the chunk keeps its text.
-std::string replacingInvalidUtf8(const std::string& chunk)
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*>(chunk.data());
-    if (platform::Utf8::isValid(bytes, chunk.size()))
-        return chunk;
-    std::string text;
-    text.reserve(chunk.size() + 8);
-    for (size_t at = 0; at < chunk.size();) {
-        size_t length = validSequenceLength(bytes + at, chunk.size() - at);
-        if (length == 0) {
-            text.append("\xEF\xBF\xBD");
-            ++at;
-        } else {
-            text.append(chunk, at, length);
-            at += length;
-        }
-    }
-    return text;
-}
-
 bool endsWith(const std::string& text, const char* suffix)
 {
     size_t length = std::strlen(suffix);
@@ -249,7 +217,8 @@ std::shared_ptr<const ZTLogEvent> ZTStdLogInterceptor::eventFromChunk(const std:
 {
     if (chunk.empty())
         return nullptr;
-    std::string message = replacingInvalidUtf8(chunk);
+    // A chunk may end inside a character that the next chunk completes; those bytes become U+FFFD too.
+    std::string message = platform::Utf8::replacingInvalid(chunk);
     cutOneTrailingNewline(message);
     return std::make_shared<ZTLogEvent>(std::move(message), kConsoleLineLevel, std::nullopt);
 }

@@ -10,6 +10,7 @@
 #include "Core/ObjectMapping/ZTEKMapper.h"
 #include "Core/ObjectMapping/ZTEKSerializer.h"
 #include "Core/RequestHandling/RequestRouter/ZTRequestRegistry.h"
+#include "tests/support/Gate.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestModels.h"
 #include "tests/support/TestRequests.h"
@@ -135,6 +136,87 @@ TEST(ZTEventsBuffer, ProducersOnManyThreadsLoseNothingAroundTheHandOver)
     for (auto& producer : producers)
         producer.join();
     EXPECT_EQ(delivered.load(), 800);
+}
+
+// The consumer runs outside the buffer's lock: while it is busy another producer's add returns at
+// once, and what it added is delivered after, in order, by the thread that was already delivering.
+TEST(ZTEventsBuffer, AProducerNeverWaitsForABusyConsumerAndOrderIsKept)
+{
+    ZTEventsBuffer buffer;
+    zt::test::Gate consumerMayGoOn, consumerBusy;
+    std::mutex mutex;
+    std::vector<std::string> delivered;
+    buffer.setCallback([&](const auto& events) {
+        for (const auto& name : names(events)) {
+            std::lock_guard lock(mutex);
+            delivered.push_back(name);
+        }
+        if (names(events) == std::vector<std::string>{"a"}) {
+            consumerBusy.open();
+            consumerMayGoOn.wait();
+        }
+    });
+    std::thread first([&] { buffer.addEvent(std::make_shared<zt::test::ZTTestEvent>("a")); });
+    ASSERT_TRUE(consumerBusy.wait());
+
+    zt::test::Gate secondDone;
+    std::thread second([&] {
+        for (const char* name : {"b", "c"})
+            buffer.addEvent(std::make_shared<zt::test::ZTTestEvent>(name));
+        secondDone.open();
+    });
+    bool secondReturnedWhileConsumerBusy = secondDone.wait();
+    consumerMayGoOn.open();
+    first.join();
+    second.join();
+
+    EXPECT_TRUE(secondReturnedWhileConsumerBusy);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(delivered, (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST(ZTEventsBuffer, AConsumerThatAddsToItsOwnBufferGetsTheEventAfterTheCurrentOne)
+{
+    ZTEventsBuffer buffer;
+    std::vector<std::vector<std::string>> calls;
+    buffer.setCallback([&](const auto& events) {
+        calls.push_back(names(events));
+        if (names(events) == std::vector<std::string>{"outer"})
+            buffer.addEvent(std::make_shared<zt::test::ZTTestEvent>("inner"));
+    });
+    buffer.addEvent(std::make_shared<zt::test::ZTTestEvent>("outer"));
+    EXPECT_EQ(calls, (std::vector<std::vector<std::string>>{{"outer"}, {"inner"}}));
+}
+
+// While a delivery runs at most the limit waits; further events are dropped (not the waiting
+// ones), and dropping is logged once until the buffer has drained.
+TEST(ZTEventsBuffer, DropsNewEventsWhileTheLimitWaitsForABusyConsumer)
+{
+    zt::test::LogCapture logs;
+    ZTEventsBuffer buffer;
+    zt::test::Gate consumerMayGoOn, consumerBusy;
+    std::vector<std::string> delivered;
+    buffer.setCallback([&](const auto& events) {
+        for (const auto& name : names(events))
+            delivered.push_back(name);
+        if (delivered.size() == 1) {
+            consumerBusy.open();
+            consumerMayGoOn.wait();
+        }
+    });
+    std::thread consumer([&] { buffer.addEvent(std::make_shared<zt::test::ZTTestEvent>("first")); });
+    ASSERT_TRUE(consumerBusy.wait());
+    for (size_t i = 0; i < ZTEventsBuffer::kMaximumHeldEvents + 20; ++i)
+        buffer.addEvent(std::make_shared<zt::test::ZTTestEvent>(std::to_string(i)));
+    EXPECT_EQ(buffer.heldCount(), ZTEventsBuffer::kMaximumHeldEvents);
+    EXPECT_EQ(logs.countAtLevel(8), 1u);
+    consumerMayGoOn.open();
+    consumer.join();
+
+    ASSERT_EQ(delivered.size(), ZTEventsBuffer::kMaximumHeldEvents + 1);
+    EXPECT_EQ(delivered[1], "0");
+    EXPECT_EQ(delivered.back(), std::to_string(ZTEventsBuffer::kMaximumHeldEvents - 1));
+    EXPECT_EQ(buffer.heldCount(), 0u);
 }
 
 TEST(ZTMonitorsController, ReloadingReplacesTheMonitorAndItsSubscriptions)

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <mutex>
 #include <thread>
 
 #include "Core/Monitors/ZTMonitorsController.h"
@@ -7,12 +10,14 @@
 #include "Core/MessageProcessing/Senders/ZTErrorSender.h"
 #include "Core/RequestHandling/RequestRouter/ZTRequestRegistry.h"
 #include "Core/RequestHandling/RequestRouter/ZTRequestRouter.h"
+#include "Monitors/CustomEvents/ZTExternalEventConverter.h"
 #include "Monitors/Log/LogInterceptor/ZTLumberjackLogInterceptor.h"
 #include "Monitors/Log/LogInterceptor/ZTStdLogInterceptor.h"
 #include "Monitors/Log/ZTLogEventSourceType.h"
 #include "Monitors/Log/ZTLogSanitizer.h"
 #include "Monitors/Log/ZTRLog.h"
 #include "tests/sdk/Monitors/Log/LogMonitorSupport.h"
+#include "tests/support/Gate.h"
 #include "tests/support/TestModels.h"
 
 using platform::Value;
@@ -198,4 +203,85 @@ TEST(ZTLogMonitor, LinesFromManyThreadsAreAllSent)
         thread.join();
     reconfigure.join();
     EXPECT_EQ(f.messages().size(), size_t(kThreads * kLines));
+}
+
+namespace {
+
+enum class HostProducer { LogCall, ReportedEvent };
+
+void produce(HostProducer producer, const LogMonitorFixture& f, const std::string& message)
+{
+    if (producer == HostProducer::LogCall) {
+        ZTRLog(4, "APP", "%s", message.c_str());
+        return;
+    }
+    ZTExternalEventConverter converter;
+    f.monitor->externalBuffer()->addEvent(
+        converter.eventFromExternalRepresentation(ZTExternalEvent("logs", "log", platform::Map{{"message", message}, {"logLevel", 4}})));
+}
+
+// Thread A holds a lock of the host and logs under it; thread B logs first, and the host's filter
+// takes that same lock for B's line. Run in a child process with an alarm: a hang kills it.
+[[noreturn]] void filterTakesTheLockThatAnotherLoggingThreadHolds(HostProducer producer)
+{
+    alarm(20);
+    LogMonitorFixture f(ZTZentariLogger::defaultLogger());
+    std::mutex hostLock;
+    zt::test::Gate filterWaitsForTheLock;
+    f.monitor->setSanitizer(std::make_shared<ZTLogSanitizer>([&](const ZTLogMonitorEvent& event) {
+        if (event.message == "from B") {
+            filterWaitsForTheLock.open();
+            std::lock_guard lock(hostLock);
+        }
+        return std::optional<ZTLogMonitorEvent>(event);
+    }));
+    f.monitor->start();
+
+    zt::test::Gate aHoldsTheLock;
+    std::thread a([&] {
+        std::lock_guard lock(hostLock);
+        aHoldsTheLock.open();
+        filterWaitsForTheLock.wait();
+        produce(producer, f, "from A");
+    });
+    aHoldsTheLock.wait();
+    std::thread b([&] { produce(producer, f, "from B"); });
+    a.join();
+    b.join();
+    bool bothSent = f.sentMessages() == std::vector<std::string>{"from B", "from A"};
+    _exit(bothSent ? 0 : 1);
+}
+
+}  // namespace
+
+TEST(ZTLogMonitor, AHostFilterTakingALockThatALoggingHostThreadHoldsHangsNeitherThread)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (HostProducer producer : {HostProducer::LogCall, HostProducer::ReportedEvent}) {
+        SCOPED_TRACE(int(producer));
+        EXPECT_EXIT(filterTakesTheLockThatAnotherLoggingThreadHolds(producer), ::testing::ExitedWithCode(0), "");
+    }
+}
+
+// The service's reader rejects text that is not UTF-8, whichever producer made the line.
+TEST(ZTLogMonitor, TextThatIsNotUtf8ReachesTheWireWithReplacementCharacters)
+{
+    LogMonitorFixture f(ZTZentariLogger::defaultLogger());
+    f.monitor->start();
+    ZTRLog(4, "T\xFF", "caf\xE9 %s", "ok");
+    ZTExternalEventConverter converter;
+    f.monitor->externalBuffer()->addEvent(converter.eventFromExternalRepresentation(
+        ZTExternalEvent("logs", "log", platform::Map{{"message", "bad \xC3"}, {"tag", "\xC0\xAF"}, {"logLevel", 4}})));
+    ZTLumberjackLogTransformer transformer;
+    f.monitor->sendLogEvent(transformer.logEventFromMessage(ZTDDLogMessage("\xED\xA0\x80x", 4, "a.m", 1, platform::Value(42))));
+    f.monitor->stop();
+
+    auto sent = f.sent();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0]["message"], Value("caf\xEF\xBF\xBD ok"));
+    EXPECT_EQ(sent[0]["tag"], Value("T\xEF\xBF\xBD"));
+    EXPECT_EQ(sent[1]["message"], Value("bad \xEF\xBF\xBD"));
+    EXPECT_EQ(sent[1]["tag"], Value("\xEF\xBF\xBD\xEF\xBF\xBD"));
+    EXPECT_EQ(sent[2]["message"], Value("[a.m:1] \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDx"));
+    EXPECT_EQ(sent[2]["tag"], Value("42"));
 }

@@ -11,38 +11,29 @@ void ZTCommandsBuffer::addCommand(const platform::runtime::Class* commandClass, 
     if (!commandClass)
         return;
     std::lock_guard lock(mutex_);
-    if (callback)
-        commands_[commandClass->name()] = std::move(callback);
-    else
+    if (!callback) {
         commands_.erase(commandClass->name());
-    if (callback_)
-        handOverLocked();
+        return;
+    }
+    commands_[commandClass->name()] = callback;
+    if (callback_) {
+        Callback handOver = callback_;
+        handOver(Commands{{commandClass->name(), std::move(callback)}});
+    }
 }
 
 void ZTCommandsBuffer::setCallback(Callback callback)
 {
     std::lock_guard lock(mutex_);
     callback_ = std::move(callback);
-    if (callback_ && !commands_.empty())
-        handOverLocked();
-}
-
-void ZTCommandsBuffer::clean()
-{
-    std::lock_guard lock(mutex_);
-    commands_.clear();
+    if (!callback_ || commands_.empty())
+        return;
+    Callback handOver = callback_;
+    handOver(commands_);
 }
 
 ZTCommandsBuffer::Commands ZTCommandsBuffer::commands() const
 {
     std::lock_guard lock(mutex_);
     return commands_;
-}
-
-void ZTCommandsBuffer::handOverLocked()
-{
-    Commands handed;
-    handed.swap(commands_);
-    Callback callback = callback_;
-    callback(handed);
 }

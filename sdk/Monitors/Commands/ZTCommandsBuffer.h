@@ -8,8 +8,10 @@
 
 #include "Monitors/Commands/ZTCommand.h"
 
-// Where the host's commands wait, by class name, until a commands monitor takes them. Once a
-// callback is set, it gets what is held and every later command, and the buffer keeps nothing.
+// The host's commands by class name, kept for the life of the process: a commands monitor made
+// later (the host starts "commands" again, or runs with a new configuration) must offer the same
+// commands as the one before it. Setting a callback hands it every command kept; a later command is
+// handed on alone.
 class ZTCommandsBuffer {
 public:
     using Commands = std::map<std::string, ZTCommandCallback>;
@@ -19,17 +21,15 @@ public:
     static const std::shared_ptr<ZTCommandsBuffer>& defaultBuffer();
 
     // Keeps the callback under the class's name, replacing an earlier one (an empty callback
-    // withdraws the entry instead), then hands everything to the callback if one is set. A nil class
-    // has no effect. The callback runs under the buffer's lock, which is re-entrant.
+    // withdraws the entry, for monitors made later), then hands that one command to the callback if
+    // one is set. A nil class has no effect. The callback runs under the buffer's lock, which is
+    // re-entrant.
     void addCommand(const platform::runtime::Class* commandClass, ZTCommandCallback callback);
-    // When the callback is set and commands are held, hands them to it at once.
+    // When the callback is set and commands are kept, hands it all of them at once.
     void setCallback(Callback callback);
-    void clean();
     Commands commands() const;
 
 private:
-    void handOverLocked();
-
     mutable std::recursive_mutex mutex_;
     Commands commands_;
     Callback callback_;

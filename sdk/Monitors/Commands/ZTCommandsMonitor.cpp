@@ -43,14 +43,17 @@ void ZTCommandsMonitor::start()
 {
     ZTMonitor::start();
     registerKeychainCommands();
-    std::weak_ptr<ZTCommandsMonitor> weakSelf = std::static_pointer_cast<ZTCommandsMonitor>(shared_from_this());
-    commandsBuffer_->setCallback([weakSelf](const ZTCommandsBuffer::Commands& commands) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        for (const auto& [className, callback] : commands)
-            if (Class* commandClass = platform::runtime::lookUpClass(className))
-                self->registerCommand(commandClass, callback);
+    // A restart does not announce the host's commands again: they are in the table already.
+    std::call_once(takesBufferedCommands_, [this] {
+        std::weak_ptr<ZTCommandsMonitor> weakSelf = std::static_pointer_cast<ZTCommandsMonitor>(shared_from_this());
+        commandsBuffer_->setCallback([weakSelf](const ZTCommandsBuffer::Commands& commands) {
+            auto self = weakSelf.lock();
+            if (!self)
+                return;
+            for (const auto& [className, callback] : commands)
+                if (Class* commandClass = platform::runtime::lookUpClass(className))
+                    self->registerCommand(commandClass, callback);
+        });
     });
 }
 
@@ -65,12 +68,6 @@ void ZTCommandsMonitor::registerKeychainCommands()
                     ZTDeleteKeychainItemCommand::callbackWithKeychainService(keychain_));
     registerCommand(ZTListKeychainItemsCommand::commandClass(),
                     ZTListKeychainItemsCommand::callbackWithKeychainService(keychain_));
-}
-
-void ZTCommandsMonitor::stop()
-{
-    commandsBuffer_->clean();
-    ZTMonitor::stop();
 }
 
 void ZTCommandsMonitor::registerCommand(Class* commandClass, ZTCommandCallback callback)

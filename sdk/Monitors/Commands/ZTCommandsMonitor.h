@@ -16,8 +16,9 @@
 
 // Runs the host's commands for the service: announces each registered command ("command-added"),
 // lists them, and runs one on request, answering with what the host passes to complete() or with
-// an error when it calls fail(). Commands the host adds before the first start wait in the buffer;
-// the five keychain commands are registered at every start, before them.
+// an error when it calls fail(). The host's commands are kept in the process-wide buffer, which hands
+// them all to each monitor at its first start; the five keychain commands are registered at every
+// start, before them.
 class ZTCommandsMonitor : public ZTMonitor {
 public:
     static constexpr const char* kClassName = "ZTCommandsMonitor";
@@ -30,12 +31,9 @@ public:
     void initWithArguments(const platform::Array& arguments) override;
     void initWithArguments(const platform::Array& arguments, std::shared_ptr<ZTCommandsBuffer> commandsBuffer);
 
-    // Registers the keychain commands, then takes the buffer's commands and from then on each new
-    // one at once.
+    // Registers the keychain commands; the first start also takes the buffer's commands, and from
+    // then on each new one at once, also while the monitor is stopped.
     void start() override;
-    // Empties the buffer; the buffer keeps handing new commands to this monitor, which still
-    // announces them.
-    void stop() override;
 
     // Registers a command under its identifier, replacing one of the same identifier, and announces
     // it; a class that is no command is logged and left out.
@@ -57,4 +55,5 @@ private:
     mutable std::mutex commandsMutex_;
     std::map<std::string, std::shared_ptr<const ZTCommandSubscription>> commands_;
     std::shared_ptr<ZTKeychainService> keychain_;
+    std::once_flag takesBufferedCommands_;
 };

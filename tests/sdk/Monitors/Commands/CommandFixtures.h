@@ -128,11 +128,13 @@ struct RecordingHost {
     std::vector<std::shared_ptr<ZTCommand>> commands;
 };
 
-// A commands monitor with its own buffer, wired to recording senders and to a router, as the
-// monitors controller wires a loaded monitor.
+// A commands monitor with its own buffer (or the given one), wired to recording senders and to a
+// router, as the monitors controller wires a loaded monitor.
 struct WiredMonitor {
-    WiredMonitor()
+    explicit WiredMonitor(std::shared_ptr<ZTCommandsBuffer> sharedBuffer = nullptr)
     {
+        if (sharedBuffer)
+            buffer = std::move(sharedBuffer);
         monitor->initWithArguments({}, buffer);
         monitor->setEventSender(eventSender);
         monitor->setResponseSender(responseSender);

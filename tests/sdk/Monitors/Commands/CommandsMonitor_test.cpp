@@ -146,8 +146,9 @@ TEST(ZTCommandsBuffer, HoldsTheLastCallbackPerClassUntilTheMonitorStarts)
 
     f.monitor->start();
     EXPECT_EQ(f.announced(), afterKeychain({"Other.CommandsTestDeploy"}));
-    EXPECT_TRUE(f.buffer->commands().empty());
+    EXPECT_EQ(f.buffer->commands().size(), 1u) << "the buffer keeps what it handed over";
     f.buffer->addCommand(deployCommandClass(), nullptr);
+    EXPECT_TRUE(f.buffer->commands().empty()) << "a withdrawal counts for monitors made later";
     f.execute("Other", "CommandsTestDeploy", Map{});
     EXPECT_EQ(first.runs(), 0u);
     EXPECT_EQ(second.runs(), 1u) << "a withdrawal after the start has no effect";
@@ -164,7 +165,7 @@ TEST(ZTCommandsMonitor, ACommandAddedWhileStoppedIsRegisteredAndAnnouncedAndARes
     ASSERT_FALSE(f.monitor->isRunning());
 
     f.buffer->addCommand(releaseCommandClass(), host.callback());
-    EXPECT_TRUE(f.buffer->commands().empty()) << "the buffer's callback stays set while stopped";
+    EXPECT_EQ(f.buffer->commands().size(), 2u);
     EXPECT_EQ(f.announced(), afterKeychain({"Other.CommandsTestDeploy", "Release.Ship it"}));
     f.execute("Release", "Ship it", Map{{"dryRun", true}});
     ASSERT_EQ(host.runs(), 1u);
@@ -175,6 +176,34 @@ TEST(ZTCommandsMonitor, ACommandAddedWhileStoppedIsRegisteredAndAnnouncedAndARes
     restarted.insert(restarted.end(), kKeychainCommands.begin(), kKeychainCommands.end());
     EXPECT_EQ(f.announced(), restarted) << "only the keychain commands are registered again";
     EXPECT_EQ(listedIdentifiers(f), sortedWithKeychain({"Other.CommandsTestDeploy", "Release.Ship it"}));
+}
+
+// A monitor made later (the host starts "commands" again, or runs with a new configuration) offers
+// every command the host registered; a command added after that reaches only the new monitor, once.
+TEST(ZTCommandsMonitor, AReplacingMonitorTakesEveryCommandRegisteredBeforeItAndThenOnlyTheNewOnes)
+{
+    WiredMonitor first;
+    RecordingHost host, later;
+    first.buffer->addCommand(deployCommandClass(), host.callback());
+    first.monitor->start();
+    first.buffer->addCommand(releaseCommandClass(), host.callback());
+    first.monitor->stop();
+
+    WiredMonitor second(first.buffer);
+    second.monitor->start();
+    Identifiers announced = second.announced();
+    std::sort(announced.begin(), announced.end());
+    EXPECT_EQ(announced, sortedWithKeychain({"Other.CommandsTestDeploy", "Release.Ship it"}));
+    EXPECT_EQ(listedIdentifiers(second), sortedWithKeychain({"Other.CommandsTestDeploy", "Release.Ship it"}));
+
+    size_t firstAnnounced = first.announced().size();
+    second.buffer->addCommand(deployCommandClass(), later.callback());
+    EXPECT_EQ(second.announced().size(), announced.size() + 1);
+    EXPECT_EQ(second.announced().back(), "Other.CommandsTestDeploy");
+    EXPECT_EQ(first.announced().size(), firstAnnounced);
+    second.execute("Other", "CommandsTestDeploy", Map{});
+    EXPECT_EQ(later.runs(), 1u);
+    EXPECT_EQ(host.runs(), 0u);
 }
 
 TEST(ZTCommandsMonitor, AnswersWhatTheCommandCompletesWithOrAFailure)

@@ -68,19 +68,38 @@ void ZTMixpanelHook::initialised(Object* instance)
     recordStartedEvent();
     Id queue = objectFromValue(valueForKey(instance, "eventsQueue"));
     Class* arrayClass = lookUpClass("NSMutableArray");
-    if (queue && arrayClass && queue->isKindOfClass(arrayClass))
-        installEventsQueueHook(queue.get());
-    else if (instance)
+    if (queue && arrayClass && queue->isKindOfClass(arrayClass) && installEventsQueueHook(queue.get()))
+        return;
+    if (instance)
         installEventHook();
 }
 
-void ZTMixpanelHook::installEventsQueueHook(Object* queue)
+// Every instance's queue is moved into the one queue class, so that each keeps being recorded
+// however many instances the host makes. The class runs the primitives of the first queue's class,
+// so only a queue of that same class can be moved into it.
+bool ZTMixpanelHook::installEventsQueueHook(Object* queue)
 {
-    Class* queueClass = makeQueueClass(queue->getClass());
+    std::lock_guard lock(queueMutex_);
+    Class* current = queue->getClass();
+    Class* queueClass = queueClass_.load(std::memory_order_relaxed);
+    if (queueClass && current == queueClass)
+        return true;
     if (!queueClass) {
-        installEventHook();
-        return;
+        queueClass = makeQueueClass(current);
+        if (!queueClass)
+            return false;
+        replaceQueueAddObject(queueClass);
+        queueSourceClass_ = current;
+        queueClass_.store(queueClass, std::memory_order_release);
     }
+    if (current != queueSourceClass_)
+        return false;
+    queue->setClass(queueClass);
+    return true;
+}
+
+void ZTMixpanelHook::replaceQueueAddObject(Class* queueClass)
+{
     auto weak = weakHook<ZTMixpanelHook>();
     ztr_swizzle_method(Selector::named("addObject:"), queueClass, [weak](Imp previous) {
         return makeImp([weak, previous](Object* self, const Value& event) {
@@ -89,11 +108,10 @@ void ZTMixpanelHook::installEventsQueueHook(Object* queue)
             previous->call<void>(self, event);
         });
     });
-    queue->setClass(queueClass);
 }
 
 // A subclass of NSMutableArray running the queue's own primitives; nullptr when the class exists
-// already (a later instance) or the queue's class lacks a primitive.
+// already or the queue's class lacks a primitive.
 Class* ZTMixpanelHook::makeQueueClass(Class* source)
 {
     ClassBuilder builder(kQueueClassName, lookUpClass("NSMutableArray"));
@@ -110,22 +128,33 @@ Class* ZTMixpanelHook::makeQueueClass(Class* source)
 
 void ZTMixpanelHook::queued(const Value& event) const
 {
-    if (recordsTrackCalls_.load(std::memory_order_acquire))
-        return;
     if (const Map* fields = event.map())
         recordEvent(fields->get("event"), "regular", event);
 }
 
+bool ZTMixpanelHook::queueIsRecorded(Object* instance) const
+{
+    // The getter is the library's code: no lock is held while it runs.
+    Class* queueClass = queueClass_.load(std::memory_order_acquire);
+    if (!queueClass)
+        return false;
+    Id queue = objectFromValue(valueForKey(instance, "eventsQueue"));
+    return queue && queue->getClass() == queueClass;
+}
+
+// For instances whose queue could not be moved into the queue class; an instance whose queue
+// records its events is left to the queue, so that no event is recorded twice.
 void ZTMixpanelHook::installEventHook()
 {
     auto weak = weakHook<ZTMixpanelHook>();
-    bool installed = ztr_swizzle_method(Selector::named("track:properties:"), info()->principalClass(), [weak](Imp previous) {
+    ztr_swizzle_method(Selector::named("track:properties:"), info()->principalClass(), [weak](Imp previous) {
         return makeImp([weak, previous](Object* self, const Value& name, const Value& properties) {
             if (auto hook = weak.lock())
-                safely([&] { hook->recordEvent(name, "regular", properties); });
+                safely([&] {
+                    if (!hook->queueIsRecorded(self))
+                        hook->recordEvent(name, "regular", properties);
+                });
             previous->call<void>(self, name, properties);
         });
     });
-    if (installed)
-        recordsTrackCalls_.store(true, std::memory_order_release);
 }

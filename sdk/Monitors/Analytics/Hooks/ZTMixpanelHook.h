@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 
 #include "Monitors/Analytics/Hooks/ZTAnalyticsLibraryHook.h"
 #include "platform/runtime/Object.h"
@@ -11,10 +12,10 @@
 //                                         bool, bool, bool)  -> credentials, then a started event
 //   ZTRMixpanelQueue -addObject:     void(Value event)  -> "regular", named by the event's "event"
 //   Mixpanel -track:properties:      void(Value name, Value properties)  -> "regular"
-// The first instance's "eventsQueue" (a mutable array) is moved into the run-time class
-// "ZTRMixpanelQueue", whose "addObject:" records each event the library queues. A later instance,
-// or one without such a queue, makes the hook record "track:properties:" of every instance
-// instead; the queue then records no more, so no event is recorded twice.
+// Each instance's "eventsQueue" (a mutable array) is moved into the run-time class
+// "ZTRMixpanelQueue", whose "addObject:" records each event the library queues. An instance without
+// such a queue, or with a queue of another class, makes the hook record "track:properties:" instead,
+// for the instances whose queue does not record.
 class ZTMixpanelHook final : public ZTAnalyticsLibraryHook {
 public:
     static constexpr const char* kQueueClassName = "ZTRMixpanelQueue";
@@ -22,7 +23,8 @@ public:
     ZTMixpanelHook();
 
     void installInitHook();
-    void installEventsQueueHook(platform::runtime::Object* queue);
+    // False when the queue cannot be moved into the queue class.
+    bool installEventsQueueHook(platform::runtime::Object* queue);
     void installEventHook();
 
 protected:
@@ -33,7 +35,11 @@ private:
                       bool trackCrashes, bool automaticPushTracking, bool optOutTrackingByDefault);
     void initialised(platform::runtime::Object* instance);
     void queued(const platform::Value& event) const;
+    bool queueIsRecorded(platform::runtime::Object* instance) const;
+    void replaceQueueAddObject(platform::runtime::Class* queueClass);
     platform::runtime::Class* makeQueueClass(platform::runtime::Class* source);
 
-    std::atomic<bool> recordsTrackCalls_{false};
+    std::mutex queueMutex_;
+    std::atomic<platform::runtime::Class*> queueClass_{nullptr};
+    platform::runtime::Class* queueSourceClass_ = nullptr;
 };

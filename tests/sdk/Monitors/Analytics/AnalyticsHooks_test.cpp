@@ -129,7 +129,7 @@ Id initialisedMixpanel(Class* cls, const Value& token)
 
 }  // namespace
 
-TEST_F(AnalyticsHooks, MixpanelRecordsTheFirstQueueAndAfterASecondInstanceEachTrackCallOnce)
+TEST_F(AnalyticsHooks, MixpanelRecordsTheQueueOfEveryInstanceAndEachEventOnce)
 {
     Class* mixpanel =
         ClassBuilder("Mixpanel", rootClass())
@@ -168,15 +168,21 @@ TEST_F(AnalyticsHooks, MixpanelRecordsTheFirstQueueAndAfterASecondInstanceEachTr
     EXPECT_EQ(unrelated->className(), "__NSArrayM");
     EXPECT_EQ(unrelated->count(), 1u);
 
+    // A second instance: both queues record, each event once, also one put straight into a queue.
     Id second = initialisedMixpanel(mixpanel, Value());
     EXPECT_EQ(takeEvents().size(), 1u);
-    EXPECT_EQ(static_cast<FakeMixpanel*>(second.get())->queue->className(), "__NSArrayM");
+    auto* secondQueue = static_cast<FakeMixpanel*>(second.get())->queue.get();
+    EXPECT_EQ(secondQueue->className(), "ZTRMixpanelQueue");
     msgSend<void>(first, track, Value("A"), Value());
     msgSend<void>(second, track, Value("B"), Value());
-    EXPECT_EQ(takeEvents(), (Events{event("mixpanelanalytics", "A", "regular", Value::null()),
-                                    event("mixpanelanalytics", "B", "regular", Value::null())}));
+    firstQueue->addObject(Map{{"event", "straight"}});
+    EXPECT_EQ(takeEvents(), (Events{event("mixpanelanalytics", "A", "regular", Map{{"event", "A"}, {"properties", Value::null()}}),
+                                    event("mixpanelanalytics", "B", "regular", Map{{"event", "B"}, {"properties", Value::null()}}),
+                                    event("mixpanelanalytics", "straight", "regular", Map{{"event", "straight"}})}));
     EXPECT_EQ(takeCalls(), (Calls{"init tok-1 60 yny", "track Open", "init nil 60 yny", "track A", "track B"}));
-    EXPECT_EQ(firstQueue->count(), 3u);
+    EXPECT_EQ(firstQueue->count(), 4u);
+    EXPECT_EQ(secondQueue->count(), 1u);
+    EXPECT_EQ(mixpanel->ownMethod(Selector::named("ztr_track:properties:")), nullptr);
 }
 
 TEST_F(AnalyticsHooks, FlurryStartsOnlyWithAnAgentVersionAndTypesTimedEvents)

@@ -36,7 +36,7 @@ void ZTNotificationCenterMonitor::start()
 
 void ZTNotificationCenterMonitor::stop()
 {
-    observer_->setCallback([](const std::vector<ZTEventsBuffer::Event>&) {});
+    observer_->setCallback(nullptr);
     ZTMonitor::stop();
 }
 

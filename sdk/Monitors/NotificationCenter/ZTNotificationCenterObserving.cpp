@@ -1,10 +1,12 @@
 #include "Monitors/NotificationCenter/ZTNotificationCenterObserving.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 #include "Core/Environment/ZTEnvironment.h"
 #include "Core/Utilities/ZTCallStack.h"
+#include "Core/Utilities/ZTPendingWorkLimit.h"
 #include "Core/Utilities/ZTSwizzleSelector.h"
 #include "Monitors/NotificationCenter/ZTNotificationsFilter.h"
 #include "Monitors/NotificationCenter/ZTNotificationsObserver.h"
@@ -28,6 +30,25 @@ std::atomic<const std::shared_ptr<platform::DispatchQueue>*>& queueSlot()
 {
     static std::atomic<const std::shared_ptr<platform::DispatchQueue>*> slot{nullptr};
     return slot;
+}
+
+ZTPendingWorkLimit& pendingLimit()
+{
+    // Never destroyed: hooks may report during the host's exit.
+    static auto* limit = new ZTPendingWorkLimit(ZTNotificationCenterObserving::kMaximumPendingEvents, "NOTIFICATIONS-MONITOR");
+    return *limit;
+}
+
+// Queues one event's making on the processing queue, within the pending limit.
+void makeOnProcessingQueue(std::function<void()> make)
+{
+    auto queue = ZTNotificationCenterObserving::processingQueue();
+    if (!queue || !pendingLimit().tryEnter())
+        return;
+    queue->async([make = std::move(make)] {
+        make();
+        pendingLimit().leave();
+    });
 }
 
 
@@ -62,12 +83,9 @@ void reportSubscription(Object* center, const Name& name, const Id& observer, Se
 {
     if (ZTNotificationCenterObserving::shouldSkip(name))
         return;
-    auto queue = ZTNotificationCenterObserving::processingQueue();
-    if (!queue)
-        return;
     std::weak_ptr<Object> weakCenter = center->retain();
-    queue->async([weakCenter, name, subscriber = classNameOf(observer), selectorText = selectorName(selector),
-                        sender = classNameOf(object)] {
+    makeOnProcessingQueue([weakCenter, name, subscriber = classNameOf(observer), selectorText = selectorName(selector),
+                           sender = classNameOf(object)] {
         auto event = std::make_shared<ZTNotificationSubscription>(name, subscriber, selectorText, sender);
         ZTNotificationsObserver::defaultObserver()->trackSubscription(event, weakCenter.lock());
     });
@@ -190,12 +208,9 @@ void ZTNotificationCenterObserving::postNotificationWithName(const Id& center, c
                                                             const std::optional<platform::Map>& userInfo,
                                                             std::vector<uintptr_t> callStack)
 {
-    auto queue = processingQueue();
-    if (!queue)
-        return;
     std::string objectClass = object ? object->className() : "nil";
     std::weak_ptr<Object> weakCenter = center;
-    queue->async([weakCenter, name, objectClass = std::move(objectClass), userInfo, callStack = std::move(callStack)] {
+    makeOnProcessingQueue([weakCenter, name, objectClass = std::move(objectClass), userInfo, callStack = std::move(callStack)] {
         std::vector<std::string> lines =
             platform::CallStackSymbols::lines(platform::runtime::DispatchFrames::withoutDispatch(callStack));
         if (!lines.empty())
@@ -208,5 +223,10 @@ void ZTNotificationCenterObserving::postNotificationWithName(const Id& center, c
 
 bool ZTNotificationCenterObserving::shouldSkip(const std::optional<std::string>& name)
 {
-    return ZTNotificationsFilter::isBlocked(name);
+    return !ZTNotificationsObserver::defaultObserver()->hasConsumer() || ZTNotificationsFilter::isBlocked(name);
+}
+
+size_t ZTNotificationCenterObserving::pendingEvents()
+{
+    return pendingLimit().pending();
 }

@@ -13,10 +13,12 @@
 // The hooks on the platform's notification center: six of its methods exchanged for replacements
 // that call through first and then report subscriptions, removals and posts to the shared
 // ZTNotificationsObserver. Subscriptions and posts are made into events on one background queue,
-// in the order they happened; removals on the calling thread.
+// in the order they happened; removals on the calling thread. Nothing is captured while the monitor
+// has no consumer set, and at most kMaximumPendingEvents wait on the queue.
 class ZTNotificationCenterObserving {
 public:
     static constexpr const char* kProcessingQueueLabel = "com.zentari.notificationMonitor.processingQueue";
+    static constexpr size_t kMaximumPendingEvents = 10000;
 
     // Once per process, and only when injection is allowed; the hooks are never removed.
     static void installHooks();
@@ -28,5 +30,8 @@ public:
     static void postNotificationWithName(const platform::runtime::Id& center, const std::string& name,
                                          const platform::runtime::Id& object, const std::optional<platform::Map>& userInfo,
                                          std::vector<uintptr_t> callStack);
+    // Whether a hook reports nothing: no consumer is set, or the name is blocked.
     static bool shouldSkip(const std::optional<std::string>& name);
+    // Subscriptions and posts queued and not yet made into events.
+    static size_t pendingEvents();
 };

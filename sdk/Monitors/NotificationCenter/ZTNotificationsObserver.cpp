@@ -14,6 +14,9 @@ ZTNotificationsObserver::ZTNotificationsObserver(std::shared_ptr<ZTEventsBuffer>
 
 void ZTNotificationsObserver::setCallback(ZTEventsBuffer::Callback callback)
 {
+    hasConsumer_.store(bool(callback), std::memory_order_release);
+    if (!callback)
+        callback = [](const std::vector<ZTEventsBuffer::Event>&) {};
     eventBuffer_->setCallback(std::move(callback));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "Core/Monitors/ZTEventsBuffer.h"
@@ -8,15 +9,18 @@
 #include "Monitors/NotificationCenter/ZTNotificationSubscription.h"
 #include "platform/runtime/Object.h"
 
-// Where the notification hooks hand their events: kept in a buffer until the monitor takes them,
-// and only when they come from the default center.
+// Where the notification hooks hand their events, when they come from the default center. The
+// hooks capture only while a consumer is set; events still on their way when it is removed are
+// dropped.
 class ZTNotificationsObserver {
 public:
     static const std::shared_ptr<ZTNotificationsObserver>& defaultObserver();
 
     explicit ZTNotificationsObserver(std::shared_ptr<ZTEventsBuffer> buffer);
 
+    // An empty callback removes the consumer.
     void setCallback(ZTEventsBuffer::Callback callback);
+    bool hasConsumer() const { return hasConsumer_.load(std::memory_order_acquire); }
 
     void trackSubscription(const std::shared_ptr<ZTNotificationSubscription>& event, const platform::runtime::Id& sender);
     void trackRemoval(const std::shared_ptr<ZTNotificationRemoval>& event, const platform::runtime::Id& sender);
@@ -29,4 +33,5 @@ public:
 
 private:
     std::shared_ptr<ZTEventsBuffer> eventBuffer_;
+    std::atomic<bool> hasConsumer_{false};
 };

@@ -7,6 +7,9 @@
 #include "tests/sdk/Monitors/NotificationCenter/NotificationFixture.h"
 #include "platform/runtime/MessageSend.h"
 #include "platform/runtime/MutableArray.h"
+#include "Core/Utilities/ZTCounter.h"
+#include "tests/support/Gate.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestRequests.h"
 
 using platform::Array;
@@ -249,6 +252,52 @@ TEST(ZTNotificationCenterMonitor, BlockedNamesOtherCentersAndAStoppedMonitorRepo
     EXPECT_EQ(posts[0]["notification"]["name"], Value("AfterRestart"));
     EXPECT_TRUE(f.events("notification-subscription-added").empty());
     EXPECT_TRUE(f.events("notification-subscription-removed").empty());
+}
+
+// With no consumer the hooks take no call stack and queue nothing: every event made draws a number
+// from the process-wide counter, which therefore must not move.
+TEST(ZTNotificationCenterMonitor, AStoppedMonitorCapturesNothingOfManyPosts)
+{
+    NotificationMonitorFixture f;
+    f.controller->stopMonitor("notification-center");
+    int32_t counterBefore = ZTCounter::sharedValue();
+    for (int i = 0; i < 100000; ++i)
+        f.center->postNotificationName("WhileStopped", nullptr);
+    EXPECT_EQ(ZTNotificationCenterObserving::pendingEvents(), 0u);
+    NotificationMonitorFixture::drainProcessingQueue();
+    EXPECT_EQ(ZTCounter::sharedValue(), counterBefore);
+
+    f.controller->startMonitor("notification-center");
+    f.center->postNotificationName("AfterRestart", nullptr);
+    auto posts = f.events("notification-posted");
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0]["notification"]["name"], Value("AfterRestart"));
+}
+
+// A consumer that does not keep up: the posts beyond the limit are dropped, with one warning.
+TEST(ZTNotificationCenterMonitor, PostsBeyondThePendingLimitAreDroppedWithOneWarning)
+{
+    NotificationMonitorFixture f;
+    zt::test::LogCapture logs;
+    zt::test::Gate consumerBusy, consumerMayGoOn;
+    std::atomic<size_t> delivered{0};
+    ZTNotificationsObserver::defaultObserver()->setCallback([&](const std::vector<ZTEventsBuffer::Event>& events) {
+        consumerBusy.open();
+        consumerMayGoOn.wait(std::chrono::seconds(120));
+        delivered += events.size();
+    });
+    f.center->postNotificationName("First", nullptr);
+    ASSERT_TRUE(consumerBusy.wait());
+    constexpr size_t kLimit = ZTNotificationCenterObserving::kMaximumPendingEvents;
+    for (size_t i = 0; i < kLimit + 50; ++i)
+        f.center->postNotificationName("Flood", nullptr);
+    EXPECT_EQ(ZTNotificationCenterObserving::pendingEvents(), kLimit);
+    EXPECT_EQ(logs.countAtLevel(8), 1u);
+
+    consumerMayGoOn.open();
+    NotificationMonitorFixture::drainProcessingQueue();
+    EXPECT_EQ(delivered.load(), kLimit);
+    EXPECT_EQ(ZTNotificationCenterObserving::pendingEvents(), 0u);
 }
 
 TEST(ZTNotificationCenterMonitor, PostsFromManyThreadsArriveOnceEachInOrderTheyWereMade)

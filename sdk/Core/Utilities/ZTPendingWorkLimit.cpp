@@ -1,0 +1,19 @@
+#include "Core/Utilities/ZTPendingWorkLimit.h"
+
+#include "Core/Environment/Logger/ZTLogger.h"
+
+bool ZTPendingWorkLimit::tryEnter()
+{
+    if (pending_.fetch_add(1, std::memory_order_acq_rel) < limit_)
+        return true;
+    leave();
+    if (!refusing_.exchange(true, std::memory_order_acq_rel))
+        ZT_LOG(8, tag_, "%lu items wait to be processed; dropping new ones", limit_);
+    return false;
+}
+
+void ZTPendingWorkLimit::leave()
+{
+    if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        refusing_.store(false, std::memory_order_release);
+}

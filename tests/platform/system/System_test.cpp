@@ -5,6 +5,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include "platform/dispatch/ManualDispatchClock.h"
 #include "platform/system/Bundle.h"
 #include "platform/system/Console.h"
 #include "platform/system/Digest.h"
@@ -75,6 +76,62 @@ TEST(Bundle, ReadsInfoPlistBesideTheExecutableFolderAndFindsResources)
     EXPECT_TRUE(platform::Bundle(dir.file("nowhere")).infoDictionary().empty());
 }
 
+namespace {
+
+platform::Value storedValue(const std::string& path, const std::string& key)
+{
+    auto stored = platform::PropertyList::readFile(path);
+    return stored ? (*stored)[key] : platform::Value();
+}
+
+}  // namespace
+
+// Writes stay in memory; one flush, an interval after the first unsaved write, writes them all.
+TEST(UserDefaults, WritesReachTheFileByOneFlushAnIntervalAfterTheFirstUnsavedWrite)
+{
+    zt::test::TempDir dir;
+    auto clock = std::make_shared<platform::ManualDispatchClock>();
+    auto queue = platform::DispatchQueue::serial("test.defaults-flush", {.clock = clock});
+    auto defaults = std::make_shared<platform::UserDefaults>("Suite", dir.file("Suite.plist"), queue, std::chrono::seconds(1));
+
+    defaults->setObject("first", 1);
+    clock->advance(std::chrono::milliseconds(500));
+    defaults->setObject("second", 2);
+    EXPECT_TRUE(defaults->hasUnsavedChanges());
+    EXPECT_TRUE(storedValue(defaults->filePath(), "first").isAbsent());
+    clock->advance(std::chrono::milliseconds(499));
+    EXPECT_TRUE(storedValue(defaults->filePath(), "first").isAbsent());
+    clock->advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(storedValue(defaults->filePath(), "first"), Value(1));
+    EXPECT_EQ(storedValue(defaults->filePath(), "second"), Value(2));
+    EXPECT_FALSE(defaults->hasUnsavedChanges());
+
+    defaults->removeObjectForKey("first");
+    EXPECT_EQ(storedValue(defaults->filePath(), "first"), Value(1));
+    ASSERT_TRUE(defaults->synchronize());
+    EXPECT_TRUE(storedValue(defaults->filePath(), "first").isAbsent());
+    EXPECT_FALSE(defaults->hasUnsavedChanges());
+}
+
+// A host that writes and exits at once, before any flush fell due, loses nothing. The suite is
+// never released, so only the flush at exit can write it.
+TEST(UserDefaults, ANormalExitWritesWhatNoFlushWroteYet)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The re-executed child names the file after its parent, the test process.
+    auto pathFor = [](pid_t testProcess) { return ::testing::TempDir() + "zt-exit-flush-" + std::to_string(testProcess) + ".plist"; };
+    EXPECT_EXIT(
+        {
+            auto* defaults = new std::shared_ptr<platform::UserDefaults>(
+                std::make_shared<platform::UserDefaults>("Exiting", pathFor(getppid())));
+            (*defaults)->setObject("written", "just before exit");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(storedValue(pathFor(getpid()), "written"), Value("just before exit"));
+    std::remove(pathFor(getpid()).c_str());
+}
+
 TEST(UserDefaults, PersistsValuesPrivatelyAndSharesOneInstancePerSuite)
 {
     zt::test::TempDir dir;
@@ -87,6 +144,7 @@ TEST(UserDefaults, PersistsValuesPrivatelyAndSharesOneInstancePerSuite)
         defaults->setObject("when", platform::Date::fromMicroseconds(1700000000000000));
         defaults->setObject("gone", true);
         defaults->removeObjectForKey("gone");
+        ASSERT_TRUE(defaults->synchronize());
 
         struct stat info{};
         ASSERT_EQ(stat(defaults->filePath().c_str(), &info), 0);

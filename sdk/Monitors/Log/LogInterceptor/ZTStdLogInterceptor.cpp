@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,6 +16,7 @@
 
 #include "Core/Diagnostics/ZTExceptionHandler.h"
 #include "Core/Environment/Logger/ZTLogger.h"
+#include "Monitors/Log/LogInterceptor/ZTFatalSignalDrain.h"
 #include "platform/text/Utf8.h"
 
 namespace {
@@ -263,6 +265,7 @@ void ZTStdLogInterceptor::startCapturing()
     }
     wakeWriteFD_ = wake[1];
     state.capturing = this;
+    ZTFatalSignalDrain::arm(stdout_.readFD, savedOut, stderr_.readFD, savedErr);
     static std::once_flag exitHandler;
     std::call_once(exitHandler, [] { std::atexit(endCaptureAtExit); });
 }
@@ -288,9 +291,15 @@ ZTStdLogInterceptor::Redirection ZTStdLogInterceptor::redirect(int streamFD, int
     return {streamFD, fds[0]};
 }
 
+// Only while the stream still writes into our pipe: a host that pointed it elsewhere meanwhile (its
+// own log file) keeps its choice. Both ends of a pipe are the same inode.
 void ZTStdLogInterceptor::restore(const Redirection& redirection, int savedFD)
 {
     if (redirection.readFD < 0)
+        return;
+    struct stat stream{}, pipe{};
+    if (fstat(redirection.streamFD, &stream) != 0 || fstat(redirection.readFD, &pipe) != 0 || stream.st_dev != pipe.st_dev ||
+        stream.st_ino != pipe.st_ino)
         return;
     while (dup2(savedFD, redirection.streamFD) < 0 && errno == EINTR) {
     }
@@ -311,6 +320,7 @@ void ZTStdLogInterceptor::stopCapturing()
     writeAll(wakeWriteFD_, &wake, 1);
     if (reader_.joinable())
         reader_.join();
+    ZTFatalSignalDrain::disarm();
     closeIfOpen(wakeWriteFD_);
     closeIfOpen(stdout_.readFD);
     closeIfOpen(stderr_.readFD);
@@ -347,9 +357,12 @@ void ZTStdLogInterceptor::readUntilDrained(Redirection out, Redirection err, int
         for (size_t i = 0; i < 2; ++i) {
             if (!streams[i].open || fds[i].revents == 0)
                 continue;
+            ZTFatalSignalDrain::beginEcho();
             ssize_t n = ::read(streams[i].readFD, chunk.data(), chunk.size());
-            if (n > 0) {
+            if (n > 0)
                 writeAll(streams[i].echoFD, chunk.data(), static_cast<size_t>(n));
+            ZTFatalSignalDrain::endEcho();
+            if (n > 0) {
                 processData(chunk.substr(0, static_cast<size_t>(n)));
             } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
                 streams[i].open = false;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -6,6 +7,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -354,6 +358,71 @@ void sdkConsoleOutputStaysOutOfTheCapture()
 TEST_F(StdLogInterceptorCaptureTest, TheSdksOwnConsoleOutputIsNeverCaptured)
 {
     EXPECT_EXIT(sdkConsoleOutputStaysOutOfTheCapture(), ::testing::ExitedWithCode(0), "");
+}
+
+// The host points fd 1 at its own file while the capture runs; the stop leaves it there.
+void hostRedirectsStdoutDuringCapture()
+{
+    ChildProcess child;
+    ConsoleFile terminal(STDOUT_FILENO);
+    EventRecorder recorder;
+    auto interceptor = std::make_shared<ZTStdLogInterceptor>(recorder.callback());
+    interceptor->start();
+    writeAll(STDOUT_FILENO, "captured\n");
+    child.check(recorder.waitForCount(1), "captured line");
+
+    ConsoleFile hostLog(STDOUT_FILENO);
+    writeAll(STDOUT_FILENO, "into the host's log\n");
+    interceptor->stop();
+    writeAll(STDOUT_FILENO, "after the stop\n");
+
+    child.check(hostLog.isStreamTarget(), "fd 1 still writes into the host's file");
+    child.check(hostLog.contents() == "into the host's log\nafter the stop\n", "host's file: " + hostLog.contents());
+    child.check(terminal.contents() == "captured\n", "terminal: " + terminal.contents());
+    child.pass();
+}
+
+TEST_F(StdLogInterceptorCaptureTest, StopLeavesADescriptorTheHostPointedElsewhereDuringCapture)
+{
+    EXPECT_EXIT(hostRedirectsStdoutDuringCapture(), ::testing::ExitedWithCode(0), "");
+}
+
+// The re-executed child names its stdout file after its parent, the test process.
+std::string abortingChildStdoutPath(pid_t testProcess)
+{
+    return ::testing::TempDir() + "zt-abort-stdout-" + std::to_string(testProcess);
+}
+
+constexpr int kLinesBeforeAbort = 300;
+
+// Writes to both streams while they are captured and aborts straight after the last write, as a
+// failed assertion does.
+[[noreturn]] void abortWhileCaptured()
+{
+    std::fflush(stdout);
+    int file = open(abortingChildStdoutPath(getppid()).c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
+    dup2(file, STDOUT_FILENO);
+    close(file);
+    auto interceptor = std::make_shared<ZTStdLogInterceptor>(nullptr);
+    interceptor->start();
+    for (int i = 0; i < kLinesBeforeAbort; ++i)
+        writeAll(STDOUT_FILENO, numberedLine(i));
+    writeAll(STDERR_FILENO, "last words on stderr\n");
+    std::abort();
+}
+
+TEST_F(StdLogInterceptorCaptureTest, AHostThatAbortsWhileCapturedLosesNoneOfItsOutput)
+{
+    EXPECT_DEATH(abortWhileCaptured(), "last words on stderr");
+    std::ifstream written(abortingChildStdoutPath(getpid()), std::ios::binary);
+    std::stringstream contents;
+    contents << written.rdbuf();
+    std::string expected;
+    for (int i = 0; i < kLinesBeforeAbort; ++i)
+        expected += numberedLine(i);
+    EXPECT_EQ(contents.str().size(), expected.size());
+    EXPECT_TRUE(contents.str() == expected);
+    std::remove(abortingChildStdoutPath(getpid()).c_str());
 }
 
 // Tells a waiting test when the monitor sent something.

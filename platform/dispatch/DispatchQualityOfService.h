@@ -2,9 +2,9 @@
 
 namespace platform {
 
-// How urgent a queue's work is. Kept with the queue for the record, and not acted on: every queue runs
-// on the one worker pool at the process's own priority. (A nice value would be inherited by every
-// thread that a low-priority worker starts, and an unprivileged thread can never lower it back.)
+// How urgent a queue's work is. Background queues run on threads of a raised nice value
+// (DispatchWorkerPool::background()); every other class is kept for the record and runs at the
+// process's own priority.
 enum class DispatchQualityOfService {
     UserInteractive,
     UserInitiated,

@@ -58,7 +58,9 @@ DispatchQueue::DispatchQueue(std::string label, bool serial, Options options, Di
 
 std::shared_ptr<DispatchQueue> DispatchQueue::make(std::string label, bool serial, Options options)
 {
-    return std::shared_ptr<DispatchQueue>(new DispatchQueue(std::move(label), serial, std::move(options), DispatchWorkerPool::shared()));
+    DispatchWorkerPool& pool =
+        options.qos == DispatchQualityOfService::Background ? DispatchWorkerPool::background() : DispatchWorkerPool::shared();
+    return std::shared_ptr<DispatchQueue>(new DispatchQueue(std::move(label), serial, std::move(options), pool));
 }
 
 std::shared_ptr<DispatchQueue> DispatchQueue::serial(std::string label)

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/DispatchWorkerPool.h"
 #include "platform/dispatch/ManualDispatchClock.h"
 #include "tests/support/Gate.h"
 #include "tests/support/WaitUntil.h"
@@ -310,4 +314,60 @@ TEST(DispatchQueue, ManyThreadsHandingWorkToQueuesThatSyncWithEachOther)
     b->sync([] {});
     a->sync([&] { EXPECT_EQ(onA, 450 * 3); });
     b->sync([&] { EXPECT_EQ(onB, 450 * 2); });
+}
+
+namespace {
+
+int threadNiceValue()
+{
+    return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+}
+
+}  // namespace
+
+// Background work runs at a raised nice value; work it hands to other queues does not inherit it,
+// also on threads that had to be started for that work while every other thread was busy. In a
+// fresh process (a re-executed child), so that no idle thread of earlier tests takes the work.
+[[noreturn]] void backgroundWorkAndWhatItStarts()
+{
+    const int processNice = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+    auto background = DispatchQueue::serial(
+        "test.background", {.qos = platform::DispatchQualityOfService::Background, .relativePriority = 0, .clock = nullptr});
+    auto normal = DispatchQueue::concurrent("test.normal");
+    constexpr int kNormalBlocks = 8;
+    std::mutex mutex;
+    std::vector<int> normalNiceValues;
+    int backgroundNice = 0;
+    Gate allRunning, release, backgroundDone;
+    std::atomic<int> running{0};
+    background->async([&] {
+        backgroundNice = threadNiceValue();
+        // Each block waits until all run at once, so the pool must start threads for them here.
+        for (int i = 0; i < kNormalBlocks; ++i)
+            normal->async([&] {
+                {
+                    std::lock_guard lock(mutex);
+                    normalNiceValues.push_back(threadNiceValue());
+                }
+                if (++running == kNormalBlocks)
+                    allRunning.open();
+                release.wait();
+            });
+        backgroundDone.open();
+    });
+    bool ran = backgroundDone.wait() && allRunning.wait();
+    release.open();
+    std::lock_guard lock(mutex);
+    bool lowered = backgroundNice == std::min(19, processNice + platform::DispatchWorkerPool::kBackgroundNiceIncrement) &&
+                   backgroundNice == platform::DispatchWorkerPool::backgroundNiceValue();
+    bool othersAtProcessPriority = normalNiceValues.size() == size_t(kNormalBlocks) &&
+                                   std::all_of(normalNiceValues.begin(), normalNiceValues.end(),
+                                               [&](int nice) { return nice == processNice; });
+    _exit(ran && lowered && othersAtProcessPriority ? 0 : 1);
+}
+
+TEST(DispatchQueue, BackgroundBlocksRunLoweredAndWhatTheyStartRunsAtTheProcessPriority)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(backgroundWorkAndWhatItStarts(), ::testing::ExitedWithCode(0), "");
 }

@@ -280,7 +280,8 @@ void startStopStart()
     interceptor->stop();
 
     child.check(out.isStreamTarget(), "restored after the last stop");
-    child.check(recorder.messages() == std::vector<std::string>{"one", "two", "three"}, "only captured lines");
+    child.check(recorder.messages() == std::vector<std::string>{"one", "two", "three"},
+                "only captured lines: " + recorder.joinedMessages());
     child.check(out.contents() == "one\nbetween\ntwo\nthree\n", "console: " + out.contents());
     child.pass();
 }

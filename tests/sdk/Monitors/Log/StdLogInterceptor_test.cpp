@@ -259,22 +259,24 @@ void startStopStart()
     EventRecorder recorder;
     auto interceptor = std::make_shared<ZTStdLogInterceptor>(recorder.callback());
 
+    // One write per line: a printf of a plain line becomes puts, which writes the line and its newline
+    // separately on an unbuffered stream, and the reader may see them as two chunks.
     interceptor->start();
     int savedAtFirstStart = ZTStdLogInterceptor::originalStdoutFD();
     child.check(savedAtFirstStart > STDERR_FILENO, "saved copy above the standard descriptors");
-    std::printf("one\n");
+    writeAll(STDOUT_FILENO, "one\n");
     child.check(recorder.waitForCount(1), "first event");
     interceptor->stop();
     child.check(out.isStreamTarget(), "restored after the first stop");
 
-    std::printf("between\n");
+    writeAll(STDOUT_FILENO, "between\n");
 
     interceptor->start();
     child.check(ZTStdLogInterceptor::originalStdoutFD() == savedAtFirstStart, "nothing saved again");
-    std::printf("two\n");
+    writeAll(STDOUT_FILENO, "two\n");
     child.check(recorder.waitForCount(2), "second event");
     interceptor->start();
-    std::printf("three\n");
+    writeAll(STDOUT_FILENO, "three\n");
     child.check(recorder.waitForCount(3), "event after a start while started");
     interceptor->stop();
     interceptor->stop();

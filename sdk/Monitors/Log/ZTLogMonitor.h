@@ -13,7 +13,8 @@
 // Streams the host's log lines as "log" events. Its sources (the console capture, the logging framework and the host's ZTRLog calls) and
 // host-reported "log" events in its external buffer all go through one path: the source-type and
 // level check, then the host's log filter (the monitor's sanitizer), then the event sender.
-// Everything runs on the thread that produced the line.
+// Everything runs on the thread that produced the line, or, for lines that came while another
+// thread was delivering from the same buffer, on that thread.
 class ZTLogMonitor : public ZTMonitor {
 public:
     static constexpr const char* kClassName = "ZTLogMonitor";

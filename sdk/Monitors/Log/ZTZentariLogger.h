@@ -26,7 +26,7 @@ public:
     void stop() override;
     bool isStarted() const { return started_.load(); }
     LogCallback logCallback() const override;
-    // The buffer hands the callback every held line, then each new one, under its own lock.
+    // The buffer hands the callback every held line, then each new one, in order, outside its lock.
     void setLogCallback(LogCallback callback) override;
 
 private:

@@ -8,7 +8,7 @@
 #include "Monitors/HTTP/Model/ZTHTTPTaskMetrics.h"
 #include "platform/http/CurlTransferInfo.h"
 #include "platform/http/URLError.h"
-#include "platform/system/Uuid.h"
+#include "Monitors/HTTP/ZTHTTPRequestID.h"
 
 namespace {
 
@@ -233,7 +233,7 @@ ZTCurlExchange::Hop& ZTCurlExchange::beginHop()
 {
     hop_ = std::make_unique<Hop>();
     ++hopsBegun_;
-    hop_->id = platform::Uuid::randomString();
+    hop_->id = ZTHTTPRequestID::next();
     hop_->start = Clock::now();
     hop_->startWallNanoseconds = wallNanosecondsNow();
     hop_->request.url = textInfo(handle_, CURLINFO_EFFECTIVE_URL);

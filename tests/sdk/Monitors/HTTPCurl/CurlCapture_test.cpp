@@ -74,6 +74,7 @@ TEST_F(CurlCaptureTest, AnEasyGetArrivesAsRequestAndResponseWithTheirFields)
     EXPECT_TRUE(exchange.request["body"].isNil());
     EXPECT_EQ(exchange.request["size"].uint64(), 0u);
     EXPECT_EQ(text(exchange.request["uid"]).size(), 36u);
+    EXPECT_EQ(text(exchange.request["uid"])[14], '1');
 
     const Value& response = exchange.response;
     EXPECT_EQ(response["code"].uint64(), 200u);

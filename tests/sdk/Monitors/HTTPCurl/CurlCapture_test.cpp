@@ -10,6 +10,8 @@
 #include "Monitors/HTTP/Curl/ZTCurlHooks.h"
 #include "Monitors/HTTP/ZTHTTPCaptureSwitch.h"
 #include "tests/sdk/Monitors/HTTPCurl/CurlCaptureFixture.h"
+#include "tests/support/TestCertificates.h"
+#include "Core/Protocol/MessageCodec/ZTMessage.h"
 
 using platform::Value;
 using zt::test::bytesOf;
@@ -308,6 +310,38 @@ TEST_F(CurlCaptureTest, AReusedHandleGivesOneExchangePerTransferAndNothingIsKept
     EXPECT_EQ(ZTCurlHandleRegistry::shared().count(), trackedBefore);
 }
 
+// A copy made while the transfer runs would otherwise carry the capture's callbacks past its end.
+TEST_F(CurlCaptureTest, AHandleCopiedDuringATransferGetsTheHostsCallbacks)
+{
+    struct Copying {
+        CURL* handle = nullptr;
+        CURL* copy = nullptr;
+        std::string body;
+    };
+    auto copyOnFirstBytes = +[](char* data, size_t size, size_t count, void* context) -> size_t {
+        auto& copying = *static_cast<Copying*>(context);
+        if (!copying.copy)
+            copying.copy = curl_easy_duphandle(copying.handle);
+        copying.body.append(data, size * count);
+        return size * count;
+    };
+    Copying copying;
+    copying.handle = curl_easy_init();
+    curl_easy_setopt(copying.handle, CURLOPT_URL, url("/ok").c_str());
+    curl_easy_setopt(copying.handle, CURLOPT_WRITEFUNCTION, copyOnFirstBytes);
+    curl_easy_setopt(copying.handle, CURLOPT_WRITEDATA, &copying);
+    EXPECT_EQ(curl_easy_perform(copying.handle), CURLE_OK);
+    curl_easy_cleanup(copying.handle);
+    ASSERT_TRUE(copying.copy);
+
+    // Uncaptured, the copy runs on whatever callbacks it carries: they must be the host's.
+    monitor_->stop();
+    EXPECT_EQ(curl_easy_perform(copying.copy), CURLE_OK);
+    curl_easy_cleanup(copying.copy);
+    EXPECT_EQ(copying.body, "hellohello");
+    EXPECT_EQ(exchangesTo(url("/ok")).size(), 1u);
+}
+
 TEST_F(CurlCaptureTest, OptionsOfEveryArgumentRangeReachLibcurlUnchanged)
 {
     using Setopt = CURLcode (*)(CURL*, CURLoption, ...);
@@ -439,4 +473,60 @@ TEST_F(CurlCaptureTest, TheHostsFilterSeesCapturedExchanges)
     auto exchanges = exchangesTo(url("/ok"));
     ASSERT_EQ(exchanges.size(), 1u);
     EXPECT_EQ(exchanges[0].request["headers"]["X-Redacted"], Value("yes"));
+}
+
+TEST(CurlCaptureTls, TheNegotiatedVersionAndSuiteAreReadWhileTheAnswerArrives)
+{
+    struct Case {
+        const char* name;
+        std::string tls12Ciphers;
+        std::string tls13Suites;
+        long sslVersion;
+        const char* version;
+        const char* suite;
+    };
+    const std::vector<Case> cases = {
+        {"TLS 1.3", "", "TLS_AES_128_GCM_SHA256", CURL_SSLVERSION_TLSv1_3, "TLSv13", "AES_128_GCM_SHA256"},
+        {"TLS 1.2", "ECDHE-ECDSA-AES128-GCM-SHA256", "", long(CURL_SSLVERSION_TLSv1_2) | long(CURL_SSLVERSION_MAX_TLSv1_2), "TLSv12",
+         "ECDHE_ECDSA_WITH_AES_128_GCM_SHA256"},
+    };
+    zt::test::TempDir folder;
+    zt::test::TestCertificates certificates(folder.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zt::test::FakeHttpService::Options options;
+        options.tls = zt::test::FakeHttpService::Tls{certificates.serverCertificateFile(), certificates.serverKeyFile(),
+                                                     c.tls12Ciphers, c.tls13Suites};
+        zt::test::FakeHttpService server(options);
+        server.setResponder([](const zt::test::FakeHttpRequest&) { return zt::test::FakeHttpAnswer::withBody("secure"); });
+        auto gateway = std::make_shared<zt::test::RecordingGateway>();
+        auto sender = std::make_shared<ZTEventSender>(gateway);
+        auto monitor = std::make_shared<ZTHTTPMonitor>();
+        monitor->initWithArguments({});
+        monitor->setEventSender(sender);
+        monitor->setSanitizer(std::make_shared<ZTHTTPMonitorSanitizer>());
+        monitor->start();
+
+        std::string body;
+        CURL* handle = curl_easy_init();
+        curl_easy_setopt(handle, CURLOPT_URL, (server.baseUrl() + "/secure").c_str());
+        curl_easy_setopt(handle, CURLOPT_CAINFO, certificates.caFile().c_str());
+        curl_easy_setopt(handle, CURLOPT_SSLVERSION, c.sslVersion);
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &zt::test::keepBody);
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+        EXPECT_EQ(curl_easy_perform(handle), CURLE_OK);
+        curl_easy_cleanup(handle);
+        monitor->stop();
+        EXPECT_EQ(body, "secure");
+
+        std::optional<Value> response;
+        std::lock_guard lock(gateway->mutex);
+        for (const auto& message : gateway->messages)
+            if (message->messageId() == "http.http-response")
+                response = zt::test::wireForm(*message->payload())["response"];
+        ASSERT_TRUE(response);
+        EXPECT_EQ((*response)["tlsInfo"]["tlsVersion"], Value(c.version));
+        EXPECT_EQ((*response)["tlsInfo"]["tlsCypherSuite"], Value(c.suite));
+        EXPECT_GT((*response)["timings"]["secureHandshakeDuration"].float64().value_or(0), 0);
+    }
 }

@@ -9,6 +9,7 @@
 #include "Core/Environment/Logger/ZTLogger.h"
 #include "Core/Environment/ZTEnvironment.h"
 #include "Monitors/HTTP/Curl/ZTCurlCapture.h"
+#include "Monitors/HTTP/Curl/ZTCurlPushStreams.h"
 #include "Monitors/HTTP/ZTHTTPCaptureSwitch.h"
 #include "platform/elf/SymbolRebinding.h"
 
@@ -30,6 +31,8 @@ void (*previous_curl_easy_cleanup)(CURL*) = nullptr;
 CURLMcode (*previous_curl_multi_add_handle)(CURLM*, CURL*) = nullptr;
 CURLMcode (*previous_curl_multi_remove_handle)(CURLM*, CURL*) = nullptr;
 CURLMsg* (*previous_curl_multi_info_read)(CURLM*, int*) = nullptr;
+CURLMcode (*previous_curl_multi_setopt)(CURLM*, int, ...) = nullptr;
+CURLMcode (*previous_curl_multi_cleanup)(CURLM*) = nullptr;
 
 template <typename Function>
 Function previous(Function& slot, Function definition)
@@ -155,6 +158,52 @@ CURLMcode replacement_curl_multi_remove_handle(CURLM* multi, CURL* handle)
     return result;
 }
 
+CURLMcode forwardMultiOption(CURLM* multi, int option, const ZTCurlOptionArgument& argument)
+{
+    auto setopt = previous(previous_curl_multi_setopt, reinterpret_cast<CURLMcode (*)(CURLM*, int, ...)>(&(curl_multi_setopt)));
+    switch (argument.kind) {
+    case ZTCurlOptionArgument::Kind::Long: return setopt(multi, option, argument.number);
+    case ZTCurlOptionArgument::Kind::Pointer: return setopt(multi, option, argument.pointer);
+    case ZTCurlOptionArgument::Kind::Function: return setopt(multi, option, argument.function);
+    case ZTCurlOptionArgument::Kind::Offset: return setopt(multi, option, argument.offset);
+    }
+    return CURLM_UNKNOWN_OPTION;
+}
+
+// The host's push callback is always put behind the capture's, whether capture is on or not: a
+// transfer captured later on this multi handle would otherwise hand its callbacks to pushed streams.
+CURLMcode replacement_curl_multi_setopt(CURLM* multi, int optionNumber, ...)
+{
+    va_list arguments;
+    va_start(arguments, optionNumber);
+    ZTCurlOptionArgument argument = readArgument(static_cast<CURLoption>(optionNumber), arguments);
+    va_end(arguments);
+    if (optionNumber == CURLMOPT_PUSHDATA) {
+        ZTCurlPushStreams::shared().setData(multi, argument.pointer);
+        return CURLM_OK;
+    }
+    if (optionNumber != CURLMOPT_PUSHFUNCTION || !argument.function)
+        return forwardMultiOption(multi, optionNumber, argument);
+    ZTCurlOptionArgument function;
+    function.kind = ZTCurlOptionArgument::Kind::Function;
+    function.function = reinterpret_cast<void (*)()>(&ZTCurlPushStreams::onPush);
+    ZTCurlOptionArgument data;
+    data.kind = ZTCurlOptionArgument::Kind::Pointer;
+    data.pointer = multi;
+    CURLMcode result = forwardMultiOption(multi, CURLMOPT_PUSHDATA, data);
+    if (result == CURLM_OK)
+        result = forwardMultiOption(multi, CURLMOPT_PUSHFUNCTION, function);
+    if (result == CURLM_OK)
+        ZTCurlPushStreams::shared().setFunction(multi, reinterpret_cast<curl_push_callback>(argument.function));
+    return result;
+}
+
+CURLMcode replacement_curl_multi_cleanup(CURLM* multi)
+{
+    ZTCurlPushStreams::shared().forget(multi);
+    return previous(previous_curl_multi_cleanup, &curl_multi_cleanup)(multi);
+}
+
 template <typename Function>
 platform::rebinding_record record(const char* name, Function replacement, Function& previousSlot)
 {
@@ -175,6 +224,8 @@ bool registerRebindings()
         record("curl_multi_add_handle", &replacement_curl_multi_add_handle, previous_curl_multi_add_handle),
         record("curl_multi_remove_handle", &replacement_curl_multi_remove_handle, previous_curl_multi_remove_handle),
         record("curl_multi_info_read", &replacement_curl_multi_info_read, previous_curl_multi_info_read),
+        record("curl_multi_setopt", &replacement_curl_multi_setopt, previous_curl_multi_setopt),
+        record("curl_multi_cleanup", &replacement_curl_multi_cleanup, previous_curl_multi_cleanup),
     };
     if (platform::rebind_symbols(records, std::size(records)) == 0)
         return true;

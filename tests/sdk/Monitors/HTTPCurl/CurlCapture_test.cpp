@@ -8,6 +8,7 @@
 
 #include "Monitors/HTTP/Curl/ZTCurlHandleRegistry.h"
 #include "Monitors/HTTP/Curl/ZTCurlHooks.h"
+#include "Monitors/HTTP/Curl/ZTCurlPushStreams.h"
 #include "Monitors/HTTP/ZTHTTPCaptureSwitch.h"
 #include "tests/sdk/Monitors/HTTPCurl/CurlCaptureFixture.h"
 #include "tests/support/TestCertificates.h"
@@ -340,6 +341,57 @@ TEST_F(CurlCaptureTest, AHandleCopiedDuringATransferGetsTheHostsCallbacks)
     curl_easy_cleanup(copying.copy);
     EXPECT_EQ(copying.body, "hellohello");
     EXPECT_EQ(exchangesTo(url("/ok")).size(), 1u);
+}
+
+// libcurl makes a pushed stream's handle by copying the parent inside the library, where no hook
+// sees it; the capture's push callback stands between, set through the host's curl_multi_setopt.
+TEST_F(CurlCaptureTest, APushedStreamReachesTheHostsPushCallbackWithTheHostsCallbacks)
+{
+    struct Pushing {
+        CURL* handle = nullptr;
+        CURL* pushed = nullptr;
+        CURLM* multi = nullptr;
+        std::string body;
+        void* pushDataSeen = nullptr;
+    };
+    using Duplicate = CURL* (*)(CURL*);
+    static Duplicate libraryCopy = reinterpret_cast<Duplicate>(dlsym(RTLD_DEFAULT, "curl_easy_duphandle"));
+    ASSERT_TRUE(libraryCopy);
+    static curl_push_callback capturePush = nullptr;
+    auto hostPush = +[](CURL*, CURL*, size_t, curl_pushheaders*, void* data) -> int {
+        static_cast<Pushing*>(data)->pushDataSeen = data;
+        return CURL_PUSH_OK;
+    };
+    auto pushOnFirstBytes = +[](char* data, size_t size, size_t count, void* context) -> size_t {
+        auto& pushing = *static_cast<Pushing*>(context);
+        if (!pushing.pushed) {
+            pushing.pushed = libraryCopy(pushing.handle);
+            capturePush(pushing.handle, pushing.pushed, 0, nullptr, pushing.multi);
+        }
+        pushing.body.append(data, size * count);
+        return size * count;
+    };
+    Pushing pushing;
+    pushing.multi = curl_multi_init();
+    ASSERT_EQ(curl_multi_setopt(pushing.multi, CURLMOPT_PUSHFUNCTION, hostPush), CURLM_OK);
+    ASSERT_EQ(curl_multi_setopt(pushing.multi, CURLMOPT_PUSHDATA, &pushing), CURLM_OK);
+    capturePush = &ZTCurlPushStreams::onPush;
+
+    pushing.handle = curl_easy_init();
+    curl_easy_setopt(pushing.handle, CURLOPT_URL, url("/ok").c_str());
+    curl_easy_setopt(pushing.handle, CURLOPT_WRITEFUNCTION, pushOnFirstBytes);
+    curl_easy_setopt(pushing.handle, CURLOPT_WRITEDATA, &pushing);
+    EXPECT_EQ(curl_easy_perform(pushing.handle), CURLE_OK);
+    curl_easy_cleanup(pushing.handle);
+    EXPECT_EQ(pushing.pushDataSeen, &pushing);
+    ASSERT_TRUE(pushing.pushed);
+
+    // Uncaptured, the pushed handle runs on whatever callbacks it carries: they must be the host's.
+    monitor_->stop();
+    EXPECT_EQ(curl_easy_perform(pushing.pushed), CURLE_OK);
+    curl_easy_cleanup(pushing.pushed);
+    curl_multi_cleanup(pushing.multi);
+    EXPECT_EQ(pushing.body, "hellohello");
 }
 
 TEST_F(CurlCaptureTest, OptionsOfEveryArgumentRangeReachLibcurlUnchanged)

@@ -1,6 +1,7 @@
 #include "Core/MessageProcessing/MessageGateway/ZTMessageGateway.h"
 
 #include "Core/Environment/Logger/ZTLogger.h"
+#include "Core/MessageProcessing/Senders/ZTErrorSender.h"
 
 namespace {
 
@@ -136,11 +137,26 @@ std::vector<ZTMessageGateway::Frame> ZTMessageGateway::encode(const std::vector<
         if (bytes->size() > kMaximumFrameSize) {
             ZT_LOG_EXTRA(8, "MESSAGE-GATEWAY", (platform::Map{{"MESSAGE SIZE", uint64_t(bytes->size())}, {"LIMIT", uint64_t(kMaximumFrameSize)}}),
                          "Message size exceeded size limit");
-            continue;
+            bytes = encodeRefusal(*message, bytes->size(), compress);
+            if (!bytes)
+                continue;
         }
         frames.push_back({std::move(bytes), message->sequenceID()});
     }
     return frames;
+}
+
+// The service waits for exactly one answer per request: a response too large for a frame is
+// replaced by a failure for the same request. An event that does not fit is only dropped.
+std::shared_ptr<const platform::Bytes> ZTMessageGateway::encodeRefusal(const ZTMessage& message, size_t frameSize, bool compress) const
+{
+    auto refusal = ZTErrorSender::refusalOfOversizedResponse(message, frameSize, kMaximumFrameSize);
+    if (!refusal)
+        return nullptr;
+    if (compress)
+        refusal->setCompressionType(ZTCompressionTypeLZ4);
+    auto bytes = messageCodec_->encodeMessage(*refusal);
+    return bytes && bytes->size() <= kMaximumFrameSize ? bytes : nullptr;
 }
 
 void ZTMessageGateway::sendOrStore(const std::vector<Frame>& frames, const std::vector<std::shared_ptr<ZTMessage>>& messages)

@@ -108,6 +108,8 @@ private:
     void processMessages();
     void processMessages(const std::vector<std::shared_ptr<ZTMessage>>& messages);
     std::vector<Frame> encode(const std::vector<std::shared_ptr<ZTMessage>>& messages) const;
+    // The frame of the failure that answers an oversized response in its place; null for any other message.
+    std::shared_ptr<const platform::Bytes> encodeRefusal(const ZTMessage& message, size_t frameSize, bool compress) const;
     void sendOrStore(const std::vector<Frame>& frames, const std::vector<std::shared_ptr<ZTMessage>>& messages);
     void store(const std::vector<Frame>& frames, size_t first);
     // Sends the stored frames in order, stores again those the controller refuses, and returns how

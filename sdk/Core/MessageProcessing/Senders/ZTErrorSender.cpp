@@ -4,6 +4,7 @@
 #include "Core/RequestHandling/ResponseSender/ZTResponsePayload.h"
 #include "Core/RequestHandling/ZTRequestClass.h"
 #include "Core/Utilities/ZTTimestampProvider.h"
+#include "platform/text/Format.h"
 
 namespace {
 
@@ -48,11 +49,25 @@ void ZTErrorSender::respondWithErrorString(const std::string& text, const ZTRequ
            request.requestClass().requestName().description(), requestNumber(request));
 }
 
+std::shared_ptr<ZTMessage> ZTErrorSender::refusalOfOversizedResponse(const ZTMessage& response, size_t frameSize, size_t frameLimit)
+{
+    auto answered = std::dynamic_pointer_cast<const ZTResponsePayload>(response.payload());
+    if (!answered || (response.type() != ZTMessageTypeResponse && response.type() != ZTMessageTypeSystemResponse))
+        return nullptr;
+    std::string text = platform::format("Response of %lu bytes exceeds the frame limit of %lu bytes", uint64_t(frameSize), uint64_t(frameLimit));
+    return failureMessage(answered->requestId(), response.messageId(), response.channelIds(), text);
+}
+
+std::shared_ptr<ZTMessage> ZTErrorSender::failureMessage(const platform::Value& requestID, const std::string& messageID,
+                                                         const platform::Array& channelIDs, const std::string& text)
+{
+    auto payload = std::make_shared<ZTResponsePayload>(requestID, uint64_t(0), nullptr, text);
+    return std::make_shared<ZTMessage>(ZTMessageTypeResponse, messageID, std::move(payload), channelIDs, ZTTimestampProvider().timestampMsec());
+}
+
 void ZTErrorSender::respond(const std::string& text, const ZTRequest& request)
 {
-    auto payload = std::make_shared<ZTResponsePayload>(request.requestID(), uint64_t(0), nullptr, text);
-    auto message = std::make_shared<ZTMessage>(ZTMessageTypeResponse, request.requestClass().requestName().rawID() + ".response",
-                                               std::move(payload), request.channelIDs(), ZTTimestampProvider().timestampMsec());
+    auto message = failureMessage(request.requestID(), request.requestClass().requestName().rawID() + ".response", request.channelIDs(), text);
     if (messageGateway_)
         messageGateway_->sendMessage(message);
 }

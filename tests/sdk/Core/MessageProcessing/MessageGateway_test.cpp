@@ -226,6 +226,77 @@ TEST(ZTMessageGateway, DropsFramesOverTheSizeLimitAndKeepsOneOfExactlyTheLimit)
     EXPECT_TRUE(f.storedSequencesAndSessions().empty());
 }
 
+// Bytes LZ4 cannot shrink, so a frame's size follows the answer's size also with compression on.
+Bytes incompressible(size_t size)
+{
+    Bytes bytes(size);
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (auto& byte : bytes) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        byte = uint8_t(state);
+    }
+    return bytes;
+}
+
+TEST(ZTMessageGateway, AResponseTooLargeForAFrameIsAnsweredWithOneFailureForTheSameRequest)
+{
+    struct Case {
+        const char* name;
+        bool system;
+        size_t blobSize;
+    };
+    for (const Case& c : {Case{"response", false, 6u << 20}, Case{"system response", true, 5242880}}) {
+        SCOPED_TRACE(c.name);
+        GatewayFixture f;
+        f.controller->open();
+        auto request = f.request(41, {7, 8});
+        request->setSystem(c.system);
+        auto blob = std::make_shared<BlobPayload>();
+        blob->blob = incompressible(c.blobSize);
+
+        zt::test::LogCapture logs;
+        f.responses.respondWithObject(blob, *request);
+        f.tick();
+
+        auto frames = f.sentFrames();
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(frames[0].type, Value(30));
+        EXPECT_EQ(frames[0].metadata, Array{7});
+        EXPECT_EQ(frames[0].body["success"], Value(0u));
+        EXPECT_EQ(frames[0].body["requestId"], Value(41));
+        EXPECT_FALSE(frames[0].body.map()->contains("data"));
+        const std::string* text = frames[0].body["error"].string();
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->rfind("Response of ", 0), 0u) << *text;
+        EXPECT_NE(text->find(" bytes exceeds the frame limit of 5242880 bytes"), std::string::npos) << *text;
+        size_t reported = std::stoul(text->substr(12));
+        EXPECT_GT(reported, 5242880u);
+        auto warnings = logs.entriesWithMessage("Message size exceeded size limit");
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0].level, 8u);
+        EXPECT_EQ(warnings[0].extra["MESSAGE SIZE"], Value(uint64_t(reported)));
+    }
+}
+
+TEST(ZTMessageGateway, AnEventTooLargeForAFrameIsOnlyDropped)
+{
+    GatewayFixture f;
+    f.controller->open();
+    auto blob = std::make_shared<BlobPayload>();
+    blob->blob = incompressible(6u << 20);
+    zt::test::LogCapture logs;
+    f.events.sendEventWithMonitorId("test-monitor", blob, {});
+    f.sendEvent("small", {3});
+    f.tick();
+
+    auto frames = f.sentFrames();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(eventNames(frames[0]), std::vector<std::string>{"small"});
+    EXPECT_EQ(logs.entriesWithMessage("Message size exceeded size limit").size(), 1u);
+}
+
 TEST(ZTMessageGateway, AMessageThatCannotBeEncodedLeavesTheRestOfItsGroupAlone)
 {
     GatewayFixture f;

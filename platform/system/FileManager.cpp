@@ -2,10 +2,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -242,14 +244,32 @@ FileManager::ReadOutcome FileManager::contentsOfFile(const std::string& path, ui
         fail(error, ENOENT);
         return ReadOutcome::Failed;
     }
-    // Without O_NONBLOCK, opening a pipe that has no writer would wait for one.
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat status {};
-    if (file.get() < 0 || ::fstat(file.get(), &status) != 0) {
+    // Only a regular file is opened: opening a pipe would release a writer blocked on it, which
+    // then dies of SIGPIPE when we close. Links are resolved first, and the final open follows none,
+    // so what is opened is what was looked at; the identity check catches a swap in between.
+    char* resolvedPath = ::realpath(path.c_str(), nullptr);
+    if (!resolvedPath) {
         fail(error, errno);
         return ReadOutcome::Failed;
     }
-    if (!S_ISREG(status.st_mode))
+    std::string resolved(resolvedPath);
+    ::free(resolvedPath);
+    struct stat looked {};
+    if (::lstat(resolved.c_str(), &looked) != 0) {
+        fail(error, errno);
+        return ReadOutcome::Failed;
+    }
+    if (!S_ISREG(looked.st_mode))
+        return ReadOutcome::NotRegular;
+    Descriptor file(::open(resolved.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat status {};
+    if (file.get() < 0 || ::fstat(file.get(), &status) != 0) {
+        if (errno == ELOOP)
+            return ReadOutcome::NotRegular;
+        fail(error, errno);
+        return ReadOutcome::Failed;
+    }
+    if (!S_ISREG(status.st_mode) || status.st_dev != looked.st_dev || status.st_ino != looked.st_ino)
         return ReadOutcome::NotRegular;
     if (status.st_size < 0 || uint64_t(status.st_size) > maximumLength)
         return ReadOutcome::TooLarge;

@@ -65,7 +65,7 @@ public:
     // What opening a file for its contents found.
     enum class ReadOutcome { Read, NotRegular, TooLarge, Failed };
     // The bytes of a regular file (after links) of at most maximumLength bytes. Other kinds (a
-    // pipe, a device) are not read, and a file that turns out longer is not read further.
+    // pipe, a device) are not even opened, and a file that turns out longer is not read further.
     virtual ReadOutcome contentsOfFile(const std::string& path, uint64_t maximumLength, Bytes* contents, Error* error) const;
 };
 

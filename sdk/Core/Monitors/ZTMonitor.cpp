@@ -2,7 +2,12 @@
 
 #include "Core/Monitors/ZTMonitorEmptySanitizer.h"
 
-ZTMonitor::ZTMonitor() : sanitizer_(std::make_shared<ZTMonitorEmptySanitizer>()), externalBuffer_(std::make_shared<ZTEventsBuffer>()) {}
+ZTMonitor::ZTMonitor()
+    : sanitizer_(std::make_shared<ZTMonitorEmptySanitizer>()), externalBuffer_(std::make_shared<ZTEventsBuffer>()),
+      requestQueue_(platform::DispatchQueue::serial(kRequestQueueLabel, {platform::DispatchQualityOfService::Utility, 0, nullptr})),
+      waitingRequests_(std::make_shared<std::atomic<size_t>>(0))
+{
+}
 
 void ZTMonitor::initWithArguments(const platform::Array&) {}
 
@@ -10,6 +15,25 @@ void ZTMonitor::addSubscription(ZTRequestSubscription subscription)
 {
     std::lock_guard lock(mutex_);
     subscriptions_.push_back(std::move(subscription));
+}
+
+void ZTMonitor::runOnRequestQueue(const ZTRequest& request, std::function<void()> work)
+{
+    size_t waiting = waitingRequests_->load();
+    do {
+        if (waiting > kMaximumWaitingRequests) {
+            if (auto sender = errorSender())
+                sender->respondWithErrorString(kRequestQueueFullText, request);
+            return;
+        }
+    } while (!waitingRequests_->compare_exchange_weak(waiting, waiting + 1));
+    requestQueue_->async([work = std::move(work), waiting = waitingRequests_] {
+        struct Answered {
+            std::atomic<size_t>& waiting;
+            ~Answered() { --waiting; }
+        } answered{*waiting};
+        work();
+    });
 }
 
 std::vector<ZTRequestSubscription> ZTMonitor::requestSubscriptions() const

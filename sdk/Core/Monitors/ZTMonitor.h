@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -12,6 +14,7 @@
 #include "Core/Monitors/ZTMonitorSanitizer.h"
 #include "Core/RequestHandling/RequestRouter/ZTRequestSubscription.h"
 #include "Core/RequestHandling/ResponseSender/ZTResponseSender.h"
+#include "platform/dispatch/DispatchQueue.h"
 
 // Base of the monitors. A monitor is made by its class's factory, which calls initWithArguments
 // once it is owned by a shared pointer; there it subscribes its request handlers with onRequest.
@@ -49,6 +52,15 @@ public:
 
     virtual std::string description() const;
 
+    // Requests that may wait beside the one running on the request queue; one more is answered at
+    // once with a failure.
+    static constexpr size_t kMaximumWaitingRequests = 64;
+    static constexpr const char* kRequestQueueLabel = "com.zentari.monitorRequestQueue";
+    static constexpr const char* kRequestQueueFullText = "Too many requests are waiting for this monitor";
+
+    // The serial queue on which the monitor's long requests run and answer, in the order they came.
+    const std::shared_ptr<platform::DispatchQueue>& requestQueue() const { return requestQueue_; }
+
 protected:
     // A buffer callback that holds the monitor weakly and sends each event under monitorId through
     // the monitor's event sender of the moment; it sends nothing once the monitor is gone.
@@ -66,8 +78,25 @@ protected:
         }));
     }
 
+    // Like onRequest, but the handler runs on the monitor's request queue, so that walking folders,
+    // reading files or running SQL never holds up the queue that delivers requests (and pings).
+    template <class R, class M>
+    void onRequestOnRequestQueue(void (M::*handler)(const std::shared_ptr<R>&))
+    {
+        std::weak_ptr<M> weakSelf = std::static_pointer_cast<M>(shared_from_this());
+        addSubscription(ZTRequestSubscription::forRequest<R>([weakSelf, handler](const std::shared_ptr<R>& request) {
+            if (auto self = weakSelf.lock())
+                self->runOnRequestQueue(*request, [weakSelf, handler, request] {
+                    if (auto self = weakSelf.lock())
+                        ((*self).*handler)(request);
+                });
+        }));
+    }
+
 private:
     void addSubscription(ZTRequestSubscription subscription);
+    // Queues the work, or answers the request with a failure when the queue is full.
+    void runOnRequestQueue(const ZTRequest& request, std::function<void()> work);
 
     mutable std::mutex mutex_;
     bool running_ = false;
@@ -77,4 +106,7 @@ private:
     std::shared_ptr<ZTMonitorSanitizer> sanitizer_;
     std::shared_ptr<ZTEventsBuffer> externalBuffer_;
     std::vector<ZTRequestSubscription> subscriptions_;
+    const std::shared_ptr<platform::DispatchQueue> requestQueue_;
+    // Requests handed to the request queue and not yet answered; shared with the queued blocks.
+    const std::shared_ptr<std::atomic<size_t>> waitingRequests_;
 };

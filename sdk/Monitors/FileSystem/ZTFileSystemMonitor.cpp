@@ -54,13 +54,13 @@ void ZTFileSystemMonitor::initWithArguments(const platform::Array& arguments, st
     fsDriver_ = std::move(fsDriver);
     errorFactory_ = std::move(errorFactory);
     rootURLsProvider_ = std::move(rootURLsProvider);
-    onRequest(&ZTFileSystemMonitor::handleListRequest);
-    onRequest(&ZTFileSystemMonitor::handleSizeRequest);
-    onRequest(&ZTFileSystemMonitor::handleRenameRequest);
-    onRequest(&ZTFileSystemMonitor::handleDeleteRequest);
-    onRequest(&ZTFileSystemMonitor::handleDownloadRequest);
-    onRequest(&ZTFileSystemMonitor::handleMakeDirectoryRequest);
-    onRequest(&ZTFileSystemMonitor::handleUploadRequest);
+    onRequestOnRequestQueue(&ZTFileSystemMonitor::handleListRequest);
+    onRequestOnRequestQueue(&ZTFileSystemMonitor::handleSizeRequest);
+    onRequestOnRequestQueue(&ZTFileSystemMonitor::handleRenameRequest);
+    onRequestOnRequestQueue(&ZTFileSystemMonitor::handleDeleteRequest);
+    onRequestOnRequestQueue(&ZTFileSystemMonitor::handleDownloadRequest);
+    onRequestOnRequestQueue(&ZTFileSystemMonitor::handleMakeDirectoryRequest);
+    onRequestOnRequestQueue(&ZTFileSystemMonitor::handleUploadRequest);
 }
 
 std::vector<Url> ZTFileSystemMonitor::rootURLs() const

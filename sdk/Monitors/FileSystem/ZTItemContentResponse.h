@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/ObjectMapping/ZTModel.h"
+#include "Core/RequestHandling/ResponseSender/ZTResponsePayload.h"
 #include "platform/values/Value.h"
 
 // The answer of "file-system.download-item": {"content": the file's bytes}.
@@ -8,6 +9,11 @@ class ZTItemContentResponse final : public ZTModel<ZTItemContentResponse, "ZTIte
 public:
     ZTItemContentResponse() = default;
     explicit ZTItemContentResponse(platform::Bytes content) : content_(std::move(content)) {}
+
+    // The map's header, its key "content" and the bin header of the bytes.
+    static constexpr uint64_t kMapOverhead = 1 + 8 + 5;
+    // The longest content whose answer fits one frame.
+    static constexpr uint64_t kMaximumContentSize = ZTResponsePayload::kMaximumDataSize - kMapOverhead;
 
     static ZTEKObjectMapping objectMapping();
 

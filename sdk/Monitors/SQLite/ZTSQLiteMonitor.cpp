@@ -27,8 +27,8 @@ void ZTSQLiteMonitor::initWithArguments(const platform::Array& arguments, std::s
     ZTMonitor::initWithArguments(arguments);
     searchProcessor_ = std::move(searchProcessor);
     interceptor_ = &interceptor;
-    onRequest(&ZTSQLiteMonitor::handleGetDatabasesRequest);
-    onRequest(&ZTSQLiteMonitor::handleExecuteQueryRequest);
+    onRequestOnRequestQueue(&ZTSQLiteMonitor::handleGetDatabasesRequest);
+    onRequestOnRequestQueue(&ZTSQLiteMonitor::handleExecuteQueryRequest);
 }
 
 void ZTSQLiteMonitor::start()

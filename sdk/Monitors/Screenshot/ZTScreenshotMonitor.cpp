@@ -6,7 +6,6 @@
 #include "Core/Monitors/ZTMonitorClass.h"
 #include "Core/Monitors/ZTMonitorIds.h"
 #include "Monitors/Screenshot/ZTScreenshotResponse.h"
-#include "platform/dispatch/MainQueue.h"
 
 std::optional<std::string> ZTScreenshotMonitor::monitorId()
 {
@@ -28,21 +27,13 @@ void ZTScreenshotMonitor::initWithArguments(const platform::Array& arguments,
 
 void ZTScreenshotMonitor::handleScreenshotRequest(const std::shared_ptr<ZTScreenshotRequest>& request)
 {
-    platform::Bytes screenshot = screenshotOnMainQueue();
+    // There is no screen of the process to capture and the picker is always empty, so nothing here
+    // waits on the main queue: a host that drains it itself and is busy cannot hold the request.
+    platform::Bytes screenshot = picker_->takeScreenshotData();
     auto size = static_cast<int>(screenshot.size());
     if (auto sender = responseSender())
         sender->respondWithObject(std::make_shared<ZTScreenshotResponse>(std::move(screenshot)), *request);
     ZT_LOG(1, "SCREENSHOT-MONITOR", "Sent screenshot, size: %i", size);
-}
-
-platform::Bytes ZTScreenshotMonitor::screenshotOnMainQueue()
-{
-    const auto& mainQueue = platform::MainQueue::queue();
-    if (mainQueue->isCurrent())
-        return picker_->takeScreenshotData();
-    platform::Bytes screenshot;
-    mainQueue->sync([&] { screenshot = picker_->takeScreenshotData(); });
-    return screenshot;
 }
 
 namespace {

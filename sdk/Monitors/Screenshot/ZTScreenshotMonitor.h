@@ -8,8 +8,8 @@
 #include "Monitors/Screenshot/ZTScreenshotPicker.h"
 #include "Monitors/Screenshot/ZTScreenshotRequest.h"
 
-// Answers the service's "screenshot" request with the picker's image, taken on the main queue. It
-// sends no events.
+// Answers the service's "screenshot" request with the picker's image, taken on the thread that
+// delivers the request. It sends no events.
 class ZTScreenshotMonitor : public ZTMonitor {
 public:
     static constexpr const char* kClassName = "ZTScreenshotMonitor";
@@ -21,7 +21,5 @@ public:
     void handleScreenshotRequest(const std::shared_ptr<ZTScreenshotRequest>& request);
 
 private:
-    platform::Bytes screenshotOnMainQueue();
-
     std::shared_ptr<ZTScreenshotPicker> picker_;
 };

@@ -2,6 +2,9 @@
 
 #include "Core/Environment/Logger/ZTLogger.h"
 #include "Core/MessageProcessing/Senders/ZTErrorSender.h"
+#include "Core/RequestHandling/ResponseSender/ZTResponsePayload.h"
+
+static_assert(ZTResponsePayload::kFrameLimit == ZTMessageGateway::kMaximumFrameSize, "answers are sized for the gateway's frames");
 
 namespace {
 

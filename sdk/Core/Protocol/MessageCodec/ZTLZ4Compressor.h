@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "Core/Protocol/MessageCodec/ZTCompressor.h"
 
 // LZ4 in the block format: no frame header, no checksum; the uncompressed length travels beside
@@ -14,4 +16,17 @@ public:
 
     // The most bytes a block of compressedLength bytes can decompress to.
     static uint64_t maximumExpansion(uint64_t compressedLength);
+
+    // The most bytes a block can take for an input of this length (LZ4's compress bound).
+    static constexpr uint64_t compressBound(uint64_t inputLength) { return inputLength + inputLength / 255 + 16; }
+    // The longest input whose block never exceeds outputLength bytes, whatever the input holds.
+    static constexpr uint64_t largestInputWithin(uint64_t outputLength)
+    {
+        if (outputLength < 16)
+            return 0;
+        uint64_t length = (outputLength - 16) / 256 * 255;
+        while (compressBound(length + 1) <= outputLength)
+            ++length;
+        return length;
+    }
 };

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Core/ObjectMapping/ZTModel.h"
+#include "Core/Protocol/MessageCodec/ZTLZ4Compressor.h"
 #include "Core/Protocol/MessageCodec/ZTPayloadInfoProtocol.h"
 
 // The envelope of every answer: {"success": 1 or 0 (unsigned, not a bool), "error": text or nil,
@@ -13,6 +14,16 @@
 class ZTResponsePayload final : public ZTModel<ZTResponsePayload, "ZTResponsePayload">, public ZTPayloadInfoProtocol {
 public:
     static constexpr const char* kPayloadId = "response";
+    // The largest frame the gateway sends.
+    static constexpr uint64_t kFrameLimit = 5242880;
+    // Room kept for the frame's own values (type, channel ids, lengths) and for the envelope around
+    // "data" (message id, request id, keys); each is far smaller for the service's requests.
+    static constexpr uint64_t kFrameHeaderAllowance = 512;
+    static constexpr uint64_t kEnvelopeAllowance = 512;
+    // The largest "data" map, in MessagePack bytes, whose answer fits one frame also when LZ4 cannot
+    // shrink it. Handlers that collect their answer stop there; the gateway refuses larger frames.
+    static constexpr uint64_t kMaximumDataSize =
+        ZTLZ4Compressor::largestInputWithin(kFrameLimit - kFrameHeaderAllowance) - kEnvelopeAllowance;
 
     ZTResponsePayload() = default;
     ZTResponsePayload(platform::Value requestId, uint64_t status, std::shared_ptr<const ZTSerializable> data,

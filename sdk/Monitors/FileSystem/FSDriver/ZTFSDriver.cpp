@@ -27,6 +27,14 @@ bool isPlainName(const std::string& name)
            name.find('\0') == std::string::npos;
 }
 
+bool endsInDotComponent(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    std::string last = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+    return last == "." || last == "..";
+}
+
 }  // namespace
 
 ZTFSDriver::ZTFSDriver(std::shared_ptr<platform::FileManager> fileManager, std::shared_ptr<ZTFSInfoProvider> infoProvider,
@@ -117,11 +125,8 @@ std::optional<platform::Bytes> ZTFSDriver::content(const Url& url, Error* error)
         fail(ZTFSErrorContentOfDirectory, error);
         return std::nullopt;
     }
-    if (auto allocated = size(url, nullptr); allocated && *allocated > kMaximumContentSize) {
-        fail(ZTFSErrorFileTooLarge, error);
-        return std::nullopt;
-    }
-    // The allocated size says little about a sparse file or a device, so the read is bounded too.
+    // The limit is on what the answer carries, the file's length: its allocated size says little
+    // about a sparse or preallocated file.
     platform::Bytes bytes;
     Error platformError;
     switch (fileManager_->contentsOfFile(url.path(), kMaximumContentSize, &bytes, &platformError)) {
@@ -156,6 +161,10 @@ bool ZTFSDriver::rename(const Url& url, const std::string& name, Error* error) c
 
 bool ZTFSDriver::remove(const Url& url, Error* error) const
 {
+    // "folder/." and "folder/.." name a folder by a path whose last component cannot be removed:
+    // the removal would empty the folder and then fail, or succeed without removing anything.
+    if (endsInDotComponent(url.path()))
+        return fail(ZTFSErrorRequestInvalid, error);
     if (!URLExists(url, error))
         return false;
     if (!fileManager_->isWritableFileAtPath(url.path()))

@@ -10,6 +10,7 @@
 #include "Monitors/FileSystem/FSDriver/ZTFSErrorFactory.h"
 #include "Monitors/FileSystem/FSDriver/ZTFSInfoProvider.h"
 #include "Monitors/FileSystem/FSDriver/ZTFileSystemItem.h"
+#include "Monitors/FileSystem/ZTItemContentResponse.h"
 #include "platform/system/FileManager.h"
 #include "platform/values/Error.h"
 #include "platform/values/Url.h"
@@ -18,8 +19,8 @@
 // thread. Results are nullopt, null or false on failure, with the error stored when asked for.
 class ZTFSDriver {
 public:
-    // The largest file whose contents are handed out.
-    static constexpr uint64_t kMaximumContentSize = 5242880;
+    // The largest file whose contents are handed out: the most its answer can carry in one frame.
+    static constexpr uint64_t kMaximumContentSize = ZTItemContentResponse::kMaximumContentSize;
 
     using Items = std::vector<std::shared_ptr<ZTFileSystemItem>>;
     // Gets the URL of each direct entry of a folder.

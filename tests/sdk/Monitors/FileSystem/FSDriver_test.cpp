@@ -2,13 +2,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
 #include <set>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include "Core/MessagePack/ZTMessagePackReader.h"
 #include "Core/ObjectMapping/ZTSerializer.h"
 #include "Monitors/FileSystem/FSDriver/ZTFSDriver.h"
 #include "tests/sdk/Monitors/FileSystem/FileSystemFixture.h"
+#include "tests/support/WaitUntil.h"
 
 using platform::Error;
 using platform::Url;
@@ -16,6 +22,14 @@ using platform::Value;
 using zt::test::bytesOf;
 
 namespace {
+
+// A process sleeping in openat(2): what /proc shows of a writer waiting for a pipe's reader.
+bool blockedInOpen(pid_t process)
+{
+    std::ifstream syscall("/proc/" + std::to_string(process) + "/syscall");
+    long number = -1;
+    return syscall >> number && number == SYS_openat;
+}
 
 struct DriverFixture : zt::test::FileSystemFixture {
     std::shared_ptr<ZTFSErrorFactory> errorFactory = std::make_shared<ZTFSErrorFactory>();
@@ -221,27 +235,30 @@ TEST(ZTFSDriver, SizeOfAFolderSumsTheRegularFilesOfItsWholeTree)
     expectError(error, ZTFSErrorDoesNotExist);
 }
 
-TEST(ZTFSDriver, ContentIsReadWholeUpToTheAllocatedLimit)
+TEST(ZTFSDriver, ContentIsReadWholeUpToTheLengthThatFitsOneAnswer)
 {
     DriverFixture f;
     f.write("small", std::string("a\0b", 3));
     f.write("empty", "");
     f.write("at-limit", "");
     f.write("over-limit", "");
-    for (auto [name, length] : {std::pair{"at-limit", 5242880}, std::pair{"over-limit", 5242881}}) {
-        int fd = ::open(f.path(name).c_str(), O_WRONLY | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::posix_fallocate(fd, 0, length), 0);
-        ::close(fd);
-    }
-    if (f.allocated("at-limit") != 5242880)
-        GTEST_SKIP() << "the file system allocates " << f.allocated("at-limit") << " bytes for 5 MiB";
+    ASSERT_EQ(::truncate(f.path("at-limit").c_str(), off_t(ZTFSDriver::kMaximumContentSize)), 0);
+    ASSERT_EQ(::truncate(f.path("over-limit").c_str(), off_t(ZTFSDriver::kMaximumContentSize + 1)), 0);
+    // Space reserved beyond the length is not content.
+    f.write("preallocated", "abc");
+    int fd = ::open(f.path("preallocated").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    bool reserved = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(6) << 20) == 0;
+    ::close(fd);
 
     EXPECT_EQ(f.driver.content(f.url("small"), nullptr), std::optional<platform::Bytes>(bytesOf(std::string("a\0b", 3))));
     EXPECT_EQ(f.driver.content(f.url("empty"), nullptr), std::optional<platform::Bytes>(platform::Bytes{}));
     auto atLimit = f.driver.content(f.url("at-limit"), nullptr);
     ASSERT_TRUE(atLimit);
-    EXPECT_EQ(atLimit->size(), 5242880u);
+    EXPECT_EQ(atLimit->size(), ZTFSDriver::kMaximumContentSize);
+    if (reserved) {
+        EXPECT_EQ(f.driver.content(f.url("preallocated"), nullptr), std::optional<platform::Bytes>(bytesOf("abc")));
+    }
 
     f.makeDirectory("folder");
     f.link(f.path("small"), "link-to-small");
@@ -285,6 +302,41 @@ TEST(ZTFSDriver, ContentReadsNeitherSparseGiantsNorPipesNorDevices)
         EXPECT_FALSE(f.driver.content(Url::fileUrl(c.path), &error)) << c.path;
         expectError(error, c.code);
     }
+}
+
+// The host's writer waits in open() for a reader. Had the download opened the pipe, the writer would
+// have been released into a pipe whose reader is gone, and died of SIGPIPE on its first write.
+TEST(ZTFSDriver, ADownloadOfAPipeLeavesItsBlockedWriterWaiting)
+{
+    DriverFixture f;
+    std::string pipe = f.path("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    f.link(pipe, "link-to-pipe");
+    pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        int fd = ::open(pipe.c_str(), O_WRONLY);
+        _exit(fd >= 0 && ::write(fd, "x", 1) == 1 ? 0 : 1);
+    }
+    ASSERT_TRUE(zt::test::waitUntil([&] { return blockedInOpen(writer); }));
+
+    for (const char* name : {"pipe", "link-to-pipe"}) {
+        Error error;
+        EXPECT_FALSE(f.driver.content(f.url(name), &error)) << name;
+        expectError(error, ZTFSErrorInvalidContent);
+    }
+    EXPECT_TRUE(blockedInOpen(writer));
+
+    int reader = ::open(pipe.c_str(), O_RDONLY | O_CLOEXEC);
+    char received = 0;
+    ssize_t read = reader >= 0 ? ::read(reader, &received, 1) : -1;
+    if (reader >= 0)
+        ::close(reader);
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    EXPECT_EQ(read, 1);
+    EXPECT_EQ(received, 'x');
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer ended with status " << status;
 }
 
 TEST(ZTFSDriver, RenameKeepsTheItemInItsFolderAndNeverReplaces)
@@ -349,6 +401,25 @@ TEST(ZTFSDriver, RemoveTakesFoldersWithTheirContentsAndLinksWithoutTheirTargets)
     Error error;
     EXPECT_FALSE(f.driver.remove(f.url("file"), &error));
     expectError(error, ZTFSErrorDoesNotExist);
+}
+
+TEST(ZTFSDriver, RemoveRefusesPathsEndingInDotOrDotDotAndTouchesNothing)
+{
+    DriverFixture f;
+    f.makeDirectory("keep");
+    f.makeDirectory("keep/sub");
+    f.write("keep/file", "x");
+    f.write("keep/sub/deep", "y");
+
+    for (const char* name : {"keep/.", "keep/sub/..", "keep/sub/../", "keep/sub/./"}) {
+        Error error;
+        EXPECT_FALSE(f.driver.remove(f.url(name), &error)) << name;
+        expectError(error, ZTFSErrorRequestInvalid);
+    }
+    EXPECT_EQ(f.read("keep/file"), "x");
+    EXPECT_EQ(f.read("keep/sub/deep"), "y");
+    EXPECT_TRUE(f.driver.remove(f.url("keep/sub"), nullptr));
+    EXPECT_FALSE(f.exists("keep/sub"));
 }
 
 TEST(ZTFSDriver, MakeDirectoryAndSaveCreateOnlyWhatIsNotThere)

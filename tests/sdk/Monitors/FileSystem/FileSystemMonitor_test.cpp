@@ -58,15 +58,28 @@ struct MonitorFixture : zt::test::FileSystemFixture {
         router->addRequestSubscriptions(monitor->requestSubscriptions());
     }
 
-    Answer request(const std::string& name, Map arguments)
+    std::shared_ptr<ZTRequest> makeRequest(const std::string& name, Map arguments)
     {
-        size_t before = gateway->messages.size();
         auto packet = zt::test::testPacket("file-system." + name, ++number, Value(std::move(arguments)), Array{"channel-7"});
         const ZTRequestClass* requestClass = registry->requestClassByRequestName(packet.messageID);
         EXPECT_TRUE(requestClass) << name;
-        if (!requestClass)
+        return requestClass ? requestClass->makeRequest(packet) : nullptr;
+    }
+
+    Answer request(const std::string& name, Map arguments)
+    {
+        size_t before = gateway->messages.size();
+        auto made = makeRequest(name, std::move(arguments));
+        if (!made)
             return {};
-        router->routeRequest(requestClass->makeRequest(packet));
+        router->routeRequest(made);
+        // Handlers answer from the monitor's request queue.
+        monitor->requestQueue()->sync([] {});
+        return answerAfter(before, name);
+    }
+
+    Answer answerAfter(size_t before, const std::string& name)
+    {
         EXPECT_EQ(gateway->messages.size(), before + 1) << name;
         if (gateway->messages.size() != before + 1)
             return {};
@@ -306,8 +319,12 @@ TEST(ZTFileSystemMonitor, AnUnreadableFolderIsAnsweredWithThePlatformReasonOnThe
     MonitorFixture f;
     ASSERT_EQ(::chmod(f.path("").c_str(), 0755), 0);
     f.makeDirectory("sealed", 0000);
+    // A forked child has no threads to serve the request queue: the handler runs on the child's own.
     zt::test::asUnprivilegedUser([&] {
-        f.expectError(f.request("list-items", Map{{"path", f.path("sealed")}}), "NSDirectoryEnumerator failure\nPermission denied");
+        auto request = std::static_pointer_cast<ZTListDirectoryRequest>(f.makeRequest("list-items", Map{{"path", f.path("sealed")}}));
+        size_t before = f.gateway->messages.size();
+        f.monitor->handleListRequest(request);
+        f.expectError(f.answerAfter(before, "list-items"), "NSDirectoryEnumerator failure\nPermission denied");
     });
     ASSERT_EQ(::chmod(f.path("sealed").c_str(), 0755), 0);
 }

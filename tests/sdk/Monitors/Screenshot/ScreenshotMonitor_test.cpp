@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "Core/MessageProcessing/Senders/ZTErrorSender.h"
 #include "Core/MessageProcessing/Senders/ZTEventSender.h"
 #include "Core/Monitors/ZTMonitorsController.h"
@@ -8,9 +10,11 @@
 #include "Core/RequestHandling/RequestRouter/ZTRequestRouter.h"
 #include "Monitors/Screenshot/ZTScreenshotMonitor.h"
 #include "platform/dispatch/MainQueue.h"
+#include "tests/support/Gate.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingGateway.h"
 #include "tests/support/TestRequests.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/WireForm.h"
 
 using platform::Array;
@@ -44,7 +48,7 @@ struct LoadedMonitor {
 
 }  // namespace
 
-TEST(ZTScreenshotMonitor, AnswersWithAnEmptyImageTakenOnTheMainQueueAndLogsItsSize)
+TEST(ZTScreenshotMonitor, AnswersWithAnEmptyImageAndLogsItsSize)
 {
     zt::test::LogCapture logs;
     LoadedMonitor f;
@@ -63,32 +67,27 @@ TEST(ZTScreenshotMonitor, AnswersWithAnEmptyImageTakenOnTheMainQueueAndLogsItsSi
     EXPECT_EQ(logs.entriesWithMessage("Sent screenshot, size: 0").size(), 1u);
 }
 
-TEST(ZTScreenshotMonitor, PickerRunsOnTheMainQueueAlsoWhenTheRequestArrivesThere)
+TEST(ZTScreenshotMonitor, ABusyMainQueueDoesNotHoldTheRequest)
 {
-    struct RecordingPicker : ZTScreenshotPicker {
-        platform::Bytes takeScreenshotData() override
-        {
-            ranOnMainQueue.push_back(platform::MainQueue::queue()->isCurrent());
-            return {0x89, 0x50};
-        }
-        std::vector<bool> ranOnMainQueue;
-    };
-    auto picker = std::make_shared<RecordingPicker>();
-    auto gateway = std::make_shared<zt::test::RecordingGateway>();
-    auto monitor = std::make_shared<ZTScreenshotMonitor>();
-    monitor->initWithArguments({}, picker);
-    auto responseSender = std::make_shared<ZTResponseSender>(gateway);
-    monitor->setResponseSender(responseSender);
-    auto request = std::dynamic_pointer_cast<ZTScreenshotRequest>(
-        ZTRequestClass::of<ZTScreenshotRequest>().makeRequest(zt::test::testPacket("screenshot", 4, Map{}, Array{})));
-    ASSERT_TRUE(request);
+    LoadedMonitor f;
+    zt::test::Gate mainQueueBusy;
+    zt::test::Gate release;
+    platform::MainQueue::queue()->async([&] {
+        mainQueueBusy.open();
+        release.wait();
+    });
+    ASSERT_TRUE(mainQueueBusy.wait());
 
-    monitor->handleScreenshotRequest(request);
-    // Already on the main queue: a sync onto it would wait on itself.
-    platform::MainQueue::queue()->sync([&] { monitor->handleScreenshotRequest(request); });
+    std::thread deliveringQueue([&] { f.requestScreenshot(); });
+    bool answeredWhileBusy = zt::test::waitUntil([&] {
+        std::lock_guard lock(f.gateway->mutex);
+        return f.gateway->messages.size() == 1;
+    });
+    release.open();
+    deliveringQueue.join();
+    platform::MainQueue::queue()->sync([] {});
 
-    EXPECT_EQ(picker->ranOnMainQueue, (std::vector<bool>{true, true}));
-    ASSERT_EQ(gateway->messages.size(), 2u);
-    for (const auto& message : gateway->messages)
-        EXPECT_EQ(wireForm(*message->payload())["data"], Value(Map{{"bytes", platform::Bytes{0x89, 0x50}}}));
+    EXPECT_TRUE(answeredWhileBusy);
+    ASSERT_EQ(f.gateway->messages.size(), 1u);
+    EXPECT_EQ(wireForm(*f.gateway->messages[0]->payload())["data"], Value(Map{{"bytes", platform::Bytes{}}}));
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "Core/MessageProcessing/Senders/ZTErrorSender.h"
@@ -12,8 +13,10 @@
 #include "Core/RequestHandling/RequestRouter/ZTRequestRegistry.h"
 #include "tests/support/Gate.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/RecordingGateway.h"
 #include "tests/support/TestModels.h"
 #include "tests/support/TestRequests.h"
+#include "tests/support/WireForm.h"
 
 using platform::Value;
 
@@ -217,6 +220,73 @@ TEST(ZTEventsBuffer, DropsNewEventsWhileTheLimitWaitsForABusyConsumer)
     EXPECT_EQ(delivered[1], "0");
     EXPECT_EQ(delivered.back(), std::to_string(ZTEventsBuffer::kMaximumHeldEvents - 1));
     EXPECT_EQ(buffer.heldCount(), 0u);
+}
+
+// A monitor whose handler runs on its request queue and waits for the test before the first answer.
+class QueuedMonitor : public ZTMonitor {
+public:
+    void initWithArguments(const platform::Array& arguments) override
+    {
+        ZTMonitor::initWithArguments(arguments);
+        onRequestOnRequestQueue(&QueuedMonitor::readPath);
+    }
+
+    void readPath(const std::shared_ptr<zt::test::ZTTestPathRequest>& request)
+    {
+        release.wait();
+        handledOnRequestQueue = handledOnRequestQueue && requestQueue()->isCurrent();
+        {
+            std::lock_guard lock(mutex);
+            handled.push_back(*request->requestID().int64());
+        }
+        responseSender()->respondWithObject(std::make_shared<zt::test::ZTTestEvent>("done"), *request);
+    }
+
+    zt::test::Gate release;
+    std::atomic<bool> handledOnRequestQueue{true};
+    std::mutex mutex;
+    std::vector<int64_t> handled;
+};
+
+TEST(ZTMonitor, RequestsOnTheRequestQueueAreHandledInOrderAndTheQueueIsBounded)
+{
+    auto gateway = std::make_shared<zt::test::RecordingGateway>();
+    auto responses = std::make_shared<ZTResponseSender>(gateway);
+    auto errors = std::make_shared<ZTErrorSender>(gateway);
+    auto monitor = std::make_shared<QueuedMonitor>();
+    monitor->initWithArguments({});
+    monitor->setResponseSender(responses);
+    monitor->setErrorSender(errors);
+    auto router = std::make_shared<ZTRequestRouter>(std::make_shared<ZTRequestRegistry>());
+    router->addRequestSubscriptions(monitor->requestSubscriptions());
+    EXPECT_EQ(monitor->requestQueue()->label(), "com.zentari.monitorRequestQueue");
+
+    // One request runs and waits; the queue holds the next 64; two more are refused at once, while
+    // the first still waits, so routing never waited for a handler.
+    const int64_t total = int64_t(ZTMonitor::kMaximumWaitingRequests) + 3;
+    for (int64_t number = 1; number <= total; ++number)
+        router->routeRequest(ZTRequestClass::of<zt::test::ZTTestPathRequest>().makeRequest(
+            zt::test::testPacket("test-monitor.read-path", number, platform::Map{{"path", "/"}})));
+    std::vector<std::pair<int64_t, Value>> refused;
+    {
+        std::lock_guard lock(gateway->mutex);
+        for (const auto& message : gateway->messages) {
+            Value payload = zt::test::decodedPayload(*message);
+            refused.emplace_back(*payload["requestId"].int64(), payload["error"]);
+        }
+    }
+    monitor->release.open();
+    monitor->requestQueue()->sync([] {});
+
+    EXPECT_EQ(refused, (std::vector<std::pair<int64_t, Value>>{{total - 1, Value(ZTMonitor::kRequestQueueFullText)},
+                                                               {total, Value(ZTMonitor::kRequestQueueFullText)}}));
+    std::vector<int64_t> expected;
+    for (int64_t number = 1; number <= total - 2; ++number)
+        expected.push_back(number);
+    EXPECT_EQ(monitor->handled, expected);
+    EXPECT_TRUE(monitor->handledOnRequestQueue);
+    std::lock_guard lock(gateway->mutex);
+    EXPECT_EQ(gateway->messages.size(), size_t(total));
 }
 
 TEST(ZTMonitorsController, ReloadingReplacesTheMonitorAndItsSubscriptions)

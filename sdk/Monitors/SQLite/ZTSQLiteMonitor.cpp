@@ -31,6 +31,8 @@ void ZTSQLiteMonitor::initWithArguments(const platform::Array& arguments, std::s
     onRequestOnRequestQueue(&ZTSQLiteMonitor::handleExecuteQueryRequest);
 }
 
+// Discovery walks the bundle and the home folder: it runs on the request queue, ahead of any
+// request that comes after the start, not on the caller's queue.
 void ZTSQLiteMonitor::start()
 {
     ZTMonitor::start();
@@ -39,14 +41,65 @@ void ZTSQLiteMonitor::start()
         if (auto self = weakSelf.lock())
             self->sendLogQueryEvent(path, query, duration);
     });
-    cacheDatabasesConnections(searchProcessor_->listDatabases());
+    std::shared_ptr<platform::DispatchTimer> previousTimer;
+    {
+        std::lock_guard lock(connectionsMutex_);
+        ++runGeneration_;
+        previousTimer = std::move(newImagesTimer_);
+        platform::DispatchTimer::Schedule schedule{kNewImagesInterval, kNewImagesInterval, std::chrono::milliseconds(100)};
+        newImagesTimer_ = platform::DispatchTimer::start(
+            requestQueue(), schedule, [] { platform::rebind_symbols_for_new_images(); }, clock_);
+    }
+    if (previousTimer)
+        previousTimer->cancel();
+    requestQueue()->async([weakSelf] {
+        if (auto self = weakSelf.lock())
+            self->discoverDatabasesForStart();
+    });
+}
+
+void ZTSQLiteMonitor::discoverDatabasesForStart()
+{
+    uint64_t generation;
+    {
+        std::lock_guard lock(connectionsMutex_);
+        generation = runGeneration_;
+    }
+    if (!isRunning())
+        return;
+    std::vector<std::shared_ptr<ZTDatabaseInfo>> databases = searchProcessor_->listDatabases();
+    std::shared_ptr<const ConnectionHandlers> handlers = connectionsFor(databases);
+    std::lock_guard lock(connectionsMutex_);
+    if (generation == runGeneration_)
+        connectionHandlers_.swap(handlers);
 }
 
 void ZTSQLiteMonitor::stop()
 {
     interceptor_->setHookBlock(nullptr);
-    setConnectionHandlers(nullptr);
+    std::shared_ptr<platform::DispatchTimer> timer;
+    std::shared_ptr<const ConnectionHandlers> handlers;
+    {
+        std::lock_guard lock(connectionsMutex_);
+        ++runGeneration_;
+        timer = std::move(newImagesTimer_);
+        connectionHandlers_.swap(handlers);
+    }
+    if (timer)
+        timer->cancel();
     ZTMonitor::stop();
+}
+
+void ZTSQLiteMonitor::setClock(std::shared_ptr<platform::DispatchClock> clock)
+{
+    std::lock_guard lock(connectionsMutex_);
+    clock_ = clock ? std::move(clock) : platform::DispatchClock::steady();
+}
+
+std::shared_ptr<platform::DispatchClock> ZTSQLiteMonitor::clock() const
+{
+    std::lock_guard lock(connectionsMutex_);
+    return clock_;
 }
 
 // Libraries loaded since the last look have their SQLite imports rebound before each request.
@@ -79,7 +132,8 @@ void ZTSQLiteMonitor::handleExecuteQueryRequest(const std::shared_ptr<ZTSQLiteEx
             errors->respondWithErrorString("Error executing query: '' - query is not text", *request);
         return;
     }
-    ZTSQLiteExecutionQueryInfo result = connection->executeQuery(*request->query());
+    ZTSQLiteDatabaseConnection::Limits limits{ZTSQLiteExecQueryResponse::kMaximumResultSize, kStatementTimeout, clock()};
+    ZTSQLiteExecutionQueryInfo result = connection->executeQuery(*request->query(), limits);
     if (result.queryFailed) {
         if (errors)
             errors->respondWithErrorString(platform::format("Error executing query: '%@' - %@", *request->query(),
@@ -93,6 +147,12 @@ void ZTSQLiteMonitor::handleExecuteQueryRequest(const std::shared_ptr<ZTSQLiteEx
 
 void ZTSQLiteMonitor::cacheDatabasesConnections(const std::vector<std::shared_ptr<ZTDatabaseInfo>>& databases)
 {
+    setConnectionHandlers(connectionsFor(databases));
+}
+
+std::shared_ptr<const ZTSQLiteMonitor::ConnectionHandlers> ZTSQLiteMonitor::connectionsFor(
+    const std::vector<std::shared_ptr<ZTDatabaseInfo>>& databases)
+{
     auto handlers = std::make_shared<ConnectionHandlers>();
     for (const auto& info : databases) {
         auto connection = std::make_shared<ZTSQLiteDatabaseConnection>(info->path);
@@ -102,7 +162,7 @@ void ZTSQLiteMonitor::cacheDatabasesConnections(const std::vector<std::shared_pt
         else
             handlers->emplace_back(info->databaseIdentifier, std::move(connection));
     }
-    setConnectionHandlers(std::move(handlers));
+    return handlers;
 }
 
 std::string ZTSQLiteMonitor::findDatabaseIdentifierForPath(const std::string& path) const

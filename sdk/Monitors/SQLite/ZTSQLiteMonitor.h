@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,12 +15,19 @@
 #include "Monitors/SQLite/ZTSQLiteExecQueryRequest.h"
 #include "Monitors/SQLite/ZTSQLiteGetDatabasesRequest.h"
 #include "Monitors/SQLite/ZTSQLiteQueryInterceptor.h"
+#include "platform/dispatch/DispatchClock.h"
+#include "platform/dispatch/DispatchTimer.h"
 
 // Finds the host's SQLite databases, runs the service's statements on them and, while it runs,
 // reports every statement that any code runs on a discovered database as a "query-log" event.
 class ZTSQLiteMonitor : public ZTMonitor {
 public:
     static constexpr const char* kClassName = "ZTSQLiteMonitor";
+    // How long one of the service's statements may run before it is interrupted.
+    static constexpr std::chrono::seconds kStatementTimeout{10};
+    // How often, while running, the monitor looks for libraries loaded since (their SQLite imports
+    // are rebound, so their connections are traced also when the host reset the auto extensions).
+    static constexpr std::chrono::seconds kNewImagesInterval{1};
     static std::optional<std::string> monitorId();
 
     // Database id and its connection, in discovery order; replaced whole, never edited.
@@ -41,12 +50,25 @@ public:
 
     std::shared_ptr<const ConnectionHandlers> connectionHandlers() const;
 
+    // The clock of statement deadlines and of the look for new libraries; the steady clock unless
+    // set. A new clock counts from the next statement and the next start.
+    void setClock(std::shared_ptr<platform::DispatchClock> clock);
+    std::shared_ptr<platform::DispatchClock> clock() const;
+
 private:
     void setConnectionHandlers(std::shared_ptr<const ConnectionHandlers> handlers);
+    // The discovery at start, on the request queue: its result counts only while the monitor still
+    // runs the start that asked for it.
+    void discoverDatabasesForStart();
+    static std::shared_ptr<const ConnectionHandlers> connectionsFor(const std::vector<std::shared_ptr<ZTDatabaseInfo>>& databases);
     std::shared_ptr<ZTSQLiteDatabaseConnection> connectionForIdentifier(const std::string& identifier) const;
 
     std::shared_ptr<ZTSearchProcessor> searchProcessor_;
     ZTSQLiteQueryInterceptor* interceptor_ = nullptr;
     mutable std::mutex connectionsMutex_;
     std::shared_ptr<const ConnectionHandlers> connectionHandlers_;
+    // Counts starts and stops, under connectionsMutex_.
+    uint64_t runGeneration_ = 0;
+    std::shared_ptr<platform::DispatchClock> clock_ = platform::DispatchClock::steady();
+    std::shared_ptr<platform::DispatchTimer> newImagesTimer_;
 };

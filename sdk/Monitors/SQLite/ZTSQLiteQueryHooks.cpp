@@ -9,13 +9,15 @@
 #include "Monitors/SQLite/ZTSQLiteQueryInterceptor.h"
 #include "platform/elf/SymbolRebinding.h"
 
-int (*original_sqlite3_open)(const char*, sqlite3**) = nullptr;
-int (*original_sqlite3_open16)(const void*, sqlite3**) = nullptr;
-int (*original_sqlite3_open_v2)(const char*, sqlite3**, int, const char*) = nullptr;
-int (*original_sqlite3_exec)(sqlite3*, const char*, int (*)(void*, int, char**, char**), void*, char**) = nullptr;
-int (*original_sqlite3_step)(sqlite3_stmt*) = nullptr;
-
 namespace {
+
+ZTSQLiteQueryHooks::Open original_sqlite3_open = nullptr;
+ZTSQLiteQueryHooks::Open16 original_sqlite3_open16 = nullptr;
+ZTSQLiteQueryHooks::OpenV2 original_sqlite3_open_v2 = nullptr;
+ZTSQLiteQueryHooks::Exec original_sqlite3_exec = nullptr;
+ZTSQLiteQueryHooks::Step original_sqlite3_step = nullptr;
+
+int trace_callback(unsigned type, void* context, void* statement, void* nanoseconds);
 
 constexpr int kFirstVersionWithTraceV2 = 3014000;
 constexpr const char* kExcludedImages = "/GRDB";
@@ -54,8 +56,6 @@ bool registerRebindings(platform::rebinding_record* records, size_t count)
     ZT_LOG(16, "SQLITE-MONITOR", "Failed to rebind SQLite functions");
     return false;
 }
-
-}  // namespace
 
 // Libraries loaded since the last pass get their imports rebound before a connection opens; the
 // auto extension traces their connections in the meantime.
@@ -105,6 +105,17 @@ int trace_callback(unsigned type, void*, void* statement, void* nanoseconds)
     ZTSQLiteQueryInterceptor::sharedInterceptor().logQueryEvent(sqlite3_db_handle(finished), sqlite3_sql(finished),
                                                                 double(*static_cast<const sqlite3_int64*>(nanoseconds)));
     return 0;
+}
+
+}  // namespace
+
+const ZTSQLiteQueryHooks& sqliteQueryHooks()
+{
+    static const ZTSQLiteQueryHooks hooks{&fake_sqlite3_open,     &fake_sqlite3_open16,     &fake_sqlite3_open_v2,
+                                          &fake_sqlite3_exec,     &fake_sqlite3_step,       &trace_callback,
+                                          &original_sqlite3_open, &original_sqlite3_open16, &original_sqlite3_open_v2,
+                                          &original_sqlite3_exec, &original_sqlite3_step};
+    return hooks;
 }
 
 bool installSQLiteQueryHooks(int libraryVersionNumber)

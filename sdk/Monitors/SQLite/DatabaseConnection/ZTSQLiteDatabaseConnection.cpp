@@ -50,6 +50,45 @@ std::string utf8Text(const unsigned char* text, size_t size)
     return result;
 }
 
+// Pragmas that change SQLite for every connection of the process, the host's included (a heap limit
+// of a few bytes makes all of them fail with SQLITE_NOMEM).
+int denyProcessWidePragmas(void*, int action, const char* name, const char*, const char*, const char*)
+{
+    if (action != SQLITE_PRAGMA || !name)
+        return SQLITE_OK;
+    for (const char* denied : {"hard_heap_limit", "soft_heap_limit", "temp_store_directory", "data_store_directory"})
+        if (sqlite3_stricmp(name, denied) == 0)
+            return SQLITE_DENY;
+    return SQLITE_OK;
+}
+
+// Bytes MessagePack takes for a text of this length, and for the header of an array of this count.
+uint64_t packedStringSize(size_t length)
+{
+    return length + (length < 32 ? 1 : length < 256 ? 2 : length < 65536 ? 3 : 5);
+}
+
+uint64_t packedArrayHeaderSize(size_t count)
+{
+    return count < 16 ? 1 : count < 65536 ? 3 : 5;
+}
+
+// Interrupts the statement once its deadline has passed.
+struct Deadline {
+    std::shared_ptr<platform::DispatchClock> clock;
+    platform::DispatchClock::TimePoint end;
+    bool passed = false;
+
+    static int check(void* context)
+    {
+        auto* deadline = static_cast<Deadline*>(context);
+        deadline->passed = deadline->passed || deadline->clock->now() >= deadline->end;
+        return deadline->passed ? 1 : 0;
+    }
+};
+
+constexpr int kDeadlineCheckInterval = 1000;
+
 }  // namespace
 
 ZTSQLiteDatabaseConnection::ZTSQLiteDatabaseConnection(std::string databasePath) : databasePath_(std::move(databasePath)) {}
@@ -67,12 +106,17 @@ bool ZTSQLiteDatabaseConnection::isConnected() const
 
 ZTSQLiteExecutionQueryInfo ZTSQLiteDatabaseConnection::executeQuery(const std::string& query)
 {
+    return executeQuery(query, Limits());
+}
+
+ZTSQLiteExecutionQueryInfo ZTSQLiteDatabaseConnection::executeQuery(const std::string& query, const Limits& limits)
+{
     if (!isConnected() && !connect()) {
         std::lock_guard lock(mutex_);
         return ZTSQLiteExecutionQueryInfo{true, openError_, {}, {}};
     }
     std::lock_guard lock(mutex_);
-    return performQuery(query.c_str(), database_);
+    return performQuery(query.c_str(), database_, limits);
 }
 
 bool ZTSQLiteDatabaseConnection::connect()
@@ -88,6 +132,7 @@ bool ZTSQLiteDatabaseConnection::connect()
         return false;
     }
     sqlite3_limit(database, SQLITE_LIMIT_ATTACHED, 0);
+    sqlite3_set_authorizer(database, denyProcessWidePragmas, nullptr);
     database_ = database;
     isConnected_ = true;
     openError_.reset();
@@ -117,31 +162,60 @@ void ZTSQLiteDatabaseConnection::disconnect()
 }
 
 // A failure while stepping is a failure of the statement, not a success with the rows read so far.
-ZTSQLiteExecutionQueryInfo ZTSQLiteDatabaseConnection::performQuery(const char* query, sqlite3* database) const
+// So is a result too large for the limit: collecting stops there, which also ends the statement's
+// read lock at once instead of holding off the host's writers until the last row.
+ZTSQLiteExecutionQueryInfo ZTSQLiteDatabaseConnection::performQuery(const char* query, sqlite3* database, const Limits& limits) const
 {
     ZTSQLiteExecutionQueryInfo info;
+    std::optional<Deadline> deadline;
+    if (limits.clock && limits.timeout.count() > 0) {
+        deadline = Deadline{limits.clock, limits.clock->now() + limits.timeout};
+        sqlite3_progress_handler(database, kDeadlineCheckInterval, &Deadline::check, &*deadline);
+    }
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(database, query, -1, &statement, nullptr) != SQLITE_OK) {
+    int prepared = sqlite3_prepare_v2(database, query, -1, &statement, nullptr);
+    uint64_t resultSize = 0;
+    bool tooLarge = false;
+    int result = SQLITE_DONE;
+    if (prepared == SQLITE_OK && statement) {
+        std::vector<std::string> columns = getColumnNamesForStatement(statement);
+        for (const auto& column : columns)
+            resultSize += packedStringSize(column.size());
+        while (!tooLarge && (result = sqlite3_step(statement)) == SQLITE_ROW) {
+            std::vector<std::string> row;
+            int columnCount = sqlite3_column_count(statement);
+            resultSize += packedArrayHeaderSize(size_t(columnCount));
+            for (int column = 0; column < columnCount && !tooLarge; ++column) {
+                if (std::optional<std::string> cell = stringColumnForStatement(statement, column)) {
+                    resultSize += packedStringSize(cell->size());
+                    row.push_back(std::move(*cell));
+                }
+                tooLarge = resultSize > limits.maximumResultSize;
+            }
+            info.rows.push_back(std::move(row));
+        }
+        if (result == SQLITE_DONE && !tooLarge)
+            info.columns = std::move(columns);
+    }
+    if (deadline)
+        sqlite3_progress_handler(database, 0, nullptr, nullptr);
+    if (deadline && deadline->passed) {
+        info.queryFailed = true;
+        info.error = platform::Error(kErrorDomain, SQLITE_INTERRUPT,
+                                     platform::format("the statement ran longer than %lld s and was interrupted",
+                                                      (long long)std::chrono::duration_cast<std::chrono::seconds>(limits.timeout).count()));
+    } else if (tooLarge) {
+        info.queryFailed = true;
+        info.error = platform::Error(kErrorDomain, SQLITE_TOOBIG,
+                                     platform::format("the result is too large: it passes %llu bytes, the most one answer can carry",
+                                                      (unsigned long long)limits.maximumResultSize));
+    } else if (prepared != SQLITE_OK || result != SQLITE_DONE) {
         info.queryFailed = true;
         info.error = connectionError(database);
-        return info;
     }
-    if (!statement)
-        return info;
-    int result;
-    while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
-        std::vector<std::string> row;
-        for (int column = 0; column < sqlite3_column_count(statement); ++column)
-            if (std::optional<std::string> cell = stringColumnForStatement(statement, column))
-                row.push_back(std::move(*cell));
-        info.rows.push_back(std::move(row));
-    }
-    if (result != SQLITE_DONE) {
-        info.queryFailed = true;
-        info.error = connectionError(database);
+    if (info.queryFailed) {
         info.rows.clear();
-    } else {
-        info.columns = getColumnNamesForStatement(statement);
+        info.columns.clear();
     }
     sqlite3_finalize(statement);
     return info;

@@ -16,6 +16,16 @@ void logEnumeratorError(const fs::path& path, const std::error_code& error)
     ZT_LOG(1, "SQLITE-MONITOR", "Search processor enumerator error:%@", path.string() + ": " + error.message());
 }
 
+void enterFolder(const fs::path& folder, std::vector<fs::directory_iterator>& folders)
+{
+    std::error_code failure;
+    fs::directory_iterator entries(folder, failure);
+    if (failure)
+        logEnumeratorError(folder, failure);
+    else
+        folders.push_back(std::move(entries));
+}
+
 bool hasOneOfExtensions(const fs::path& path, const std::set<std::string>& fileExtensions)
 {
     std::string extension = path.extension().string();
@@ -56,38 +66,51 @@ std::vector<std::shared_ptr<ZTDatabaseInfo>> ZTSearchProcessor::listDatabasesAtP
     return paths ? pathMapper_->databasesInfoFromPathes(*paths) : std::vector<std::shared_ptr<ZTDatabaseInfo>>{};
 }
 
-// An item that vanishes or cannot be read while the walk runs is logged and skipped; it does not
-// cost the rest of the root.
+// Each folder is read on its own, so a folder that vanishes or cannot be read while the walk runs
+// is logged and costs only itself (a recursive iterator ends the whole walk at its first error).
+// Links are not followed into folders, so the walk ends also with a link loop below the root.
 std::optional<std::vector<std::string>> ZTSearchProcessor::searchFilesInDirectory(const std::string& root,
                                                                                   const std::set<std::string>& fileExtensions,
                                                                                   platform::Error* error) const
 {
     std::error_code failure;
     fs::path resolvedRoot = fs::canonical(root, failure);
-    fs::recursive_directory_iterator entries;
+    std::vector<fs::directory_iterator> folders;
     if (!failure)
-        entries = fs::recursive_directory_iterator(resolvedRoot, fs::directory_options::skip_permission_denied, failure);
+        folders.emplace_back(resolvedRoot, failure);
     if (failure) {
         if (error)
             *error = platform::Error::posix(failure.value());
         return std::nullopt;
     }
     std::vector<std::string> paths;
-    for (; entries != fs::recursive_directory_iterator(); entries.increment(failure)) {
+    while (!folders.empty()) {
+        if (folders.back() == fs::directory_iterator()) {
+            folders.pop_back();
+            continue;
+        }
+        fs::directory_entry entry = *folders.back();
+        folders.back().increment(failure);
         if (failure) {
-            logEnumeratorError(resolvedRoot, failure);
+            logEnumeratorError(entry.path().parent_path(), failure);
+            failure.clear();
+            folders.back() = fs::directory_iterator();
+        }
+        bool isDirectory = entry.is_directory(failure);
+        if (failure) {
+            logEnumeratorError(entry.path(), failure);
             failure.clear();
             continue;
         }
-        bool isDirectory = entries->is_directory(failure);
-        if (failure) {
-            logEnumeratorError(entries->path(), failure);
+        if (isDirectory) {
+            if (!entry.is_symlink(failure) && !failure)
+                enterFolder(entry.path(), folders);
             failure.clear();
             continue;
         }
-        if (isDirectory || !hasOneOfExtensions(entries->path(), fileExtensions))
+        if (!hasOneOfExtensions(entry.path(), fileExtensions))
             continue;
-        fs::path resolved = fs::canonical(entries->path(), failure);
+        fs::path resolved = fs::canonical(entry.path(), failure);
         if (failure) {
             failure.clear();
             continue;

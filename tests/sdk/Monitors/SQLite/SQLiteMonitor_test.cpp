@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "tests/support/WireForm.h"
@@ -13,7 +18,11 @@
 #include "Core/Monitors/ZTMonitorsRegistry.h"
 #include "Core/RequestHandling/RequestRouter/ZTRequestRegistry.h"
 #include "Core/RequestHandling/RequestRouter/ZTRequestRouter.h"
+#include "Monitors/SQLite/ZTSQLiteExecQueryResponse.h"
 #include "Monitors/SQLite/ZTSQLiteMonitor.h"
+#include "Monitors/SQLite/ZTSQLiteQueryHooks.h"
+#include "platform/dispatch/ManualDispatchClock.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/RecordingGateway.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestRequests.h"
@@ -64,6 +73,13 @@ struct MonitorFixture : ::testing::Test {
     ~MonitorFixture() override { monitor->stop(); }
 
     std::string bundle() const { return home.file("app"); }
+
+    // Discovery at start runs on the request queue; this waits for it.
+    void start()
+    {
+        monitor->start();
+        monitor->requestQueue()->sync([] {});
+    }
 
     std::vector<Value> answers(const std::string& messageId)
     {
@@ -221,7 +237,7 @@ TEST_F(MonitorFixture, StatementsOnDiscoveredDatabasesBecomeQueryLogEventsWhileR
 {
     makeDatabase(home.file("Documents/log.db"));
     makeDatabase(home.file("Documents/later.db"));
-    monitor->start();
+    start();
     std::string id = field(getDatabases()["data"]["databases"], "id").at(0);
     execute(id, "SELECT x FROM t");
 
@@ -243,7 +259,7 @@ TEST_F(MonitorFixture, StatementsOnDiscoveredDatabasesBecomeQueryLogEventsWhileR
 TEST_F(MonitorFixture, StatementReportsWhileRequestsReplaceTheConnections)
 {
     makeDatabase(home.file("Documents/busy.db"));
-    monitor->start();
+    start();
     const std::string path = real(home.file("Documents/busy.db"));
     std::atomic<bool> done{false};
     std::thread host([&] {
@@ -262,6 +278,139 @@ TEST_F(MonitorFixture, StatementReportsWhileRequestsReplaceTheConnections)
     monitor->stop();
     for (const Value& event : answers("sqlite.query-log"))
         EXPECT_EQ(event["database"], Value("1"));
+}
+
+
+// A clock that moves one second each time it is read: a statement's deadline passes after ten reads.
+class SteppingClock final : public platform::DispatchClock {
+public:
+    TimePoint now() const override { return TimePoint() + std::chrono::seconds(reads_++); }
+    AlarmId schedule(TimePoint, Fire) override { return 0; }
+    void cancel(AlarmId) override {}
+
+private:
+    mutable std::atomic<int64_t> reads_{0};
+};
+
+TEST_F(MonitorFixture, ARunawayStatementIsInterruptedAtItsDeadlineAndLeavesNoLockBehind)
+{
+    makeDatabase(home.file("Documents/shared.db"), {"CREATE TABLE t(x)", "INSERT INTO t VALUES (1)"});
+    start();
+    monitor->setClock(std::make_shared<SteppingClock>());
+    std::string id = field(getDatabases()["data"]["databases"], "id").at(0);
+
+    const std::string runaway = "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r) SELECT count(*) FROM r, t";
+    EXPECT_EQ(execute(id, runaway)["error"],
+              Value("Error executing query: '" + runaway + "' - the statement ran longer than 10 s and was interrupted"));
+    EXPECT_EQ(execute(id, "SELECT x FROM t")["data"]["rows"], (Value{Value{"1"}})) << "a short statement runs within its own deadline";
+
+    sqlite3* host = nullptr;
+    ASSERT_EQ(sqlite3_open(real(home.file("Documents/shared.db")).c_str(), &host), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(host, "BEGIN IMMEDIATE; INSERT INTO t VALUES (2); COMMIT", nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(host);
+    sqlite3_close(host);
+}
+
+TEST(ZTSQLiteDatabaseConnection, AResultStopsAtItsSizeLimitCountedInMessagePackBytes)
+{
+    zt::test::TempDir folder;
+    makeDatabase(folder.file("rows.db"), {"CREATE TABLE t(x)", "INSERT INTO t VALUES ('abc'), ('abc')"});
+    ZTSQLiteDatabaseConnection connection(folder.file("rows.db"));
+    // The column name "x" takes 2 bytes, each row 1 for its array and 4 for "abc": 12 in all.
+    struct Case {
+        uint64_t limit;
+        bool fits;
+    };
+    for (const Case& c : {Case{12, true}, Case{11, false}, Case{6, false}}) {
+        SCOPED_TRACE(c.limit);
+        ZTSQLiteExecutionQueryInfo result = connection.executeQuery("SELECT x FROM t", {c.limit, {}, nullptr});
+        EXPECT_EQ(result.queryFailed, !c.fits);
+        EXPECT_EQ(result.rows.size(), c.fits ? 2u : 0u);
+        if (!c.fits) {
+            ASSERT_TRUE(result.error);
+            EXPECT_EQ(result.error->localizedDescription(),
+                      "the result is too large: it passes " + std::to_string(c.limit) + " bytes, the most one answer can carry");
+        }
+    }
+    EXPECT_EQ(ZTSQLiteExecQueryResponse::kMaximumResultSize, ZTResponsePayload::kMaximumDataSize - 24);
+}
+
+TEST_F(MonitorFixture, PragmasThatChangeSQLiteForTheWholeProcessAreDenied)
+{
+    makeDatabase(home.file("Documents/p.db"));
+    std::string id = field(getDatabases()["data"]["databases"], "id").at(0);
+    const sqlite3_int64 softLimit = sqlite3_soft_heap_limit64(-1);
+    const sqlite3_int64 hardLimit = sqlite3_hard_heap_limit64(-1);
+    for (const char* pragma : {"PRAGMA soft_heap_limit = 1", "PRAGMA hard_heap_limit=1", "PRAGMA SOFT_HEAP_LIMIT(1)",
+                               "PRAGMA main.hard_heap_limit = 1", "PRAGMA temp_store_directory = '/tmp'",
+                               "PRAGMA data_store_directory = '/tmp'", "PRAGMA soft_heap_limit"}) {
+        EXPECT_EQ(execute(id, pragma)["error"], Value(std::string("Error executing query: '") + pragma + "' - not authorized"));
+    }
+    EXPECT_EQ(sqlite3_soft_heap_limit64(-1), softLimit);
+    EXPECT_EQ(sqlite3_hard_heap_limit64(-1), hardLimit);
+    EXPECT_EQ(execute(id, "PRAGMA user_version = 3")["success"].int64(), 1);
+    EXPECT_EQ(execute(id, "PRAGMA user_version")["data"]["rows"], (Value{Value{"3"}}));
+    EXPECT_EQ(execute(id, "VACUUM INTO '" + home.file("copy.db") + "'")["success"].int64(), 0);
+    EXPECT_FALSE(fs::exists(home.file("copy.db")));
+}
+
+// A folder that cannot be opened costs only itself. The child process keeps one descriptor free, for
+// the root: a folder read while the root's listing is still open cannot be opened, and every
+// database directly in the root is still found, the failure logged.
+TEST(ZTSearchProcessor, AFolderThatFailsToOpenCostsOnlyThatFolder)
+{
+    zt::test::TempDir home;
+    std::set<std::string> inRoot;
+    for (int i = 0; i < 20; ++i) {
+        touch(home.file("s" + std::to_string(i) + ".db"));
+        inRoot.insert(real(home.file("s" + std::to_string(i) + ".db")));
+    }
+    touch(home.file("first/a.db"));
+    touch(home.file("second/b.db"));
+    ZTSearchProcessor processor(std::make_shared<ZTDatabasePathMapper>(std::make_shared<ZTCounter>()), {home.path()});
+
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        zt::test::LogCapture logs;
+        rlimit limit{256, 256};
+        bool limited = ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+        std::vector<int> taken;
+        for (int fd; (fd = ::dup(2)) >= 0;)
+            taken.push_back(fd);
+        limited = limited && !taken.empty();
+        if (limited)
+            ::close(taken.back());
+        std::optional<std::vector<std::string>> found = processor.searchFilesInDirectory(home.path(), ZTSearchProcessor::databaseExtensions());
+        bool allOfTheRoot = found && std::all_of(inRoot.begin(), inRoot.end(), [&](const std::string& path) {
+                                return std::find(found->begin(), found->end(), path) != found->end();
+                            });
+        bool logged = false;
+        for (const ZTLogEntry& entry : logs.entries())
+            logged = logged || (entry.tag == "SQLITE-MONITOR" && entry.message.rfind("Search processor enumerator error:", 0) == 0);
+        ::_exit(!limited ? 3 : !allOfTheRoot ? 1 : !logged ? 2 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: databases outside the failing folder were lost; 2: the failure was not logged";
+}
+
+TEST_F(MonitorFixture, ALibraryLoadedWhileRunningIsReboundWithinASecondWithoutAnyRequest)
+{
+    auto clock = std::make_shared<platform::ManualDispatchClock>();
+    monitor->setClock(clock);
+    start();
+    void* plugin = dlopen(ZT_SQLITE_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(plugin, nullptr) << dlerror();
+    auto openAddress = reinterpret_cast<void* (*)()>(dlsym(plugin, "zt_plugin_open_v2_address"));
+    ASSERT_NE(openAddress, nullptr);
+    EXPECT_EQ(openAddress(), dlsym(RTLD_DEFAULT, "sqlite3_open_v2"));
+
+    clock->advance(ZTSQLiteMonitor::kNewImagesInterval);
+    monitor->requestQueue()->sync([] {});
+    EXPECT_EQ(openAddress(), reinterpret_cast<void*>(sqliteQueryHooks().openV2));
+    dlclose(plugin);
 }
 
 }  // namespace

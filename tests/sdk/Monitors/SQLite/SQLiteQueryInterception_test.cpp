@@ -16,6 +16,15 @@
 #include "Monitors/SQLite/ZTSQLiteQueryInterceptor.h"
 #include "tests/support/TempDir.h"
 
+// A host function that happens to share the name of the SDK's trace callback. Defined in the
+// executable, it would take the place of a default-visibility definition in the SDK's library.
+std::atomic<int> hostTraceCallbackCalls{0};
+extern "C" int trace_callback(unsigned, void*, void*, void*)
+{
+    ++hostTraceCallbackCalls;
+    return 0;
+}
+
 namespace {
 
 struct SeenStatement {
@@ -68,11 +77,11 @@ void execute(sqlite3* database, const char* sql)
 
 TEST(SQLiteQueryInterception, TheExecutablesOpenImportsLeadToTheReplacementsAndTheLibrarysDefinitions)
 {
-    EXPECT_EQ(reinterpret_cast<void*>(&sqlite3_open_v2), reinterpret_cast<void*>(&fake_sqlite3_open_v2));
-    EXPECT_EQ(reinterpret_cast<void*>(original_sqlite3_open), dlsym(RTLD_DEFAULT, "sqlite3_open"));
-    EXPECT_EQ(reinterpret_cast<void*>(original_sqlite3_open16), dlsym(RTLD_DEFAULT, "sqlite3_open16"));
-    EXPECT_EQ(reinterpret_cast<void*>(original_sqlite3_open_v2), dlsym(RTLD_DEFAULT, "sqlite3_open_v2"));
-    EXPECT_EQ(original_sqlite3_exec, nullptr) << "exec is timed by the profile trace on this SQLite";
+    EXPECT_EQ(reinterpret_cast<void*>(&sqlite3_open_v2), reinterpret_cast<void*>(sqliteQueryHooks().openV2));
+    EXPECT_EQ(reinterpret_cast<void*>(*sqliteQueryHooks().originalOpen), dlsym(RTLD_DEFAULT, "sqlite3_open"));
+    EXPECT_EQ(reinterpret_cast<void*>(*sqliteQueryHooks().originalOpen16), dlsym(RTLD_DEFAULT, "sqlite3_open16"));
+    EXPECT_EQ(reinterpret_cast<void*>(*sqliteQueryHooks().originalOpenV2), dlsym(RTLD_DEFAULT, "sqlite3_open_v2"));
+    EXPECT_EQ(*sqliteQueryHooks().originalExec, nullptr) << "exec is timed by the profile trace on this SQLite";
 }
 
 TEST(SQLiteQueryInterception, ALibraryLoadedLaterIsReboundAtTheNextOpen)
@@ -84,7 +93,7 @@ TEST(SQLiteQueryInterception, ALibraryLoadedLaterIsReboundAtTheNextOpen)
     EXPECT_EQ(openAddress(), dlsym(RTLD_DEFAULT, "sqlite3_open_v2"));
     sqlite3* memory = openDatabase(":memory:");
     sqlite3_close(memory);
-    EXPECT_EQ(openAddress(), reinterpret_cast<void*>(&fake_sqlite3_open_v2));
+    EXPECT_EQ(openAddress(), reinterpret_cast<void*>(sqliteQueryHooks().openV2));
     dlclose(plugin);
 }
 
@@ -108,6 +117,18 @@ TEST(SQLiteQueryInterception, StatementsReachTheHookWithTheDatabaseFileInTheOrde
     const std::string expectedPath = std::filesystem::canonical(folder.file("a.sqlite")).string();
     for (const SeenStatement& statement : recorder.seen())
         EXPECT_EQ(statement.path, expectedPath) << statement.query;
+}
+
+TEST(SQLiteQueryInterception, AHostFunctionNamedLikeTheTraceCallbackNeverReceivesTheTraces)
+{
+    StatementRecorder recorder;
+    hostTraceCallbackCalls = 0;
+    sqlite3* memory = openDatabase(":memory:");
+    execute(memory, "CREATE TABLE traced(x)");
+    sqlite3_close(memory);
+    EXPECT_EQ(recorder.queries(), std::vector<std::string>{"CREATE TABLE traced(x)"});
+    EXPECT_EQ(hostTraceCallbackCalls.load(), 0);
+    EXPECT_NE(reinterpret_cast<void*>(sqliteQueryHooks().traceCallback), reinterpret_cast<void*>(&trace_callback));
 }
 
 TEST(SQLiteQueryInterception, EveryOpenFunctionTracesItsConnection)
@@ -182,16 +203,16 @@ class TimedReplacements : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        original_sqlite3_exec = &sqlite3_exec;
-        original_sqlite3_step = &sqlite3_step;
+        *sqliteQueryHooks().originalExec = &sqlite3_exec;
+        *sqliteQueryHooks().originalStep = &sqlite3_step;
         database_ = openDatabase(":memory:");
         sqlite3_trace_v2(database_, 0, nullptr, nullptr);
     }
     void TearDown() override
     {
         sqlite3_close(database_);
-        original_sqlite3_exec = nullptr;
-        original_sqlite3_step = nullptr;
+        *sqliteQueryHooks().originalExec = nullptr;
+        *sqliteQueryHooks().originalStep = nullptr;
     }
     sqlite3* database_ = nullptr;
 };
@@ -199,14 +220,14 @@ protected:
 TEST_F(TimedReplacements, ExecRecordsItsWholeTextAndStepOnlyTheFinalStep)
 {
     StatementRecorder recorder;
-    EXPECT_EQ(fake_sqlite3_exec(database_, "CREATE TABLE t(x); INSERT INTO t VALUES (1), (2)", nullptr, nullptr, nullptr), SQLITE_OK);
-    EXPECT_EQ(fake_sqlite3_exec(database_, "NOT SQL", nullptr, nullptr, nullptr), SQLITE_ERROR);
+    EXPECT_EQ(sqliteQueryHooks().exec(database_, "CREATE TABLE t(x); INSERT INTO t VALUES (1), (2)", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqliteQueryHooks().exec(database_, "NOT SQL", nullptr, nullptr, nullptr), SQLITE_ERROR);
     sqlite3_stmt* select = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(database_, "SELECT x FROM t", -1, &select, nullptr), SQLITE_OK);
-    EXPECT_EQ(fake_sqlite3_step(select), SQLITE_ROW);
+    EXPECT_EQ(sqliteQueryHooks().step(select), SQLITE_ROW);
     EXPECT_EQ(recorder.seen().size(), 2u) << "a step that gives a row records nothing";
-    EXPECT_EQ(fake_sqlite3_step(select), SQLITE_ROW);
-    EXPECT_EQ(fake_sqlite3_step(select), SQLITE_DONE);
+    EXPECT_EQ(sqliteQueryHooks().step(select), SQLITE_ROW);
+    EXPECT_EQ(sqliteQueryHooks().step(select), SQLITE_DONE);
     sqlite3_finalize(select);
     EXPECT_EQ(recorder.queries(), (std::vector<std::string>{"CREATE TABLE t(x); INSERT INTO t VALUES (1), (2)", "NOT SQL", "SELECT x FROM t"}));
 }

@@ -91,6 +91,8 @@ public:
     void webSocketServiceDidFailWithError(ZTWebSocketService& service, uint64_t connection, const platform::Error& error) override;
     void webSocketServiceDidCloseWithError(ZTWebSocketService& service, uint64_t connection, const platform::Error& error) override;
 
+    const std::shared_ptr<ZTWebSocketService>& webSocketService() const { return webSocketService_; }
+
     // 1 for a configuration the session API rejected, else 0.
     static ZTControlEvent eventFromError(const std::optional<platform::Error>& error);
     // While the API host is reachable: whether this failure is worth another attempt.

@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+
+#include "Core/Monitors/ZTMonitorIds.h"
+#include "Monitors/FileSystem/FSDriver/ZTFSDriver.h"
+#include "Monitors/HTTP/ZTHTTPMonitor.h"
+#include "Monitors/SQLite/ZTSQLiteMonitor.h"
+#include "PublicAPI/Zentari/ZTFacade.h"
+#include "PublicAPI/Zentari/ZTZentariCore.h"
+#include "platform/dispatch/ManualDispatchClock.h"
+#include "platform/system/StandardFolders.h"
+#include "platform/text/Json.h"
+#include "tests/support/FakeDispatcher.h"
+#include "tests/support/FakeHttpService.h"
+#include "tests/support/FrameBuilder.h"
+#include "tests/support/SourceTree.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
+#include "tests/support/WireFrameDecoder.h"
+
+using platform::Bytes;
+using platform::Map;
+using platform::Value;
+using zt::test::FakeDispatcher;
+using zt::test::FakeHttpAnswer;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kFrameLimitText = " bytes exceeds the frame limit of 5242880 bytes";
+
+Bytes incompressible(size_t size, uint64_t seed = 1)
+{
+    std::mt19937_64 generator(seed);
+    Bytes bytes(size);
+    for (size_t i = 0; i < size; i += 8) {
+        uint64_t word = generator();
+        for (size_t k = 0; k < 8 && i + k < size; ++k)
+            bytes[i + k] = uint8_t(word >> (8 * k));
+    }
+    return bytes;
+}
+
+void writeFile(const std::string& path, const Bytes& contents)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(contents.data()), std::streamsize(contents.size()));
+}
+
+// A clock of statement deadlines that the test moves by hand, or that moves by a step at each read,
+// and that tells when a statement began reading it.
+class StatementClock final : public platform::DispatchClock {
+public:
+    explicit StatementClock(int64_t secondsPerRead = 0) : secondsPerRead_(secondsPerRead) {}
+
+    TimePoint now() const override
+    {
+        int64_t reads = reads_++;
+        return TimePoint() + std::chrono::seconds(seconds_.load() + reads * secondsPerRead_);
+    }
+    AlarmId schedule(TimePoint, Fire) override { return 0; }
+    void cancel(AlarmId) override {}
+
+    void setSeconds(int64_t seconds) { seconds_ = seconds; }
+    int64_t reads() const { return reads_.load(); }
+
+private:
+    const int64_t secondsPerRead_;
+    std::atomic<int64_t> seconds_{0};
+    mutable std::atomic<int64_t> reads_{0};
+};
+
+// A host running the file-system, SQLite and HTTP monitors, its session open on a fake service
+// whose dispatcher sends the requests and records every frame the host sends. The host's home is a
+// temporary folder, so SQLite's discovery walks only what the test puts there.
+struct AnsweringHost {
+    AnsweringHost()
+    {
+        const char* home = std::getenv("HOME");
+        previousHome = home ? std::optional<std::string>(home) : std::nullopt;
+        ::setenv("HOME", homeFolder.path().c_str(), 1);
+        platform::StandardFolders::setOverride(platform::StandardFolders::Kind::Caches, caches.path());
+        http.setResponder([this](const zt::test::FakeHttpRequest& request) {
+            if (request.target != "/sessions/start")
+                return FakeHttpAnswer::withBody("{}");
+            Map answer{{"dispatcherAddress", dispatcher.url()},
+                       {"connectionToken", "token-1"},
+                       {"id", 77},
+                       {"sessionUrl", "http://127.0.0.1/sessions/77"}};
+            return FakeHttpAnswer::withBody(*platform::Json::serialize(Value(answer)));
+        });
+        ZTDependenciesProvider::Options options;
+        options.gateway.clock = std::make_shared<platform::ManualDispatchClock>();
+        options.webSocket.clock = pingClock;
+        options.controller.retryClock = std::make_shared<platform::ManualDispatchClock>();
+        options.storageFolder = storage.file("store");
+        facade = ZTFacade::make(options);
+    }
+
+    ~AnsweringHost()
+    {
+        facade->teardown();
+        platform::StandardFolders::setOverride(platform::StandardFolders::Kind::Caches, "");
+        if (previousHome)
+            ::setenv("HOME", previousHome->c_str(), 1);
+        else
+            ::unsetenv("HOME");
+    }
+
+    void run()
+    {
+        ZentariConfig config = ZentariConfig::configWithAPIKey(
+            "key-0123456789", std::set<std::string>{ZT_FS_MONITOR, ZT_SQLITE_MONITOR, ZT_HTTP_MONITOR});
+        config.storedEndpoint = *platform::Url::parse(http.baseUrl());
+        config.reportLogs = false;
+        facade->runWithConfig(config);
+        facade->waitForPendingWork();
+        ASSERT_TRUE(dispatcher.waitUntil([&] { return dispatcher.acceptedConnections() == 1; }));
+        sqlite = std::dynamic_pointer_cast<ZTSQLiteMonitor>(facade->monitorWithID(ZT_SQLITE_MONITOR));
+        ASSERT_TRUE(sqlite);
+        // The discovery of the start has run.
+        sqlite->requestQueue()->sync([] {});
+    }
+
+    void request(const std::string& name, int64_t number, const Map& data)
+    {
+        dispatcher.sendBinary(zt::test::requestFrame(zt::test::requestBody(name, number, data), {5}));
+    }
+
+    // Every response frame for the request, as the service reads it.
+    std::vector<zt::test::WireFrameDecoder::Frame> answers(int64_t number) const
+    {
+        zt::test::WireFrameDecoder decoder(zt::test::sourcePath("sdk/Resources/2kdict.zst"));
+        std::vector<zt::test::WireFrameDecoder::Frame> found;
+        for (const auto& frame : dispatcher.frames(FakeDispatcher::Frame::Kind::Binary)) {
+            auto read = decoder.decode(frame.payload);
+            if (read && read->type == 30 && read->body["requestId"] == Value(number))
+                found.push_back(*read);
+        }
+        return found;
+    }
+
+    // The one answer to the request, once it came; a second answer fails the test.
+    std::optional<zt::test::WireFrameDecoder::Frame> answer(int64_t number) const
+    {
+        bool answered = dispatcher.waitUntil([&] { return !answers(number).empty(); }, std::chrono::seconds(60));
+        EXPECT_TRUE(answered) << "request " << number << " was never answered";
+        // Anything else for this request would have been sent before the answers that follow it.
+        const_cast<AnsweringHost*>(this)->request("sqlite.get-databases", 1000 + number, {});
+        EXPECT_TRUE(dispatcher.waitUntil([&] { return !answers(1000 + number).empty(); }));
+        auto found = answers(number);
+        EXPECT_EQ(found.size(), 1u) << "request " << number;
+        return found.empty() ? std::nullopt : std::optional(found.front());
+    }
+
+    std::string databaseId() const
+    {
+        const_cast<AnsweringHost*>(this)->request("sqlite.get-databases", 900, {});
+        EXPECT_TRUE(dispatcher.waitUntil([&] { return !answers(900).empty(); }));
+        auto found = answers(900);
+        const Value* first = found.empty() ? nullptr : &found.front().body["data"]["databases"];
+        const std::string* id = first && first->count() ? first->at(0)["id"].string() : nullptr;
+        return id ? *id : "";
+    }
+
+    std::optional<std::string> previousHome;
+    zt::test::TempDir homeFolder;
+    zt::test::TempDir caches;
+    zt::test::TempDir storage;
+    FakeDispatcher dispatcher;
+    zt::test::FakeHttpService http;
+    std::shared_ptr<platform::ManualDispatchClock> pingClock = std::make_shared<platform::ManualDispatchClock>();
+    std::shared_ptr<ZTFacade> facade;
+    std::shared_ptr<ZTSQLiteMonitor> sqlite;
+};
+
+std::string errorOf(const zt::test::WireFrameDecoder::Frame& frame)
+{
+    const std::string* text = frame.body["error"].string();
+    return text ? *text : "";
+}
+
+}  // namespace
+
+// Each large request gets exactly one answer: the answer itself where it fits one frame, a failure
+// for the same request where it cannot.
+TEST(RequestAnswers, EveryLargeRequestGetsExactlyOneAnswer)
+{
+    AnsweringHost host;
+    const std::string home = host.homeFolder.path();
+    writeFile(home + "/six-mib.bin", incompressible(6u << 20));
+    writeFile(home + "/largest.bin", incompressible(ZTFSDriver::kMaximumContentSize, 2));
+    fs::create_directories(home + "/crowded");
+    // Long names of random letters, so that even compressed the listing cannot fit one frame.
+    const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-";
+    for (int i = 0; i < 40000; ++i) {
+        std::string name;
+        for (uint8_t byte : incompressible(200, uint64_t(i) + 10))
+            name += letters[byte & 63];
+        std::ofstream(home + "/crowded/" + name);
+    }
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open((home + "/rows.db").c_str(), &database), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(database, "CREATE TABLE t(x)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(database);
+    host.run();
+    const std::string id = host.databaseId();
+    ASSERT_FALSE(id.empty());
+    auto http = std::dynamic_pointer_cast<ZTHTTPMonitor>(host.facade->monitorWithID(ZT_HTTP_MONITOR));
+    ASSERT_TRUE(http);
+    platform::HttpRequest sent;
+    sent.method = "GET";
+    sent.url = "https://host.example.test/large";
+    platform::HttpResponse received;
+    received.statusCode = 200;
+    http->recorder()->recordRequestWillBeSentWithRequestID("large-body", sent, std::nullopt);
+    http->recorder()->recordResponseReceivedWithRequestID("large-body", received);
+    http->recorder()->recordLoadingFinishedWithRequestID("large-body", incompressible(6u << 20, 3));
+
+    const std::string millionsOfRows = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT 2000000) SELECT i FROM n";
+    const std::string runaway = "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r) SELECT count(*) FROM r";
+    struct Case {
+        const char* what;
+        const char* request;
+        Map data;
+        // Empty: a success; otherwise the start and the end of the failure's text.
+        std::string errorStart;
+        std::string errorEnd;
+        // Each read of the deadline's clock a second later, so that a runaway statement ends soon.
+        bool steppingClock = false;
+    };
+    const Case cases[] = {
+        {"a 6 MiB download", "file-system.download-item", Map{{"path", home + "/six-mib.bin"}},
+         "Requesting files larger than 5MB is not supported", ""},
+        {"the largest download", "file-system.download-item", Map{{"path", home + "/largest.bin"}}, "", ""},
+        {"a listing of 40,000 entries", "file-system.list-items", Map{{"path", home + "/crowded"}}, "Response of ", kFrameLimitText},
+        {"2,000,000 rows", "sqlite.exec-query", Map{{"database", id}, {"query", millionsOfRows}},
+         "Error executing query: '" + millionsOfRows + "' - the result is too large", "the most one answer can carry"},
+        {"a runaway recursive query", "sqlite.exec-query", Map{{"database", id}, {"query", runaway}},
+         "Error executing query: '" + runaway + "' - the statement ran longer than 10 s", "and was interrupted", true},
+        {"a large get-body", "http.get-body", Map{{"requestUid", "large-body"}, {"httpType", "response"}}, "Response of ",
+         kFrameLimitText},
+    };
+    int64_t number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.sqlite->setClock(c.steppingClock ? std::make_shared<StatementClock>(1) : nullptr);
+        host.request(c.request, ++number, c.data);
+        auto answer = host.answer(number);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->metadata, Value(platform::Array{5}));
+        if (c.errorStart.empty()) {
+            EXPECT_EQ(answer->body["success"], Value(1u)) << errorOf(*answer);
+            continue;
+        }
+        EXPECT_EQ(answer->body["success"], Value(0u));
+        const std::string error = errorOf(*answer);
+        EXPECT_EQ(error.rfind(c.errorStart, 0), 0u) << error.substr(0, 300);
+        EXPECT_TRUE(error.size() >= c.errorEnd.size() && error.compare(error.size() - c.errorEnd.size(), c.errorEnd.size(), c.errorEnd) == 0)
+            << error.substr(0, 300);
+    }
+    auto largest = host.answers(2);
+    ASSERT_EQ(largest.size(), 1u);
+    EXPECT_EQ(largest[0].body["data"]["content"], Value(incompressible(ZTFSDriver::kMaximumContentSize, 2)));
+}
+
+// A statement that runs long holds only the monitor's queue: the socket's queue goes on answering
+// pings, so the session stays up, and the statement's answer comes when its deadline passes.
+TEST(RequestAnswers, PingsKeepFlowingWhileASlowRequestRuns)
+{
+    AnsweringHost host;
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open((host.homeFolder.path() + "/slow.db").c_str(), &database), SQLITE_OK);
+    sqlite3_close(database);
+    host.run();
+    const std::string id = host.databaseId();
+    auto clock = std::make_shared<StatementClock>();
+    host.sqlite->setClock(clock);
+
+    host.request("sqlite.exec-query", 1,
+                 Map{{"database", id}, {"query", "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r) SELECT count(*) FROM r"}});
+    ASSERT_TRUE(zt::test::waitUntil([&] { return clock->reads() > 1; })) << "the statement never started";
+    // The pong is taken in on the socket's queue: a request holding that queue would let the next
+    // ping find the previous one unanswered and drop the session.
+    auto webSocket = host.facade->core()->sessionConnectionController()->webSocketService();
+    for (size_t pings = 1; pings <= 3; ++pings) {
+        host.pingClock->advance(std::chrono::seconds(4));
+        EXPECT_TRUE(host.dispatcher.waitUntil([&] { return host.dispatcher.frames(FakeDispatcher::Frame::Kind::Ping).size() == pings; }))
+            << "ping " << pings;
+        EXPECT_TRUE(zt::test::waitUntil([&] { return webSocket->pongState() == ZTPingPongState::PongReceived; })) << "pong " << pings;
+    }
+    EXPECT_TRUE(host.answers(1).empty()) << "the statement is still running";
+    EXPECT_EQ(host.dispatcher.endedConnections(), 0u);
+
+    clock->setSeconds(11);
+    auto answer = host.answer(1);
+    ASSERT_TRUE(answer);
+    EXPECT_NE(errorOf(*answer).find("ran longer than 10 s and was interrupted"), std::string::npos) << errorOf(*answer);
+    EXPECT_EQ(host.dispatcher.acceptedConnections(), 1u);
+    EXPECT_EQ(host.dispatcher.endedConnections(), 0u);
+}

@@ -359,6 +359,9 @@ TEST_F(MonitorFixture, PragmasThatChangeSQLiteForTheWholeProcessAreDenied)
 // database directly in the root is still found, the failure logged.
 TEST(ZTSearchProcessor, AFolderThatFailsToOpenCostsOnlyThatFolder)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer's own thread opens files in the child and takes the one free descriptor";
+#endif
     zt::test::TempDir home;
     std::set<std::string> inRoot;
     for (int i = 0; i < 20; ++i) {

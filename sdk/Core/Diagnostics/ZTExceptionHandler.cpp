@@ -195,7 +195,7 @@ void ZTExceptionHandler::handleException(const ZTUncaughtException& exception, c
             sent = reporter->logSentryEvent(event, reportFinished);
         }
         if (auto callback = logCallback())
-            callback(ZTLogEvent(logReportMessageForException(exception), ZTLogEventLevelAssert, std::nullopt));
+            callback(logReportMessageForException(exception));
     } catch (...) {
     }
     if (!sent && reportFinished)

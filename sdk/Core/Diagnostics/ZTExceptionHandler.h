@@ -9,14 +9,13 @@
 #include "Core/Diagnostics/ZTSentryEvent.h"
 #include "Core/Diagnostics/ZTSentryLogger.h"
 #include "Core/Diagnostics/ZTUncaughtException.h"
-#include "Monitors/Log/ZTLogEvent.h"
 
 // What the SDK does with an uncaught exception: reports it to the error-collection service when its
 // call stack passes through the SDK's library, and always hands a readable text of it to the log
-// monitor as a level-7 event.
+// callback, which the console source sets to send it as the log monitor's level-7 event.
 class ZTExceptionHandler {
 public:
-    using LogCallback = std::function<void(const ZTLogEvent&)>;
+    using LogCallback = std::function<void(const std::string& text)>;
     // How long the terminate handler waits at most for the report to leave before it hands on.
     static constexpr std::chrono::seconds kReportWait{3};
 

@@ -72,7 +72,7 @@ void ZTFacade::run(const ZentariConfig& config, uint64_t stopsAtSubmission)
 
     auto installationInfo = std::make_shared<ZTInstallationInfo>(ZTDependenciesProvider::installationInfoProvider()->installationInfo());
     ZTStartSessionRequest request(config.apiKey(), std::string(), config.endpoint(), installationInfo,
-                                  core->monitorsController()->monitorsInfo(), ZTMetadataValidator::validatedMetadata(config.metadata),
+                                  core->monitorList(), ZTMetadataValidator::validatedMetadata(config.metadata),
                                   ZTEnvironment::current());
     controller->assignRequest(std::move(request));
 

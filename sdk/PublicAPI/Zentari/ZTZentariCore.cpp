@@ -4,6 +4,7 @@
 #include "Core/Environment/Logger/ZTLogger.h"
 #include "Core/Environment/ZTEndpointEnvironment.h"
 #include "Core/Monitors/ZTMonitorIds.h"
+#include "Core/ObjectMapping/ZTEKSerializer.h"
 #include "Monitors/Log/ZTLogMonitor.h"
 
 namespace {
@@ -59,6 +60,11 @@ void ZTZentariCore::loadMonitorsWithConfig(const ZentariConfig& config)
 void ZTZentariCore::startMonitors()
 {
     monitorsController_->startLoadedMonitors();
+}
+
+platform::Array ZTZentariCore::monitorList() const
+{
+    return ZTEKSerializer::serializeCollection(monitorsController_->monitorsInfo(), ZTMonitorInfo::objectMapping());
 }
 
 void ZTZentariCore::teardown()

@@ -19,6 +19,8 @@ public:
     // log monitors the configuration's filters.
     void loadMonitorsWithConfig(const ZentariConfig& config);
     void startMonitors();
+    // Every monitor loaded so far, as the start-session call lists them.
+    platform::Array monitorList() const;
     // Breaks the controller-gateway cycle (they hold each other for the life of a product process).
     void teardown();
 

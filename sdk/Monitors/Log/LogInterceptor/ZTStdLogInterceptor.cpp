@@ -122,10 +122,10 @@ void installUncaughtExceptionReport()
     static std::once_flag once;
     std::call_once(once, [] {
         auto handler = std::make_shared<ZTExceptionHandler>();
-        handler->setLogCallback([](const ZTLogEvent& event) {
-            std::string text = event.message() + "\n";
+        handler->setLogCallback([](const std::string& report) {
+            std::string text = report + "\n";
             [[maybe_unused]] ssize_t written = ::write(ZTStdLogInterceptor::exceptionOutputFD(), text.data(), text.size());
-            ZTStdLogInterceptor::deliverExceptionEvent(std::make_shared<const ZTLogEvent>(event));
+            ZTStdLogInterceptor::deliverExceptionEvent(std::make_shared<const ZTLogEvent>(report, ZTLogEventLevelAssert, std::nullopt));
         });
         ZTExceptionHandler::installTerminateHandler(std::move(handler));
     });

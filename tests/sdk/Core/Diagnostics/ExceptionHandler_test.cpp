@@ -73,19 +73,16 @@ class ExceptionHandlerTest : public ::testing::Test, public zt::test::SentryRepo
 TEST_F(ExceptionHandlerTest, AHostOnlyExceptionIsNotReportedButReachesTheLogCallback)
 {
     ZTExceptionHandler handler(reporter);
-    std::vector<ZTLogEvent> events;
-    handler.setLogCallback([&](const ZTLogEvent& event) { events.push_back(event); });
+    std::vector<std::string> texts;
+    handler.setLogCallback([&](const std::string& text) { texts.push_back(text); });
     ZTUncaughtException hostOnly = sampleException();
     hostOnly.callStackSymbols = std::vector<std::string>{"0   host   0x0000555500002000 main + 32"};
     bool finished = false;
     handler.handleException(hostOnly, [&] { finished = true; });
 
     EXPECT_TRUE(finished);
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].level(), ZTLogEventLevelAssert);
-    EXPECT_EQ(events[0].sourceType(), "system");
-    EXPECT_FALSE(events[0].tag());
-    EXPECT_EQ(events[0].message(), ZTExceptionHandler::logReportMessageForException(hostOnly));
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], ZTExceptionHandler::logReportMessageForException(hostOnly));
 
     handler.handleException(sampleException());
     ASSERT_TRUE(service.waitForRequests(1));
@@ -122,9 +119,8 @@ TEST(TerminateHelper, Run)
     auto reporter = std::make_shared<ZTSentryLogger>(ZTSentryCredentials(std::getenv(kHelperURL), zt::test::kReportKey, std::nullopt, 6),
                                                      std::make_shared<ZTSentryLogSanitizer>(), std::move(options));
     auto handler = std::make_shared<ZTExceptionHandler>(reporter);
-    handler->setLogCallback([fd](const ZTLogEvent& event) {
-        std::string line = std::to_string(event.level()) + " " + event.message();
-        [[maybe_unused]] ssize_t written = write(fd, line.data(), line.size());
+    handler->setLogCallback([fd](const std::string& text) {
+        [[maybe_unused]] ssize_t written = write(fd, text.data(), text.size());
     });
     ASSERT_TRUE(ZTExceptionHandler::installTerminateHandler(handler));
     EXPECT_FALSE(ZTExceptionHandler::installTerminateHandler(handler));
@@ -176,7 +172,7 @@ TEST(TerminateHandler, AnExceptionThrownInTheSdkIsReportedLoggedAndHandedOn)
     ChildOutcome outcome = runTerminatingChild("sdk", service.baseUrl());
 
     EXPECT_EQ(outcome.exitCode, kChainedExitCode);
-    EXPECT_TRUE(outcome.logText.starts_with("7 [Uncaught NSException]\nname: std::invalid_argument\nreason: Unknown monitor id: no-such-monitor\n"))
+    EXPECT_TRUE(outcome.logText.starts_with("[Uncaught NSException]\nname: std::invalid_argument\nreason: Unknown monitor id: no-such-monitor\n"))
         << outcome.logText;
     auto requests = service.requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -198,7 +194,7 @@ TEST(TerminateHandler, AnExceptionOfTheHostOnlyIsLoggedAndHandedOnButNotReported
     ChildOutcome outcome = runTerminatingChild("host", service.baseUrl());
 
     EXPECT_EQ(outcome.exitCode, kChainedExitCode);
-    EXPECT_TRUE(outcome.logText.starts_with("7 [Uncaught NSException]\nname: std::runtime_error\nreason: host trouble\n")) << outcome.logText;
+    EXPECT_TRUE(outcome.logText.starts_with("[Uncaught NSException]\nname: std::runtime_error\nreason: host trouble\n")) << outcome.logText;
     EXPECT_EQ(outcome.logText.find("libzentari.so"), std::string::npos) << outcome.logText;
     EXPECT_TRUE(service.requests().empty());
 }

@@ -2,8 +2,7 @@
 
 ZTStartSessionRequest::ZTStartSessionRequest(std::string apiKey, std::optional<std::string> publicKey, platform::Url endpoint,
                                              std::shared_ptr<ZTInstallationInfo> installationInfo,
-                                             std::vector<std::shared_ptr<ZTMonitorInfo>> monitors, platform::Map metadata,
-                                             const ZTEnvironment& environment)
+                                             platform::Array monitors, platform::Map metadata, const ZTEnvironment& environment)
     : apiKey(std::move(apiKey)),
       publicKey(std::move(publicKey)),
       endpoint(std::move(endpoint)),
@@ -21,7 +20,7 @@ ZTEKObjectMapping ZTStartSessionRequest::objectMapping()
         m.map("apiKey", &Self::apiKey);
         m.map("sdkPublicKey", &Self::publicKey);
         m.hasOne("appInfo", &Self::installationInfo);
-        m.hasMany("monitors", &Self::monitors);
+        m.map("monitors", &Self::monitors);
         m.map("metadata", &Self::metadata);
         m.map("presentConnectionToken", &Self::presentConnectionToken);
         m.map("protocolVersion", &Self::protocolVersion);

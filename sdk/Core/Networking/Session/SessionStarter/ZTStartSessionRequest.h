@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "Core/Environment/ZTEnvironment.h"
-#include "Core/Monitors/ZTMonitorInfo.h"
 #include "Core/Networking/Session/InstallationInfo/ZTInstallationInfo.h"
 #include "Core/ObjectMapping/ZTModel.h"
 
@@ -16,8 +15,8 @@ class ZTStartSessionRequest final : public ZTModel<ZTStartSessionRequest, "ZTSta
 public:
     ZTStartSessionRequest() = default;
     ZTStartSessionRequest(std::string apiKey, std::optional<std::string> publicKey, platform::Url endpoint,
-                          std::shared_ptr<ZTInstallationInfo> installationInfo, std::vector<std::shared_ptr<ZTMonitorInfo>> monitors,
-                          platform::Map metadata, const ZTEnvironment& environment);
+                          std::shared_ptr<ZTInstallationInfo> installationInfo, platform::Array monitors, platform::Map metadata,
+                          const ZTEnvironment& environment);
 
     static ZTEKObjectMapping objectMapping();
 
@@ -28,7 +27,9 @@ public:
     std::optional<std::string> publicKey;
     platform::Url endpoint;
     std::shared_ptr<ZTInstallationInfo> installationInfo;
-    std::vector<std::shared_ptr<ZTMonitorInfo>> monitors;
+    // The monitor list as the service reads it, one {"id": ..., "enable": "true"} map per monitor, made
+    // by whoever knows the monitors.
+    platform::Array monitors;
     platform::Map metadata;
     std::optional<std::string> presentConnectionToken;
     std::optional<int64_t> lastSessionID;

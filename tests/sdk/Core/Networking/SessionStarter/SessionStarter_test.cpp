@@ -27,7 +27,7 @@ std::shared_ptr<ZTStartSessionRequest> sampleRequest()
     auto info = std::make_shared<ZTInstallationInfo>();
     info->deviceName = "host";
     info->realDevice = true;
-    std::vector<std::shared_ptr<ZTMonitorInfo>> monitors{std::make_shared<ZTMonitorInfo>("environment", true)};
+    platform::Array monitors{Map{{"id", "environment"}, {"enable", "true"}}};
     return std::make_shared<ZTStartSessionRequest>("key-123456789", std::nullopt, platform::Url(), info, monitors,
                                                    Map{{"team", "blue"}}, ZTEnvironment::current());
 }

@@ -1,0 +1,30 @@
+# Fails, naming every offending line, when a file of sdk/Core includes a header it must not.
+
+function(forbid files pattern why)
+  foreach(file ${files})
+    file(STRINGS ${file} lines REGEX "${pattern}")
+    foreach(line ${lines})
+      file(RELATIVE_PATH name ${SDK_DIR} ${file})
+      list(APPEND found "sdk/${name}: ${line} (${why})")
+    endforeach()
+  endforeach()
+  set(violations ${violations} ${found} PARENT_SCOPE)
+endfunction()
+
+file(GLOB_RECURSE core_files ${SDK_DIR}/Core/*.h ${SDK_DIR}/Core/*.cpp)
+if(NOT core_files)
+  message(FATAL_ERROR "no sources found under ${SDK_DIR}/Core")
+endif()
+set(violations)
+forbid("${core_files}" "^[ \t]*#[ \t]*include[ \t]+[\"<]PublicAPI/" "the core must not depend on the facade")
+forbid("${core_files}" "^[ \t]*#[ \t]*include[ \t]+[\"<]Monitors/" "the core must not depend on a monitor")
+
+file(GLOB codec_files ${SDK_DIR}/Core/Protocol/MessageCodec/*)
+file(GLOB registry_files ${SDK_DIR}/Core/RequestHandling/RequestRouter/ZTRequestRegistry.*)
+forbid("${codec_files}" "ZTRequestRegistry\\.h" "the codec knows only the request class factory")
+forbid("${registry_files}" "ZTMessageCodec\\.h" "the registry does not know the codec")
+
+if(violations)
+  string(REPLACE ";" "\n" text "${violations}")
+  message(FATAL_ERROR "Layering of sdk/Core broken:\n${text}")
+endif()

@@ -49,11 +49,20 @@ std::shared_ptr<ZTMonitor> ZTMonitorsRegistry::loadMonitor(const ZTMonitorClass&
     auto monitorId = identifierForMonitorClass(monitorClass);
     if (!monitorId)
         return nullptr;
+    ZTMonitorClass::Factory factory;
     {
         std::lock_guard lock(mutex_);
         loadedMonitors_.insert(*monitorId);
+        if (auto found = factories_.find(*monitorId); found != factories_.end())
+            factory = found->second;
     }
-    return monitorClass.makeMonitor({});
+    return factory ? factory({}) : monitorClass.makeMonitor({});
+}
+
+void ZTMonitorsRegistry::setFactory(const std::string& monitorId, ZTMonitorClass::Factory factory)
+{
+    std::lock_guard lock(mutex_);
+    factories_[monitorId] = std::move(factory);
 }
 
 std::vector<std::shared_ptr<ZTMonitorInfo>> ZTMonitorsRegistry::loadedMonitorsInfo() const

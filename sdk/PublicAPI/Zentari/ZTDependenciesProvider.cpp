@@ -1,5 +1,6 @@
 #include "PublicAPI/Zentari/ZTDependenciesProvider.h"
 
+#include "Core/Monitors/ZTMonitorIds.h"
 #include "Core/Networking/Session/SessionController/ZTHostReachability.h"
 
 std::shared_ptr<ZTSessionConnectionController> ZTDependenciesProvider::sessionConnectionControllerWithConfig(const ZentariConfig& config,
@@ -45,6 +46,17 @@ std::shared_ptr<ZTDataCompressor> ZTDependenciesProvider::dataCompressor()
 std::shared_ptr<ZTMessageStorage> ZTDependenciesProvider::messageStorage(const Options& options)
 {
     return options.storageFolder ? std::make_shared<ZTMessageStorage>(*options.storageFolder) : std::make_shared<ZTMessageStorage>();
+}
+
+std::shared_ptr<ZTMonitorsRegistry> ZTDependenciesProvider::monitorsRegistry(const Options& options)
+{
+    auto registry = ZTMonitorsRegistry::defaultRegistry();
+    registry->setFactory(ZT_PERFORMANCE_MONITOR, [performance = options.performance](const platform::Array& arguments) {
+        auto monitor = std::make_shared<ZTPerformanceMonitor>();
+        monitor->initWithArguments(arguments, performance);
+        return std::shared_ptr<ZTMonitor>(std::move(monitor));
+    });
+    return registry;
 }
 
 std::shared_ptr<ZTEventSender> ZTDependenciesProvider::eventSenderWithMessageGateway(const std::shared_ptr<ZTMessageGateway>& gateway)

@@ -8,6 +8,7 @@
 #include "Core/MessageProcessing/MessageGateway/ZTMessageGateway.h"
 #include "Core/MessageProcessing/Senders/ZTErrorSender.h"
 #include "Core/MessageProcessing/Senders/ZTEventSender.h"
+#include "Core/Monitors/ZTMonitorsRegistry.h"
 #include "Core/Networking/Session/InstallationInfo/ZTInstallationInfoProvider.h"
 #include "Core/Networking/Session/SessionController/ZTSessionConnectionController.h"
 #include "Core/Networking/Session/SessionStarter/ZTSessionStarter.h"
@@ -17,6 +18,7 @@
 #include "Core/RequestHandling/RequestRouter/ZTRequestRegistry.h"
 #include "Core/RequestHandling/RequestRouter/ZTRequestRouter.h"
 #include "Core/RequestHandling/ResponseSender/ZTResponseSender.h"
+#include "Monitors/Performance/ZTPerformanceMonitor.h"
 #include "PublicAPI/Zentari/ZentariConfig.h"
 #include "platform/http/HttpClientOptions.h"
 #include "platform/net/ReachabilityNotifier.h"
@@ -33,6 +35,8 @@ public:
         platform::HttpClientOptions http;
         // The folder of the offline store; a private folder under the temporary folder when empty.
         std::optional<std::string> storageFolder;
+        // The sampling interval and clock of the performance monitor.
+        ZTPerformanceMonitor::Options performance;
     };
 
     static std::shared_ptr<ZTSessionConnectionController> sessionConnectionControllerWithConfig(const ZentariConfig& config,
@@ -44,6 +48,8 @@ public:
     static std::shared_ptr<ZTMessageCodec> messageCodecWithRequestRegistry(std::shared_ptr<ZTRequestRegistry> registry);
     static std::shared_ptr<ZTDataCompressor> dataCompressor();
     static std::shared_ptr<ZTMessageStorage> messageStorage(const Options& options);
+    // The default registry, whose monitors with periods or clocks are made with the options' ones.
+    static std::shared_ptr<ZTMonitorsRegistry> monitorsRegistry(const Options& options);
     static std::shared_ptr<ZTEventSender> eventSenderWithMessageGateway(const std::shared_ptr<ZTMessageGateway>& gateway);
     static std::shared_ptr<ZTResponseSender> responseSenderWithMessageGateway(const std::shared_ptr<ZTMessageGateway>& gateway);
     static std::shared_ptr<ZTErrorSender> errorSenderWithMessageGateway(const std::shared_ptr<ZTMessageGateway>& gateway);

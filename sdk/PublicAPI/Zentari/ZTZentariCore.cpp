@@ -40,7 +40,7 @@ ZTZentariCore::ZTZentariCore(const ZentariConfig& config, const ZTDependenciesPr
     eventSender_ = ZTDependenciesProvider::eventSenderWithMessageGateway(gateway_);
     responseSender_ = ZTDependenciesProvider::responseSenderWithMessageGateway(gateway_);
     errorSender_ = ZTDependenciesProvider::errorSenderWithMessageGateway(gateway_);
-    monitorsController_ = std::make_shared<ZTMonitorsController>(ZTMonitorsRegistry::defaultRegistry(), eventSender_, responseSender_,
+    monitorsController_ = std::make_shared<ZTMonitorsController>(ZTDependenciesProvider::monitorsRegistry(options), eventSender_, responseSender_,
                                                                  requestRouter_, errorSender_);
 }
 

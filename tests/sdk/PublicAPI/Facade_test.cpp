@@ -4,6 +4,7 @@
 #include <future>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "Core/Diagnostics/ZTExceptionHandler.h"
 #include "Core/Environment/Logger/ZTLogger.h"
@@ -13,6 +14,7 @@
 #include "platform/dispatch/ManualDispatchClock.h"
 #include "platform/text/Json.h"
 #include "platform/text/SecretMask.h"
+#include "tests/sdk/Monitors/Performance/PerformanceFixtures.h"
 #include "tests/support/FakeDispatcher.h"
 #include "tests/support/FakeHttpService.h"
 #include "tests/support/FrameBuilder.h"
@@ -238,6 +240,53 @@ TEST(ZTFacade, AnUncaughtExceptionAfterARunIsReportedForTheRunsEndpoint)
     Value app = reportBody(*report)["contexts"]["app"];
     EXPECT_EQ(app["Endpoint"], Value(*ZTEndpointEnvironmentBaseURL(ZTEndpointEnvironmentProduction)));
     EXPECT_EQ(app["API Key"], Value(platform::SecretMask::mask("production-key-0123")));
+}
+
+namespace {
+
+// Whether a map anywhere in the value fits.
+bool holdsMap(const Value& value, const std::function<bool(const Value&)>& fits)
+{
+    if (const platform::Map* map = value.map()) {
+        if (fits(value))
+            return true;
+        for (const auto& [key, element] : *map)
+            if (holdsMap(element, fits))
+                return true;
+    }
+    if (const platform::Array* array = value.array())
+        for (const auto& element : *array)
+            if (holdsMap(element, fits))
+                return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(ZTFacade, ThePerformanceMonitorSamplesOnTheComposedClockAndFacts)
+{
+    zt::test::FixtureProcess process;
+    process.setResidentKilobytes(40000);
+    auto sampling = std::make_shared<platform::ManualDispatchClock>();
+    FacadeFixture f([&](ZTDependenciesProvider::Options& options) {
+        options.performance.clock = sampling;
+        options.performance.interval = std::chrono::hours(1);
+        options.performance.facts = process.facts();
+    });
+    ZentariConfig config = f.config();
+    config.monitorIDs = {ZT_PERFORMANCE_MONITOR};
+    f.facade->runWithConfig(config);
+    ASSERT_TRUE(zt::test::waitUntil([&] { return !f.urls().empty(); }));
+    f.facade->waitForPendingWork();
+
+    sampling->advance(std::chrono::hours(1));
+    EXPECT_TRUE(zt::test::waitUntil([&] {
+        f.flush();
+        for (const auto& frame : f.service.frames())
+            if (holdsMap(frame.body, [](const Value& map) { return map["memoryInfo"]["used"] == Value(uint64_t(40000) * 1024); }))
+                return true;
+        return false;
+    })) << ::testing::PrintToString(f.service.lines());
 }
 
 TEST(ZTFacade, RunOpensTheSessionAndDeliversEventsMadeWhileOffline)

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <functional>
+#include <mutex>
+#include <thread>
 
+#include "tests/support/Gate.h"
 #include "tests/support/RecordingGateway.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestRequests.h"
@@ -322,6 +328,45 @@ TEST_F(HTTPMonitorTest, HostReportedExchangesGoThroughTheFilters)
     monitor_->externalBuffer()->addEvent(converter.eventFromExternalRepresentation(
         ZTExternalEvent("http", "http-request", Map{{"url", "https://host.example.test/no-id"}, {"method", "GET"}})));
     EXPECT_TRUE(eventMessages().empty());
+}
+
+// Host thread A holds a lock of the host while its request is recorded; the host's filter takes
+// that lock for thread B's request, which came first. In a child process with an alarm: a hang
+// kills it, and it passes only when both exchanges were sent.
+TEST_F(HTTPMonitorTest, AHostFilterTakingALockThatARecordingHostThreadHoldsHangsNeitherThread)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto run = [this] {
+        alarm(20);
+        std::mutex hostLock;
+        zt::test::Gate filterWaitsForTheLock, aHoldsTheLock;
+        hostSanitizer_->setFilter([&](std::shared_ptr<ZTHTTPEvent> event) {
+            if (event->request && event->request->url.find("/from-b") != std::string::npos) {
+                filterWaitsForTheLock.open();
+                std::lock_guard lock(hostLock);
+            }
+            return event;
+        });
+        monitor_->start();
+        std::thread a([&] {
+            std::lock_guard lock(hostLock);
+            aHoldsTheLock.open();
+            filterWaitsForTheLock.wait();
+            exchange("a", requestTo("https://host.example.test/from-a"));
+        });
+        aHoldsTheLock.wait();
+        std::thread b([&] { exchange("b", requestTo("https://host.example.test/from-b")); });
+        a.join();
+        b.join();
+        std::vector<std::string> sent = sentSummary();
+        std::sort(sent.begin(), sent.end());
+        _exit(sent == std::vector<std::string>{"http-request https://host.example.test/from-a",
+                                               "http-request https://host.example.test/from-b", "http-response a",
+                                               "http-response b"}
+                  ? 0
+                  : 1);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ZTHTTPMonitorSanitizer, ABlockedEventNeverReachesTheFilterAndStaysBlocked)

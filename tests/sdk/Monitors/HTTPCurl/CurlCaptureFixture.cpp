@@ -41,6 +41,10 @@ FakeHttpAnswer route(const FakeHttpRequest& request)
         return answer(302, {{"Location", "/ok"}}, "");
     if (path == "/gzip")
         return answer(200, {{"Content-Type", "text/plain"}, {"Content-Encoding", "gzip"}}, gzipped(std::string(4000, 'z')));
+    if (path == "/large")
+        return FakeHttpAnswer::withPatternBody(300000);
+    if (path == "/huge")
+        return FakeHttpAnswer::withPatternBody(32ull * 1024 * 1024 + 1);
     if (path == "/hang")
         return FakeHttpAnswer::hanging();
     return FakeHttpAnswer::withBody("missing", 404);

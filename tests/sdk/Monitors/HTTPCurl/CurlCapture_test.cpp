@@ -9,7 +9,9 @@
 #include "Monitors/HTTP/Curl/ZTCurlHandleRegistry.h"
 #include "Monitors/HTTP/Curl/ZTCurlHooks.h"
 #include "Monitors/HTTP/Curl/ZTCurlPushStreams.h"
+#include "Core/RequestHandling/ResponseSender/ZTResponseSender.h"
 #include "Monitors/HTTP/ZTHTTPCaptureSwitch.h"
+#include "tests/support/TestRequests.h"
 #include "tests/sdk/Monitors/HTTPCurl/CurlCaptureFixture.h"
 #include "tests/support/TestCertificates.h"
 #include "Core/Protocol/MessageCodec/ZTMessage.h"
@@ -154,6 +156,39 @@ TEST_F(CurlCaptureTest, AGzipAnswerIsRecordedAsTheHostReceivedItWithTheWireSize)
     EXPECT_EQ(exchanges[0].response["body"], Value(bytesOf(transfer.body)));
     EXPECT_EQ(exchanges[0].response["responseSizes"]["body"].int64(), int64_t(zt::test::gzipped(std::string(4000, 'z')).size()));
     EXPECT_EQ(exchanges[0].response["headers"]["Content-Encoding"], Value("gzip"));
+}
+
+TEST_F(CurlCaptureTest, ALargeBodyIsFetchedThroughGetBodyAndOnePastTheCapIsRecordedEmpty)
+{
+    auto answers = std::make_shared<zt::test::RecordingGateway>();
+    auto responder = std::make_shared<ZTResponseSender>(answers);
+    monitor_->setResponseSender(responder);
+
+    HostTransfer large = perform("/large");
+    ASSERT_EQ(large.body, zt::test::FakeHttpAnswer::patternText(0, 300000));
+    auto responses = sent("http.http-response");
+    ASSERT_EQ(responses.size(), 1u);
+    EXPECT_EQ(responses[0]["large_body"], Value(true));
+    EXPECT_TRUE(responses[0]["response"]["body"].isNil());
+    std::string uid = text(responses[0]["response"]["requestUid"]);
+    auto packet = zt::test::testPacket("http.get-body", 3, platform::Map{{"requestUid", uid}, {"httpType", "response"}},
+                                       platform::Array{1});
+    monitor_->handleGetBodyRequest(std::make_shared<ZTHTTPGetBodyRequest>(packet));
+    {
+        std::lock_guard lock(answers->mutex);
+        ASSERT_EQ(answers->messages.size(), 1u);
+        EXPECT_EQ(zt::test::wireForm(*answers->messages[0]->payload())["data"]["bytes"], Value(bytesOf(large.body)));
+    }
+
+    clearSent();
+    HostTransfer huge = perform("/huge");
+    EXPECT_EQ(huge.result, CURLE_OK);
+    EXPECT_EQ(huge.body.size(), 32u * 1024 * 1024 + 1);
+    responses = sent("http.http-response");
+    ASSERT_EQ(responses.size(), 1u);
+    EXPECT_EQ(responses[0]["large_body"], Value(false));
+    EXPECT_EQ(responses[0]["response"]["body"], Value(platform::Bytes()));
+    EXPECT_EQ(responses[0]["response"]["responseSizes"]["body"].int64(), int64_t(huge.body.size()));
 }
 
 TEST_F(CurlCaptureTest, EachHopOfAFollowedRedirectIsAnExchangeOfItsOwn)

@@ -52,9 +52,15 @@ FakeHttpAnswer route(const FakeHttpRequest& request)
 
 }  // namespace
 
+const TempDir& processCaches()
+{
+    static const auto* folder = new TempDir();
+    return *folder;
+}
+
 CurlCaptureTest::CurlCaptureTest()
 {
-    platform::StandardFolders::setOverride(platform::StandardFolders::Kind::Caches, caches_.path());
+    platform::StandardFolders::setOverride(platform::StandardFolders::Kind::Caches, processCaches().path());
     server_.setResponder(route);
     monitor_->initWithArguments({});
     monitor_->setEventSender(sender_);

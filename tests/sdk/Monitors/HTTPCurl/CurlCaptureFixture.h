@@ -54,7 +54,6 @@ protected:
     std::vector<WireExchange> exchangesTo(const std::string& url);
     void clearSent();
 
-    TempDir caches_;
     FakeHttpService server_;
     std::shared_ptr<RecordingGateway> gateway_ = std::make_shared<RecordingGateway>();
     std::shared_ptr<ZTEventSender> sender_ = std::make_shared<ZTEventSender>(gateway_);
@@ -63,5 +62,9 @@ protected:
 };
 
 std::string gzipped(const std::string& text);
+
+// The process's recorder makes its body cache once, in the caches folder of that moment: every test
+// of the process points the caches folder here before it starts the HTTP monitor.
+const TempDir& processCaches();
 
 }  // namespace zt::test

@@ -30,7 +30,7 @@ size_t occurrences(const std::string& text, const std::string& part)
 TEST(CurlCaptureThroughFacade, TheHostsTransferReachesTheServiceAndTheSessionCallNever)
 {
     zt::test::TempDir folders;
-    platform::StandardFolders::setOverride(platform::StandardFolders::Kind::Caches, folders.file("caches"));
+    platform::StandardFolders::setOverride(platform::StandardFolders::Kind::Caches, zt::test::processCaches().path());
     zt::test::FakeService service{zt::test::FakeService::Options{}};
     std::mutex linesMutex;
     std::string received;

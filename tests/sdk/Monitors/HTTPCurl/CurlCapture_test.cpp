@@ -579,6 +579,7 @@ TEST(CurlCaptureTls, TheNegotiatedVersionAndSuiteAreReadWhileTheAnswerArrives)
     };
     zt::test::TempDir folder;
     zt::test::TestCertificates certificates(folder.path());
+    platform::StandardFolders::setOverride(platform::StandardFolders::Kind::Caches, zt::test::processCaches().path());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         zt::test::FakeHttpService::Options options;
@@ -616,4 +617,5 @@ TEST(CurlCaptureTls, TheNegotiatedVersionAndSuiteAreReadWhileTheAnswerArrives)
         EXPECT_EQ((*response)["tlsInfo"]["tlsCypherSuite"], Value(c.suite));
         EXPECT_GT((*response)["timings"]["secureHandshakeDuration"].float64().value_or(0), 0);
     }
+    platform::StandardFolders::setOverride(platform::StandardFolders::Kind::Caches, "");
 }

@@ -2,6 +2,7 @@
 
 #include <lz4.h>
 
+#include <cstdint>
 #include <initializer_list>
 
 #include "Core/MessagePack/ZTMessagePackWriter.h"
@@ -32,6 +33,20 @@ inline platform::Bytes lz4Block(const platform::Bytes& body)
                                        static_cast<int>(body.size()), static_cast<int>(block.size()));
     block.resize(static_cast<size_t>(written));
     return block;
+}
+
+// Bytes LZ4 cannot shrink, so that a frame's size follows its payload's also with compression on.
+inline platform::Bytes incompressibleBytes(size_t size, uint64_t seed = 1)
+{
+    platform::Bytes bytes(size);
+    uint64_t state = 0x9E3779B97F4A7C15ull ^ seed;
+    for (auto& byte : bytes) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        byte = uint8_t(state >> 24);
+    }
+    return bytes;
 }
 
 // An incoming frame of a body map, compressed with LZ4 and declaring its true length.

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <random>
 
 #include "Core/Monitors/ZTMonitorIds.h"
 #include "Monitors/FileSystem/FSDriver/ZTFSDriver.h"
@@ -37,18 +36,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kFrameLimitText = " bytes exceeds the frame limit of 5242880 bytes";
-
-Bytes incompressible(size_t size, uint64_t seed = 1)
-{
-    std::mt19937_64 generator(seed);
-    Bytes bytes(size);
-    for (size_t i = 0; i < size; i += 8) {
-        uint64_t word = generator();
-        for (size_t k = 0; k < 8 && i + k < size; ++k)
-            bytes[i + k] = uint8_t(word >> (8 * k));
-    }
-    return bytes;
-}
 
 void writeFile(const std::string& path, const Bytes& contents)
 {
@@ -196,14 +183,14 @@ TEST(RequestAnswers, EveryLargeRequestGetsExactlyOneAnswer)
 {
     AnsweringHost host;
     const std::string home = host.homeFolder.path();
-    writeFile(home + "/six-mib.bin", incompressible(6u << 20));
-    writeFile(home + "/largest.bin", incompressible(ZTFSDriver::kMaximumContentSize, 2));
+    writeFile(home + "/six-mib.bin", zt::test::incompressibleBytes(6u << 20));
+    writeFile(home + "/largest.bin", zt::test::incompressibleBytes(ZTFSDriver::kMaximumContentSize, 2));
     fs::create_directories(home + "/crowded");
     // Long names of random letters, so that even compressed the listing cannot fit one frame.
     const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-";
     for (int i = 0; i < 40000; ++i) {
         std::string name;
-        for (uint8_t byte : incompressible(200, uint64_t(i) + 10))
+        for (uint8_t byte : zt::test::incompressibleBytes(200, uint64_t(i) + 10))
             name += letters[byte & 63];
         std::ofstream(home + "/crowded/" + name);
     }
@@ -223,7 +210,7 @@ TEST(RequestAnswers, EveryLargeRequestGetsExactlyOneAnswer)
     received.statusCode = 200;
     http->recorder()->recordRequestWillBeSentWithRequestID("large-body", sent, std::nullopt);
     http->recorder()->recordResponseReceivedWithRequestID("large-body", received);
-    http->recorder()->recordLoadingFinishedWithRequestID("large-body", incompressible(6u << 20, 3));
+    http->recorder()->recordLoadingFinishedWithRequestID("large-body", zt::test::incompressibleBytes(6u << 20, 3));
 
     const std::string millionsOfRows = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT 2000000) SELECT i FROM n";
     const std::string runaway = "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r) SELECT count(*) FROM r";
@@ -269,7 +256,7 @@ TEST(RequestAnswers, EveryLargeRequestGetsExactlyOneAnswer)
     }
     auto largest = host.answers(2);
     ASSERT_EQ(largest.size(), 1u);
-    EXPECT_EQ(largest[0].body["data"]["content"], Value(incompressible(ZTFSDriver::kMaximumContentSize, 2)));
+    EXPECT_EQ(largest[0].body["data"]["content"], Value(zt::test::incompressibleBytes(ZTFSDriver::kMaximumContentSize, 2)));
 }
 
 // A statement that runs long holds only the monitor's queue: the socket's queue goes on answering

@@ -226,20 +226,6 @@ TEST(ZTMessageGateway, DropsFramesOverTheSizeLimitAndKeepsOneOfExactlyTheLimit)
     EXPECT_TRUE(f.storedSequencesAndSessions().empty());
 }
 
-// Bytes LZ4 cannot shrink, so a frame's size follows the answer's size also with compression on.
-Bytes incompressible(size_t size)
-{
-    Bytes bytes(size);
-    uint64_t state = 0x9E3779B97F4A7C15ull;
-    for (auto& byte : bytes) {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        byte = uint8_t(state);
-    }
-    return bytes;
-}
-
 TEST(ZTMessageGateway, AResponseTooLargeForAFrameIsAnsweredWithOneFailureForTheSameRequest)
 {
     struct Case {
@@ -254,7 +240,7 @@ TEST(ZTMessageGateway, AResponseTooLargeForAFrameIsAnsweredWithOneFailureForTheS
         auto request = f.request(41, {7, 8});
         request->setSystem(c.system);
         auto blob = std::make_shared<BlobPayload>();
-        blob->blob = incompressible(c.blobSize);
+        blob->blob = zt::test::incompressibleBytes(c.blobSize);
 
         zt::test::LogCapture logs;
         f.responses.respondWithObject(blob, *request);
@@ -285,7 +271,7 @@ TEST(ZTMessageGateway, AnEventTooLargeForAFrameIsOnlyDropped)
     GatewayFixture f;
     f.controller->open();
     auto blob = std::make_shared<BlobPayload>();
-    blob->blob = incompressible(6u << 20);
+    blob->blob = zt::test::incompressibleBytes(6u << 20);
     zt::test::LogCapture logs;
     f.events.sendEventWithMonitorId("test-monitor", blob, {});
     f.sendEvent("small", {3});

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "Core/Monitors/ZTMonitorIds.h"
 #include "Monitors/FileSystem/FSDriver/ZTFSDriver.h"
@@ -279,10 +280,15 @@ TEST(RequestAnswers, PingsKeepFlowingWhileASlowRequestRuns)
     // ping find the previous one unanswered and drop the session.
     auto webSocket = host.facade->core()->sessionConnectionController()->webSocketService();
     for (size_t pings = 1; pings <= 3; ++pings) {
-        host.pingClock->advance(std::chrono::seconds(4));
-        EXPECT_TRUE(host.dispatcher.waitUntil([&] { return host.dispatcher.frames(FakeDispatcher::Frame::Kind::Ping).size() == pings; }))
-            << "ping " << pings;
-        EXPECT_TRUE(zt::test::waitUntil([&] { return webSocket->pongState() == ZTPingPongState::PongReceived; })) << "pong " << pings;
+        // The advance returns once the ping timer's block has run on the socket's queue.
+        std::thread advancing([&] { host.pingClock->advance(std::chrono::seconds(4)); });
+        bool pinged = host.dispatcher.waitUntil([&] { return host.dispatcher.frames(FakeDispatcher::Frame::Kind::Ping).size() == pings; });
+        bool ponged = pinged && zt::test::waitUntil([&] { return webSocket->pongState() == ZTPingPongState::PongReceived; });
+        if (!ponged)
+            clock->setSeconds(11);  // ends a statement that holds the socket's queue, so the test can end
+        advancing.join();
+        ASSERT_TRUE(pinged) << "ping " << pings;
+        ASSERT_TRUE(ponged) << "pong " << pings;
     }
     EXPECT_TRUE(host.answers(1).empty()) << "the statement is still running";
     EXPECT_EQ(host.dispatcher.endedConnections(), 0u);

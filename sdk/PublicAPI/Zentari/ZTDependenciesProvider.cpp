@@ -56,6 +56,12 @@ std::shared_ptr<ZTMonitorsRegistry> ZTDependenciesProvider::monitorsRegistry(con
         monitor->initWithArguments(arguments, performance);
         return std::shared_ptr<ZTMonitor>(std::move(monitor));
     });
+    registry->setFactory(ZT_SQLITE_MONITOR, [clock = options.sqliteClock](const platform::Array& arguments) {
+        auto monitor = std::make_shared<ZTSQLiteMonitor>();
+        monitor->initWithArguments(arguments);
+        monitor->setClock(clock);
+        return std::shared_ptr<ZTMonitor>(std::move(monitor));
+    });
     return registry;
 }
 

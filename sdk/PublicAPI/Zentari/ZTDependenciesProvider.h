@@ -19,6 +19,7 @@
 #include "Core/RequestHandling/RequestRouter/ZTRequestRouter.h"
 #include "Core/RequestHandling/ResponseSender/ZTResponseSender.h"
 #include "Monitors/Performance/ZTPerformanceMonitor.h"
+#include "Monitors/SQLite/ZTSQLiteMonitor.h"
 #include "PublicAPI/Zentari/ZentariConfig.h"
 #include "platform/http/HttpClientOptions.h"
 #include "platform/net/ReachabilityNotifier.h"
@@ -37,6 +38,9 @@ public:
         std::optional<std::string> storageFolder;
         // The sampling interval and clock of the performance monitor.
         ZTPerformanceMonitor::Options performance;
+        // The clock of the SQLite monitor's statement deadlines and its look for new libraries; the
+        // steady clock when empty.
+        std::shared_ptr<platform::DispatchClock> sqliteClock;
     };
 
     static std::shared_ptr<ZTSessionConnectionController> sessionConnectionControllerWithConfig(const ZentariConfig& config,

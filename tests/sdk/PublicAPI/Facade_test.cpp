@@ -289,6 +289,25 @@ TEST(ZTFacade, ThePerformanceMonitorSamplesOnTheComposedClockAndFacts)
     })) << ::testing::PrintToString(f.service.lines());
 }
 
+TEST(ZTFacade, TheSQLiteMonitorKeepsTimeOnTheComposedClock)
+{
+    auto clock = std::make_shared<platform::ManualDispatchClock>();
+    FacadeFixture f([&](ZTDependenciesProvider::Options& options) { options.sqliteClock = clock; });
+    ZentariConfig config = f.config();
+    config.monitorIDs = {ZT_SQLITE_MONITOR};
+    f.facade->runWithConfig(config);
+    f.facade->waitForPendingWork();
+    auto monitor = std::dynamic_pointer_cast<ZTSQLiteMonitor>(f.facade->monitorWithID(ZT_SQLITE_MONITOR));
+    ASSERT_TRUE(monitor);
+    EXPECT_EQ(monitor->clock(), clock);
+    // A fresh instance, as a host's restart of the monitor makes, keeps it too.
+    f.facade->startMonitorWithID(ZT_SQLITE_MONITOR);
+    auto restarted = std::dynamic_pointer_cast<ZTSQLiteMonitor>(f.facade->monitorWithID(ZT_SQLITE_MONITOR));
+    ASSERT_TRUE(restarted);
+    EXPECT_NE(restarted, monitor);
+    EXPECT_EQ(restarted->clock(), clock);
+}
+
 TEST(ZTFacade, RunOpensTheSessionAndDeliversEventsMadeWhileOffline)
 {
     FacadeFixture f;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -15,8 +16,17 @@ struct HttpClientOptions {
     std::chrono::milliseconds idleTimeout{60000};
     // PEM file of the authorities to trust instead of the system's; empty for the system's.
     std::string caFile;
-    // Header and body bytes of one answer beyond which the transfer fails.
+    // Header and body bytes of one answer beyond which the transfer fails; a streamed answer counts
+    // its header bytes only, its body not being held.
     size_t maxResponseBytes = size_t(64) << 20;
+    // Ask for compressed answers (libcurl's Accept-Encoding, not among the request's fields) and hand
+    // bodies over decoded.
+    bool decodesContent = false;
+    // A server certificate that fails verification is reported as untrusted (-1202) rather than as
+    // a failed secure connection (-1200).
+    bool reportsUntrustedCertificate = false;
+    // The newest TLS version to offer (0x0303 stops at TLS 1.2); 0 for libcurl's newest.
+    uint16_t maxTlsVersion = 0;
 };
 
 }  // namespace platform

@@ -45,25 +45,50 @@ HttpEngine::~HttpEngine()
 
 uint64_t HttpEngine::submit(HttpRequest request, HttpTransfer::Finish finish)
 {
-    uint64_t id = nextId_.fetch_add(1);
-    auto transfer = std::make_unique<HttpTransfer>(id, std::move(request), options_, std::move(finish));
+    uint64_t id = newTransferId();
+    submit(id, std::move(request), std::move(finish), nullptr);
+    return id;
+}
+
+void HttpEngine::submit(uint64_t id, HttpRequest request, HttpTransfer::Finish finish, std::shared_ptr<HttpTransferStream> stream)
+{
+    auto transfer = std::make_unique<HttpTransfer>(id, std::move(request), options_, std::move(finish), std::move(stream));
     if (!multi_) {
         transfer->finishWithError(URLError::make(URLError::Unknown));
-        return id;
+        return;
     }
     {
         std::lock_guard lock(mutex_);
         incoming_.push_back(std::move(transfer));
     }
     wake();
-    return id;
 }
 
 void HttpEngine::cancel(uint64_t id)
 {
+    command(id, Command::Cancel);
+}
+
+void HttpEngine::suspend(uint64_t id)
+{
+    command(id, Command::Suspend);
+}
+
+void HttpEngine::resume(uint64_t id)
+{
+    command(id, Command::Resume);
+}
+
+void HttpEngine::continueReceiving(uint64_t id)
+{
+    command(id, Command::ContinueReceiving);
+}
+
+void HttpEngine::command(uint64_t id, Command command)
+{
     {
         std::lock_guard lock(mutex_);
-        cancellations_.push_back(id);
+        commands_.emplace_back(id, command);
     }
     wake();
 }
@@ -100,20 +125,36 @@ void HttpEngine::run()
 bool HttpEngine::takeCommands()
 {
     std::vector<std::unique_ptr<HttpTransfer>> incoming;
-    std::vector<uint64_t> cancellations;
+    std::vector<std::pair<uint64_t, Command>> commands;
     bool stopping;
     {
         std::lock_guard lock(mutex_);
         incoming.swap(incoming_);
-        cancellations.swap(cancellations_);
+        commands.swap(commands_);
         stopping = stopping_;
     }
-    // A transfer is always queued before anyone can ask to cancel it, so starting first is enough.
+    // A transfer is always queued before anyone can command it, so starting first is enough.
     for (auto& transfer : incoming)
         begin(std::move(transfer));
-    for (uint64_t id : cancellations)
-        end(id, URLError::make(URLError::Cancelled));
+    for (const auto& entry : commands)
+        carryOut(entry.first, entry.second);
     return !stopping;
+}
+
+void HttpEngine::carryOut(uint64_t id, Command command)
+{
+    if (command == Command::Cancel)
+        return end(id, URLError::make(URLError::Cancelled));
+    auto found = running_.find(id);
+    if (found == running_.end())
+        return;
+    HttpTransfer& transfer = *found->second;
+    switch (command) {
+    case Command::Suspend: transfer.suspend(); break;
+    case Command::Resume: transfer.resume(); break;
+    case Command::ContinueReceiving: transfer.continueReceiving(); break;
+    case Command::Cancel: break;
+    }
 }
 
 void HttpEngine::begin(std::unique_ptr<HttpTransfer> transfer)
@@ -166,7 +207,7 @@ void HttpEngine::expireIdleTransfers()
     auto now = HttpTransfer::Clock::now();
     std::vector<std::pair<uint64_t, long>> expired;
     for (const auto& [id, transfer] : running_)
-        if (transfer->idleDeadline() <= now)
+        if (!transfer->isPaused() && transfer->idleDeadline() <= now)
             expired.emplace_back(id, long(transfer->idleTimeout().count()));
     for (const auto& [id, timeoutMs] : expired) {
         Error error = URLError::make(URLError::TimedOut);
@@ -182,6 +223,8 @@ int HttpEngine::pollTimeoutMs() const
     long timeout = kMaxPollMs;
     auto now = HttpTransfer::Clock::now();
     for (const auto& entry : running_) {
+        if (entry.second->isPaused())
+            continue;
         auto untilDeadline = std::chrono::ceil<std::chrono::milliseconds>(entry.second->idleDeadline() - now).count();
         timeout = std::clamp<long>(untilDeadline, 0, timeout);
     }

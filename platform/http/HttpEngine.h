@@ -30,13 +30,26 @@ public:
 
     // Queues a request that passed HttpTransfer::validate; returns its transfer id. Thread-safe.
     uint64_t submit(HttpRequest request, HttpTransfer::Finish finish);
-    // Ends the transfer with "cancelled" unless it has already ended. Thread-safe.
+    // The same under an id taken from `newTransferId` beforehand, so the caller knows it before the
+    // first callback can come; with a stream the answer is streamed (see HttpTransfer).
+    void submit(uint64_t id, HttpRequest request, HttpTransfer::Finish finish, std::shared_ptr<HttpTransferStream> stream);
+    uint64_t newTransferId() { return nextId_.fetch_add(1); }
+
+    // Thread-safe commands, carried out on the engine thread in the order given; a transfer that has
+    // already ended ignores them. Cancel ends it with "cancelled"; the others are HttpTransfer's flow
+    // control.
     void cancel(uint64_t id);
+    void suspend(uint64_t id);
+    void resume(uint64_t id);
+    void continueReceiving(uint64_t id);
 
 private:
     void run();
     // Moves queued commands onto the engine thread; false once the engine is stopping.
     bool takeCommands();
+    enum class Command { Cancel, Suspend, Resume, ContinueReceiving };
+    void command(uint64_t id, Command command);
+    void carryOut(uint64_t id, Command command);
     void begin(std::unique_ptr<HttpTransfer> transfer);
     void end(uint64_t id, const Error& error);
     void collectFinished();
@@ -50,7 +63,7 @@ private:
 
     std::mutex mutex_;
     std::vector<std::unique_ptr<HttpTransfer>> incoming_;
-    std::vector<uint64_t> cancellations_;
+    std::vector<std::pair<uint64_t, Command>> commands_;
     bool stopping_ = false;
 
     // Engine thread only.

@@ -21,6 +21,14 @@ void HttpHeaders::remove(std::string_view name)
     std::erase_if(fields_, [&](const Field& field) { return sameName(field.first, name); });
 }
 
+bool HttpHeaders::continueLast(std::string_view continuation)
+{
+    if (fields_.empty())
+        return false;
+    fields_.back().second.append(" ").append(continuation);
+    return true;
+}
+
 bool HttpHeaders::contains(std::string_view name) const
 {
     return std::any_of(fields_.begin(), fields_.end(), [&](const Field& field) { return sameName(field.first, name); });
@@ -38,6 +46,15 @@ std::optional<std::string> HttpHeaders::value(std::string_view name) const
             joined = fieldValue;
     }
     return joined;
+}
+
+std::string_view HttpHeaders::trimmed(std::string_view text)
+{
+    constexpr std::string_view kBlanks = " \t\r\n";
+    size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
 bool HttpHeaders::sameName(std::string_view a, std::string_view b)

@@ -22,6 +22,8 @@ public:
     // Replaces every occurrence of the name by one field.
     void set(const std::string& name, std::string value);
     void remove(std::string_view name);
+    // Joins a folded continuation line to the last field's value; false when there is no field yet.
+    bool continueLast(std::string_view continuation);
 
     bool contains(std::string_view name) const;
     std::optional<std::string> value(std::string_view name) const;
@@ -29,6 +31,8 @@ public:
     bool empty() const { return fields_.empty(); }
 
     static bool sameName(std::string_view a, std::string_view b);
+    // The text without the blanks and line ends around it, as field names and values are read.
+    static std::string_view trimmed(std::string_view text);
 
 private:
     std::vector<Field> fields_;

@@ -18,8 +18,13 @@ struct HttpRequest {
     HttpHeaders headers;
     // Absent: no body and no Content-Length. Present (even empty): sent with its length.
     std::optional<Bytes> body;
+    // The body is read from this file while it is sent instead (its size taken when the transfer
+    // starts); a file that does not exist fails the request with -1100.
+    std::optional<std::string> bodyFile;
     // Connect and idle timeout of this request; the client's when absent.
     std::optional<std::chrono::milliseconds> timeout;
+    // Idle timeout alone, before `timeout`: the connect timeout stays the client's.
+    std::optional<std::chrono::milliseconds> idleTimeout;
 };
 
 }  // namespace platform

@@ -1,7 +1,10 @@
 #include "platform/http/HttpTransfer.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <openssl/ssl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -37,13 +40,17 @@ bool isSendableValue(std::string_view value)
     return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
-std::string_view trimmed(std::string_view text)
+// Large enough that a fast download is not handed over in many small pieces.
+constexpr long kReceiveBufferBytes = 64 * 1024;
+
+long curlTlsVersionRange(uint16_t maxTlsVersion)
 {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
-        text.remove_suffix(1);
-    return text;
+    switch (maxTlsVersion) {
+    case 0x0301: return long(CURL_SSLVERSION_DEFAULT) | long(CURL_SSLVERSION_MAX_TLSv1_0);
+    case 0x0302: return long(CURL_SSLVERSION_DEFAULT) | long(CURL_SSLVERSION_MAX_TLSv1_1);
+    case 0x0303: return long(CURL_SSLVERSION_DEFAULT) | long(CURL_SSLVERSION_MAX_TLSv1_2);
+    default: return CURL_SSLVERSION_DEFAULT;
+    }
 }
 
 HttpVersion versionFromCurl(long version)
@@ -66,13 +73,19 @@ int64_t wallNanosecondsNow()
 
 }  // namespace
 
-HttpTransfer::HttpTransfer(uint64_t id, HttpRequest request, const HttpClientOptions& options, Finish finish)
+HttpTransfer::HttpTransfer(uint64_t id, HttpRequest request, const HttpClientOptions& options, Finish finish,
+                           std::shared_ptr<HttpTransferStream> stream)
     : id_(id),
       request_(std::move(request)),
       options_(options),
       finish_(std::move(finish)),
-      idleTimeout_(request_.timeout.value_or(options.idleTimeout))
+      stream_(std::move(stream)),
+      connectTimeout_(request_.timeout.value_or(options.connectTimeout)),
+      idleTimeout_(request_.idleTimeout.value_or(request_.timeout.value_or(options.idleTimeout))),
+      head_(request_.url)
 {
+    if (request_.body && request_.method != "HEAD")
+        bodySize_ = request_.body->size();
 }
 
 HttpTransfer::~HttpTransfer()
@@ -80,6 +93,8 @@ HttpTransfer::~HttpTransfer()
     if (handle_)
         curl_easy_cleanup(handle_);
     curl_slist_free_all(headerList_);
+    if (bodyFd_ >= 0)
+        ::close(bodyFd_);
 }
 
 std::optional<Error> HttpTransfer::validate(const HttpRequest& request)
@@ -117,12 +132,30 @@ bool HttpTransfer::start(Error* error)
     startTime_ = Clock::now();
     startWallNanoseconds_ = wallNanosecondsNow();
     touch();
+    if (request_.bodyFile && request_.method != "HEAD" && !openBodyFile(error))
+        return false;
     handle_ = curl_easy_init();
     if (!handle_ || !configure() || !setHeaders()) {
         assignError(error, URLError::fromCurl(CURLE_FAILED_INIT, errorBuffer_));
         return false;
     }
     return true;
+}
+
+bool HttpTransfer::openBodyFile(Error* error)
+{
+    bodyFd_ = ::open(request_.bodyFile->c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat status {};
+    if (bodyFd_ >= 0 && fstat(bodyFd_, &status) == 0 && S_ISREG(status.st_mode)) {
+        bodySize_ = uint64_t(status.st_size);
+        return true;
+    }
+    int failure = bodyFd_ < 0 ? errno : EISDIR;
+    Error problem = failure == ENOENT || failure == ENOTDIR ? URLError::make(URLError::FileDoesNotExist)
+                                                            : URLError::make(URLError::Unknown, "The body file cannot be read.");
+    problem.setUnderlyingError(Error::posix(failure));
+    assignError(error, std::move(problem));
+    return false;
 }
 
 bool HttpTransfer::configure()
@@ -139,7 +172,12 @@ bool HttpTransfer::configure()
     set(CURLOPT_SSL_VERIFYHOST, 2L);
     if (!options_.caFile.empty())
         set(CURLOPT_CAINFO, options_.caFile.c_str());
-    set(CURLOPT_CONNECTTIMEOUT_MS, long(request_.timeout.value_or(options_.connectTimeout).count()));
+    set(CURLOPT_CONNECTTIMEOUT_MS, long(connectTimeout_.count()));
+    if (options_.maxTlsVersion)
+        set(CURLOPT_SSLVERSION, curlTlsVersionRange(options_.maxTlsVersion));
+    if (options_.decodesContent)
+        set(CURLOPT_ACCEPT_ENCODING, "");
+    set(CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     set(CURLOPT_HEADERFUNCTION, &HttpTransfer::onHeader);
     set(CURLOPT_HEADERDATA, static_cast<void*>(this));
@@ -148,16 +186,16 @@ bool HttpTransfer::configure()
 
     if (request_.method == "HEAD") {
         set(CURLOPT_NOBODY, 1L);
-    } else if (request_.method == "GET" && !request_.body) {
+    } else if (request_.method == "GET" && !hasBody()) {
         set(CURLOPT_HTTPGET, 1L);
     } else {
         set(CURLOPT_CUSTOMREQUEST, request_.method.c_str());
     }
-    if (request_.body && request_.method != "HEAD") {
-        // An upload read from our buffer (rather than POSTFIELDS) adds no form Content-Type of its
-        // own and lets libcurl rewind when it resends on a fresh connection.
+    if (hasBody()) {
+        // An upload read from our buffer or file (rather than POSTFIELDS) adds no form Content-Type
+        // of its own and lets libcurl rewind when it resends on a fresh connection.
         set(CURLOPT_UPLOAD, 1L);
-        set(CURLOPT_INFILESIZE_LARGE, curl_off_t(request_.body->size()));
+        set(CURLOPT_INFILESIZE_LARGE, curl_off_t(*bodySize_));
         set(CURLOPT_READFUNCTION, &HttpTransfer::onRead);
         set(CURLOPT_READDATA, static_cast<void*>(this));
         set(CURLOPT_SEEKFUNCTION, &HttpTransfer::onSeek);
@@ -197,7 +235,8 @@ size_t HttpTransfer::onHeader(char* data, size_t size, size_t count, void* self)
             return 0;
         if (!transfer.tlsSeen_)
             transfer.readTlsSession();
-        transfer.takeHeaderLine(std::string_view(data, bytes));
+        if (transfer.head_.take(std::string_view(data, bytes)) && transfer.stream_)
+            transfer.stream_->response(transfer.head_.response());
         return bytes;
     } catch (...) {
         return 0;
@@ -210,9 +249,18 @@ size_t HttpTransfer::onBody(char* data, size_t size, size_t count, void* self)
     size_t bytes = size * count;
     try {
         transfer.touch();
+        auto first = reinterpret_cast<const uint8_t*>(data);
+        if (transfer.stream_) {
+            if (transfer.suspended_)
+                return CURL_WRITEFUNC_PAUSE;
+            if (!transfer.stream_->body(first, bytes)) {
+                transfer.declinedByStream_ = true;
+                return CURL_WRITEFUNC_PAUSE;
+            }
+            return bytes;
+        }
         if (!transfer.admit(bytes))
             return 0;
-        auto first = reinterpret_cast<const uint8_t*>(data);
         transfer.responseBody_.insert(transfer.responseBody_.end(), first, first + bytes);
         return bytes;
     } catch (...) {
@@ -223,43 +271,59 @@ size_t HttpTransfer::onBody(char* data, size_t size, size_t count, void* self)
 size_t HttpTransfer::onRead(char* buffer, size_t size, size_t count, void* self)
 {
     auto& transfer = *static_cast<HttpTransfer*>(self);
-    const Bytes& body = *transfer.request_.body;
-    size_t length = std::min(size * count, body.size() - transfer.bodyOffset_);
-    std::memcpy(buffer, body.data() + transfer.bodyOffset_, length);
+    size_t wanted = size_t(std::min<uint64_t>(size * count, *transfer.bodySize_ - transfer.bodyOffset_));
+    size_t length = transfer.readBody(buffer, wanted);
+    if (length == size_t(-1))
+        return CURL_READFUNC_ABORT;
     transfer.bodyOffset_ += length;
     transfer.touch();
-    if (transfer.bodyOffset_ == body.size() && !transfer.requestBodyEndMicros_ && !body.empty())
+    if (transfer.bodyOffset_ == *transfer.bodySize_ && !transfer.requestBodyEndMicros_ && *transfer.bodySize_ > 0)
         transfer.requestBodyEndMicros_ = transfer.microsSinceStart();
     return length;
+}
+
+size_t HttpTransfer::readBody(char* buffer, size_t length)
+{
+    if (bodyFd_ < 0) {
+        std::memcpy(buffer, request_.body->data() + bodyOffset_, length);
+        return length;
+    }
+    ssize_t got = pread(bodyFd_, buffer, length, off_t(bodyOffset_));
+    // A file that shrank while it was sent cannot give the length that was announced.
+    return got <= 0 && length > 0 ? size_t(-1) : size_t(got);
 }
 
 int HttpTransfer::onSeek(void* self, int64_t offset, int origin)
 {
     auto& transfer = *static_cast<HttpTransfer*>(self);
-    if (origin != SEEK_SET || offset < 0 || size_t(offset) > transfer.request_.body->size())
+    if (origin != SEEK_SET || offset < 0 || uint64_t(offset) > *transfer.bodySize_)
         return CURL_SEEKFUNC_FAIL;
-    transfer.bodyOffset_ = size_t(offset);
+    transfer.bodyOffset_ = uint64_t(offset);
     transfer.requestBodyEndMicros_.reset();
     return CURL_SEEKFUNC_OK;
 }
 
-void HttpTransfer::takeHeaderLine(std::string_view line)
+void HttpTransfer::suspend()
 {
-    if (line.starts_with("HTTP/")) {
-        // A new status line: the fields so far belonged to an interim (1xx) answer.
-        responseHeaders_.clear();
+    suspended_ = true;
+    curl_easy_pause(handle_, CURLPAUSE_ALL);
+}
+
+void HttpTransfer::resume()
+{
+    suspended_ = false;
+    continueReceiving();
+}
+
+void HttpTransfer::continueReceiving()
+{
+    if (suspended_)
         return;
-    }
-    if (trimmed(line).empty())
-        return;
-    if ((line.front() == ' ' || line.front() == '\t') && !responseHeaders_.empty()) {
-        responseHeaders_.back().second += " " + std::string(trimmed(line));
-        return;
-    }
-    auto colon = line.find(':');
-    if (colon == std::string_view::npos)
-        return;
-    responseHeaders_.emplace_back(std::string(trimmed(line.substr(0, colon))), std::string(trimmed(line.substr(colon + 1))));
+    declinedByStream_ = false;
+    // Idle time starts afresh: time spent paused was the consumer's, not the server's.
+    touch();
+    // Unpausing hands the held body to the stream at once, from inside this call.
+    curl_easy_pause(handle_, CURLPAUSE_CONT);
 }
 
 // The SSL object is only valid while the transfer runs, so the negotiated version and cipher are
@@ -297,18 +361,19 @@ void HttpTransfer::finishWithCurlCode(int code)
 {
     HttpResult result;
     if (code == CURLE_OK) {
-        HttpResponse response;
+        HttpResponse response = head_.response();
         curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &response.statusCode);
         long version = 0;
         curl_easy_getinfo(handle_, CURLINFO_HTTP_VERSION, &version);
         response.version = versionFromCurl(version);
-        response.headers = HttpHeaders(std::move(responseHeaders_));
         response.body = std::move(responseBody_);
         result.response = std::move(response);
     } else if (code == CURLE_WRITE_ERROR && tooLarge_) {
         Error error = URLError::make(URLError::DataLengthExceedsMaximum);
         error.setUnderlyingError(Error(URLError::kCurlDomain, code, curl_easy_strerror(CURLcode(code))));
         result.error = std::move(error);
+    } else if (code == CURLE_PEER_FAILED_VERIFICATION && options_.reportsUntrustedCertificate) {
+        result.error = URLError::fromCurl(URLError::ServerCertificateUntrusted, code, errorBuffer_);
     } else {
         result.error = URLError::fromCurl(code, errorBuffer_);
     }

@@ -11,7 +11,9 @@
 
 #include "platform/http/HttpClientOptions.h"
 #include "platform/http/HttpRequest.h"
+#include "platform/http/HttpResponseHeadParser.h"
 #include "platform/http/HttpResult.h"
+#include "platform/http/HttpTransferStream.h"
 
 typedef void CURL;
 struct curl_slist;
@@ -19,14 +21,17 @@ struct curl_slist;
 namespace platform {
 
 // One request on its libcurl easy handle: the options set from the request, the callbacks that
-// gather the answer, and the result once the engine says it ended. Lives on the engine's thread
-// from `start` on; nothing in it is shared with other threads.
+// gather the answer, and the result once the engine says it ended. Without a stream the whole answer
+// is gathered into the result; with one, the head and the body go to the stream as they arrive and
+// the result carries the head only. Lives on the engine's thread from `start` on; nothing in it is
+// shared with other threads.
 class HttpTransfer {
 public:
     using Clock = std::chrono::steady_clock;
     using Finish = std::function<void(HttpResult)>;
 
-    HttpTransfer(uint64_t id, HttpRequest request, const HttpClientOptions& options, Finish finish);
+    HttpTransfer(uint64_t id, HttpRequest request, const HttpClientOptions& options, Finish finish,
+                 std::shared_ptr<HttpTransferStream> stream = nullptr);
     ~HttpTransfer();
     HttpTransfer(const HttpTransfer&) = delete;
     HttpTransfer& operator=(const HttpTransfer&) = delete;
@@ -36,9 +41,17 @@ public:
     static std::optional<Error> validate(const HttpRequest& request);
 
     uint64_t id() const { return id_; }
-    // Makes and configures the easy handle; false (with `error` set) when libcurl refuses an option.
+    // Opens the body file, makes and configures the easy handle; false (with `error` set) when the
+    // file cannot be read or libcurl refuses an option.
     bool start(Error* error);
     CURL* handle() const { return handle_; }
+
+    // Flow control. `suspend` stops both directions until `resume`; `continueReceiving` offers the
+    // body the stream declined again (unless suspended). A paused transfer is never idle.
+    void suspend();
+    void resume();
+    void continueReceiving();
+    bool isPaused() const { return suspended_ || declinedByStream_; }
 
     // When the transfer times out for lack of traffic.
     Clock::time_point idleDeadline() const { return lastActivity_ + idleTimeout_; }
@@ -55,9 +68,11 @@ private:
     static size_t onRead(char* buffer, size_t size, size_t count, void* self);
     static int onSeek(void* self, int64_t offset, int origin);
 
+    bool openBodyFile(Error* error);
     bool configure();
+    bool hasBody() const { return bodySize_.has_value(); }
+    size_t readBody(char* buffer, size_t length);
     bool setHeaders();
-    void takeHeaderLine(std::string_view line);
     void readTlsSession();
     bool admit(size_t bytes);
     void touch() { lastActivity_ = Clock::now(); }
@@ -69,6 +84,8 @@ private:
     HttpRequest request_;
     const HttpClientOptions options_;
     Finish finish_;
+    const std::shared_ptr<HttpTransferStream> stream_;
+    std::chrono::milliseconds connectTimeout_;
     std::chrono::milliseconds idleTimeout_;
 
     CURL* handle_ = nullptr;
@@ -78,16 +95,20 @@ private:
     Clock::time_point startTime_;
     Clock::time_point lastActivity_;
     int64_t startWallNanoseconds_ = 0;
-    size_t bodyOffset_ = 0;
+    int bodyFd_ = -1;
+    std::optional<uint64_t> bodySize_;
+    uint64_t bodyOffset_ = 0;
     std::optional<int64_t> requestBodyEndMicros_;
 
-    std::vector<HttpHeaders::Field> responseHeaders_;
+    HttpResponseHeadParser head_;
     Bytes responseBody_;
     size_t responseBytes_ = 0;
     bool tooLarge_ = false;
     bool tlsSeen_ = false;
     uint16_t tlsProtocolVersion_ = 0;
     uint16_t tlsCipherSuite_ = 0;
+    bool suspended_ = false;
+    bool declinedByStream_ = false;
     bool finished_ = false;
 };
 

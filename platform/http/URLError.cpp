@@ -16,8 +16,11 @@ const char* textFor(URLError::Code code)
     case URLError::CannotFindHost: return "The server's host name could not be found.";
     case URLError::CannotConnectToHost: return "Could not connect to the server.";
     case URLError::NetworkConnectionLost: return "The network connection was lost.";
+    case URLError::HTTPTooManyRedirects: return "There were too many redirects.";
+    case URLError::FileDoesNotExist: return "The file does not exist.";
     case URLError::DataLengthExceedsMaximum: return "The answer is larger than allowed.";
     case URLError::SecureConnectionFailed: return "A secure connection to the server could not be made.";
+    case URLError::ServerCertificateUntrusted: return "The certificate for this server is not trusted.";
     case URLError::Unknown: break;
     }
     return "The request failed.";
@@ -37,8 +40,13 @@ Error URLError::make(Code code, const std::string& description)
 
 Error URLError::fromCurl(int curlCode, const std::string& detail)
 {
+    return fromCurl(codeForCurl(curlCode), curlCode, detail);
+}
+
+Error URLError::fromCurl(Code code, int curlCode, const std::string& detail)
+{
     std::string curlText = detail.empty() ? curl_easy_strerror(static_cast<CURLcode>(curlCode)) : detail;
-    Error error = make(codeForCurl(curlCode));
+    Error error = make(code);
     error.setUnderlyingError(Error(kCurlDomain, curlCode, curlText));
     return error;
 }

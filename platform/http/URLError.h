@@ -23,14 +23,19 @@ public:
         CannotFindHost = -1003,
         CannotConnectToHost = -1004,
         NetworkConnectionLost = -1005,
+        HTTPTooManyRedirects = -1007,
+        FileDoesNotExist = -1100,
         DataLengthExceedsMaximum = -1103,
         SecureConnectionFailed = -1200,
+        ServerCertificateUntrusted = -1202,
     };
 
     static Error make(Code code);
     static Error make(Code code, const std::string& description);
     // The platform error for a failed libcurl transfer; `detail` is libcurl's error buffer, if any.
     static Error fromCurl(int curlCode, const std::string& detail);
+    // The same with a code of the caller's choice instead of the one `codeForCurl` gives.
+    static Error fromCurl(Code code, int curlCode, const std::string& detail);
     static Code codeForCurl(int curlCode);
 };
 

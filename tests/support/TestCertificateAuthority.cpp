@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace zt::test {
@@ -20,8 +21,13 @@ std::string quoted(const std::string& path)
 
 void run(const std::string& command, const std::string& log)
 {
-    if (std::system((command + " >>" + quoted(log) + " 2>&1").c_str()) != 0)
-        throw std::runtime_error("openssl failed, see " + log + ": " + command);
+    int status = std::system((command + " >>" + quoted(log) + " 2>&1").c_str());
+    if (status != 0) {
+        // The folder goes with the test, so what openssl said goes into the message.
+        std::ifstream said(log);
+        std::string output((std::istreambuf_iterator<char>(said)), std::istreambuf_iterator<char>());
+        throw std::runtime_error("openssl failed (status " + std::to_string(status) + "): " + command + "\n" + output);
+    }
 }
 
 std::string subjectAltNames(const std::vector<std::string>& names)

@@ -95,7 +95,11 @@ FakeHttpAnswer TestHttpServer::answer(const FakeHttpRequest& request) const
     Target target(request.target);
     if (target.is("status", 2)) {
         auto code = target.number(target.segments[1]);
-        return code ? FakeHttpAnswer::withBody("status " + target.segments[1], unsigned(*code)) : notFound();
+        if (!code)
+            return notFound();
+        // These answers have no body by definition.
+        bool bodiless = *code == 204 || *code == 304 || (*code >= 100 && *code < 200);
+        return FakeHttpAnswer::withBody(bodiless ? "" : "status " + target.segments[1], unsigned(*code));
     }
     if (target.is("redirect", 3)) {
         auto code = target.number(target.segments[1]);

@@ -19,7 +19,7 @@ namespace zt::test {
 // (ECDHE-RSA-AES128-GCM-SHA256), and its certificate names "localhost" only. Every request is recorded.
 //
 // Routes (query parameters after "?", joined by "&"):
-//   /status/<code>            that status, body "status <code>"
+//   /status/<code>            that status, body "status <code>" (none for 1xx, 204 and 304)
 //   /redirect/<code>/<n>      <code> with a Location one step nearer to /redirect/<code>/0, which
 //                             answers 200 "arrived"; the Location is path-absolute ("/redirect/..."),
 //                             with ?absolute a whole URL (the query kept), with ?relative a relative

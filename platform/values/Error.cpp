@@ -22,6 +22,13 @@ Error Error::posix(int errorNumber)
     return Error("NSPOSIXErrorDomain", errorNumber, std::strerror(errorNumber));
 }
 
+Error Error::raised(std::string exceptionName, const std::string& reason)
+{
+    Error error(std::move(exceptionName), 0, reason);
+    error.raised_ = true;
+    return error;
+}
+
 std::string Error::localizedDescription() const
 {
     if (auto text = userInfo_.get(kLocalizedDescriptionKey).string())

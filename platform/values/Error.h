@@ -20,6 +20,9 @@ public:
     Error(std::string domain, int64_t code, const std::string& description, std::optional<Error> underlying = std::nullopt);
     // A failed system call's error number in the POSIX domain, with the system's text for it.
     static Error posix(int errorNumber);
+    // What the platform would raise as an exception, returned as a value instead: the domain is the
+    // exception's name ("NSInvalidArgumentException"), the description its reason.
+    static Error raised(std::string exceptionName, const std::string& reason);
 
     const std::string& domain() const { return domain_; }
     int64_t code() const { return code_; }
@@ -28,6 +31,8 @@ public:
     std::string localizedDescription() const;
     const Error* underlyingError() const { return underlying_.get(); }
     void setUnderlyingError(const Error& underlying);
+    // True for an error made by raised(): callers that would have seen an exception unwind past them.
+    bool isRaised() const { return raised_; }
 
     // The form logged under the extra key "ERROR" and sent in reports.
     Value toValue() const;
@@ -40,6 +45,7 @@ private:
     int64_t code_ = 0;
     Map userInfo_;
     std::shared_ptr<const Error> underlying_;
+    bool raised_ = false;
 };
 
 // Fills an error out-argument when the caller asked for one.

@@ -1,13 +1,18 @@
 #include "platform/objectstore/ObjectStoreClasses.h"
 
+#include "platform/objectstore/FetchRequest.h"
 #include "platform/objectstore/ManagedObject.h"
 #include "platform/objectstore/ManagedObjectContext.h"
+#include "platform/objectstore/ManagedObjectID.h"
 #include "platform/objectstore/ManagedObjectModel.h"
 #include "platform/objectstore/ModelFileReader.h"
+#include "platform/objectstore/OrderedSet.h"
 #include "platform/objectstore/PersistentStore.h"
 #include "platform/objectstore/PersistentStoreCoordinator.h"
+#include "platform/objectstore/PersistentStoreDescription.h"
+#include "platform/objectstore/QueryGenerationToken.h"
+#include "platform/objectstore/Set.h"
 #include "platform/runtime/ClassBuilder.h"
-#include "platform/runtime/MessageSend.h"
 #include "platform/runtime/Runtime.h"
 
 namespace platform::objectstore {
@@ -17,35 +22,6 @@ namespace {
 using runtime::Class;
 using runtime::ClassBuilder;
 using runtime::Object;
-
-ManagedObject* asManagedObject(Object* self)
-{
-    return dynamic_cast<ManagedObject*>(self);
-}
-
-Class* registerManagedObjectClass()
-{
-    return ClassBuilder("NSManagedObject", runtime::rootClass())
-        .instancesOf<ManagedObject>()
-        .instanceMethod("respondsToSelector:",
-                        [](Object* self, runtime::Selector selector) -> bool {
-                            auto* object = asManagedObject(self);
-                            if (object && object->hasProperty(selector.name()))
-                                return true;
-                            return self->getClass()->instancesRespondToSelector(selector);
-                        })
-        .instanceMethod("valueForKey:",
-                        [](Object* self, const std::string& key) -> Value {
-                            auto* object = asManagedObject(self);
-                            return object ? object->storedValue(key) : Value();
-                        })
-        .instanceMethod("setValue:forKey:",
-                        [](Object* self, const Value& value, const std::string& key) {
-                            if (auto* object = asManagedObject(self))
-                                object->storeValue(key, value);
-                        })
-        .registerClass();
-}
 
 Class* registerModelClass()
 {
@@ -64,19 +40,60 @@ Class* registerModelClass()
 }
 
 template <class T>
-std::shared_ptr<T> as(const runtime::Id& object)
+Class* registerPlainClass(const char* name, Class* superclass = runtime::rootClass())
 {
-    return std::dynamic_pointer_cast<T>(object);
+    return ClassBuilder(name, superclass).instancesOf<T>().registerClass();
+}
+
+Class* registerSetClass()
+{
+    return ClassBuilder("NSSet", runtime::rootClass())
+        .instancesOf<Set>()
+        .instanceMethod("allObjects",
+                        [](Object* self) -> Array {
+                            auto* set = dynamic_cast<Set*>(self);
+                            return set ? set->allObjects() : Array();
+                        })
+        .instanceMethod("count",
+                        [](Object* self) -> uint64_t {
+                            auto* set = dynamic_cast<Set*>(self);
+                            return set ? set->count() : 0;
+                        })
+        .registerClass();
+}
+
+Class* registerOrderedSetClass()
+{
+    return ClassBuilder("NSOrderedSet", runtime::rootClass())
+        .instancesOf<OrderedSet>()
+        .instanceMethod("array",
+                        [](Object* self) -> Array {
+                            auto* set = dynamic_cast<OrderedSet*>(self);
+                            return set ? set->array() : Array();
+                        })
+        .instanceMethod("count",
+                        [](Object* self) -> uint64_t {
+                            auto* set = dynamic_cast<OrderedSet*>(self);
+                            return set ? set->count() : 0;
+                        })
+        .registerClass();
 }
 
 }  // namespace
 
 struct ObjectStoreClasses::Registered {
     Class* model = registerModelClass();
-    Class* coordinator = registerCoordinatorClass();
-    Class* store = ClassBuilder("NSPersistentStore", runtime::rootClass()).instancesOf<PersistentStore>().registerClass();
-    Class* context = registerContextClass();
-    Class* managedObject = registerManagedObjectClass();
+    Class* coordinator = PersistentStoreCoordinator::registerClass();
+    Class* store = registerPlainClass<PersistentStore>("NSPersistentStore");
+    Class* storeDescription = registerPlainClass<PersistentStoreDescription>("NSPersistentStoreDescription");
+    Class* context = ManagedObjectContext::registerClass();
+    Class* managedObject = ManagedObject::registerClass();
+    Class* objectID = registerPlainClass<ManagedObjectID>("NSManagedObjectID");
+    Class* storeRequest = registerPlainClass<Object>("NSPersistentStoreRequest");
+    Class* fetchRequest = registerPlainClass<FetchRequest>("NSFetchRequest", storeRequest);
+    Class* queryGenerationToken = registerPlainClass<QueryGenerationToken>("NSQueryGenerationToken");
+    Class* set = registerSetClass();
+    Class* orderedSet = registerOrderedSetClass();
 };
 
 const ObjectStoreClasses::Registered& ObjectStoreClasses::registered()
@@ -85,74 +102,17 @@ const ObjectStoreClasses::Registered& ObjectStoreClasses::registered()
     return classes;
 }
 
-Class* ObjectStoreClasses::registerContextClass()
-{
-    auto context = [](Object* self) { return dynamic_cast<ManagedObjectContext*>(self); };
-    return ClassBuilder("NSManagedObjectContext", runtime::rootClass())
-        .instancesOf<ManagedObjectContext>()
-        .instanceMethod("setPersistentStoreCoordinator:",
-                        [context](Object* self, const runtime::Id& coordinator) {
-                            if (auto* receiver = context(self))
-                                receiver->storeCoordinator(as<PersistentStoreCoordinator>(coordinator));
-                        })
-        .instanceMethod("setParentContext:",
-                        [context](Object* self, const runtime::Id& parent) {
-                            if (auto* receiver = context(self))
-                                receiver->storeParentContext(as<ManagedObjectContext>(parent));
-                        })
-        .registerClass();
-}
-
-Class* ObjectStoreClasses::registerCoordinatorClass()
-{
-    auto coordinator = [](Object* self) { return dynamic_cast<PersistentStoreCoordinator*>(self); };
-    return ClassBuilder("NSPersistentStoreCoordinator", runtime::rootClass())
-        .instancesOf<PersistentStoreCoordinator>()
-        .instanceMethod("initWithManagedObjectModel:",
-                        [coordinator](Object* self, const runtime::Id& model) -> runtime::Id {
-                            auto* receiver = coordinator(self);
-                            if (!receiver)
-                                return nullptr;
-                            receiver->storeModel(as<ManagedObjectModel>(model));
-                            return self->retain();
-                        })
-        .instanceMethod("addPersistentStoreWithType:configuration:URL:options:error:",
-                        [coordinator](Object* self, const std::string& type, const Value&, const Value&, const Map&,
-                                      Error* error) -> runtime::Id {
-                            auto* receiver = coordinator(self);
-                            return receiver ? runtime::Id(receiver->storeAdded(type, error)) : nullptr;
-                        })
-        .instanceMethod("removePersistentStore:error:",
-                        [coordinator](Object* self, const runtime::Id& store, Error* error) -> bool {
-                            auto* receiver = coordinator(self);
-                            return receiver && receiver->storeRemoved(as<PersistentStore>(store), error);
-                        })
-        .registerClass();
-}
-
-Class* ObjectStoreClasses::model()
-{
-    return registered().model;
-}
-
-Class* ObjectStoreClasses::coordinator()
-{
-    return registered().coordinator;
-}
-
-Class* ObjectStoreClasses::store()
-{
-    return registered().store;
-}
-
-Class* ObjectStoreClasses::context()
-{
-    return registered().context;
-}
-
-Class* ObjectStoreClasses::managedObject()
-{
-    return registered().managedObject;
-}
+Class* ObjectStoreClasses::model() { return registered().model; }
+Class* ObjectStoreClasses::coordinator() { return registered().coordinator; }
+Class* ObjectStoreClasses::store() { return registered().store; }
+Class* ObjectStoreClasses::storeDescription() { return registered().storeDescription; }
+Class* ObjectStoreClasses::context() { return registered().context; }
+Class* ObjectStoreClasses::managedObject() { return registered().managedObject; }
+Class* ObjectStoreClasses::objectID() { return registered().objectID; }
+Class* ObjectStoreClasses::storeRequest() { return registered().storeRequest; }
+Class* ObjectStoreClasses::fetchRequest() { return registered().fetchRequest; }
+Class* ObjectStoreClasses::queryGenerationToken() { return registered().queryGenerationToken; }
+Class* ObjectStoreClasses::set() { return registered().set; }
+Class* ObjectStoreClasses::orderedSet() { return registered().orderedSet; }
 
 }  // namespace platform::objectstore

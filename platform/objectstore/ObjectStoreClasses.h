@@ -7,21 +7,27 @@ class Class;
 namespace platform::objectstore {
 
 // The object store's runtime classes, registered once on first use: "NSManagedObjectModel",
-// "NSPersistentStoreCoordinator", "NSPersistentStore", "NSManagedObjectContext" and
-// "NSManagedObject".
+// "NSPersistentStoreCoordinator", "NSPersistentStore", "NSPersistentStoreDescription",
+// "NSManagedObjectContext", "NSManagedObject", "NSManagedObjectID", "NSPersistentStoreRequest"
+// with "NSFetchRequest", "NSQueryGenerationToken", "NSSet" and "NSOrderedSet".
 class ObjectStoreClasses {
 public:
     static runtime::Class* model();
     static runtime::Class* coordinator();
     static runtime::Class* store();
+    static runtime::Class* storeDescription();
     static runtime::Class* context();
     static runtime::Class* managedObject();
+    static runtime::Class* objectID();
+    static runtime::Class* storeRequest();
+    static runtime::Class* fetchRequest();
+    static runtime::Class* queryGenerationToken();
+    static runtime::Class* set();
+    static runtime::Class* orderedSet();
 
 private:
     struct Registered;
     static const Registered& registered();
-    static runtime::Class* registerContextClass();
-    static runtime::Class* registerCoordinatorClass();
 };
 
 }  // namespace platform::objectstore

@@ -21,6 +21,8 @@ void registerRootClasses()
         .instanceMethod("init", [](Object* self) -> Id { return self->retain(); })
         .instanceMethod("dealloc", [](Object*) {})
         .instanceMethod("description", [](Object* self) -> std::string { return self->defaultDescription(); })
+        // Every value is valid unless a class knows better (managed objects do).
+        .instanceMethod("validateValue:forKey:error:", [](Object*, Value*, const std::string&, Error*) -> bool { return true; })
         .instanceMethod("respondsToSelector:",
                         [](Object* self, Selector selector) -> bool { return self->getClass()->instancesRespondToSelector(selector); })
         .classMethod("alloc",

@@ -15,6 +15,7 @@
 #include "platform/objectstore/PersistentStoreCoordinator.h"
 #include "platform/objectstore/RelationshipDescription.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/WireForm.h"
 
 namespace os = platform::objectstore;
@@ -197,8 +198,9 @@ TEST(ZTCDMetadataBuilder, CoordinatorCarriesItsTagAndTheModelFileName)
 TEST(ZTCDMetadataBuilder, StoreTakesTheCoordinatorsIdWhileAddedAndItsOwnAfterRemoval)
 {
     Library library;
+    zt::test::TempDir folder;
     auto coordinator = os::PersistentStoreCoordinator::make(library.model);
-    auto store = coordinator->addPersistentStore(os::PersistentStore::kSQLiteStoreType);
+    auto store = coordinator->addPersistentStore(os::PersistentStore::kSQLiteStoreType, platform::Url::fileUrl(folder.file("Library.sqlite")));
     ASSERT_TRUE(store);
     untag(coordinator.get(), &kCDOStoreCoordinatorUUIDKey);
     ZTCDMetadataBuilder builder;
@@ -247,18 +249,20 @@ TEST(ZTCDMetadataBuilder, ManagedObjectHasAStableIdAndItsOwnEntitysValues)
 {
     Library library;
     auto coordinator = os::PersistentStoreCoordinator::make(library.model);
+    ASSERT_TRUE(coordinator->addPersistentStore(os::PersistentStore::kInMemoryStoreType));
     auto context = os::ManagedObjectContext::make();
     context->setPersistentStoreCoordinator(coordinator);
     std::string contextId = *assignUUID(context.get(), &kCDOManagedObjectContextUUIDKey);
     auto first = os::ManagedObject::make(library.author, context);
     auto book = os::ManagedObject::make(library.book, context);
+    ASSERT_TRUE(context->obtainPermanentIDsForObjects({first, book}));
     book->setValueForKey("title", Value("Dune"));
     book->setValueForKey("code", Value("6F9619FF-8B86-D011-B42D-00CF4FC964FF"));
     book->setValueForKey("unknown", Value(1));
     ZTCDMetadataBuilder builder;
 
     Value described = onTheWire(builder.metadataForManagedObject(book.get()));
-    EXPECT_EQ(described["identifier"], Value("/Book/p2"));
+    EXPECT_EQ(described["identifier"], Value("/Book/p1"));  // keys count per entity
     EXPECT_EQ(described["contextUuid"], Value(contextId));
     ASSERT_TRUE(described["uuid"].isString());
     EXPECT_EQ(builder.metadataForManagedObject(book.get())["uuid"], described["uuid"]);
@@ -269,7 +273,8 @@ TEST(ZTCDMetadataBuilder, ManagedObjectHasAStableIdAndItsOwnEntitysValues)
     EXPECT_EQ(zt::test::keysOf(values), (std::set<std::string>{"code", "title", "pages", "cached", "author", "shelf"}));
     EXPECT_EQ(values["code"], Value("6F9619FF-8B86-D011-B42D-00CF4FC964FF"));
     EXPECT_EQ(values["title"], Value("Dune"));
-    EXPECT_TRUE(values["pages"].isNull());
+    EXPECT_EQ(values["pages"], Value(100));  // the default, given at insertion
+    EXPECT_TRUE(values["cached"].isNull());
     EXPECT_EQ(values["author"], Value("not implemented"));
     EXPECT_EQ(values["shelf"], Value("not implemented"));
 }

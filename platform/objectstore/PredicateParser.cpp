@@ -1,6 +1,7 @@
 #include "platform/objectstore/PredicateParser.h"
 
 #include <cctype>
+#include <cmath>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,8 @@ namespace {
 
 // Seconds from 1970-01-01 to the platform's reference date, 2001-01-01.
 constexpr double kReferenceDateOffset = 978307200.0;
+// Dates a CAST can make: some thirty thousand years either way, inside what a date can hold.
+constexpr double kLargestCastSeconds = 1e12;
 
 constexpr const char* kReservedWords[] = {"AND", "OR", "NOT", "ANY", "SOME", "ALL", "NONE", "IN", "LIKE", "BEGINSWITH",
                                            "ENDSWITH", "CONTAINS", "BETWEEN", "MATCHES", "TRUEPREDICATE", "FALSEPREDICATE",
@@ -74,7 +77,7 @@ std::optional<Value> numberOf(const std::string& text)
     }
     char* end = nullptr;
     double real = std::strtod(text.c_str(), &end);
-    if (text.empty() || end != text.c_str() + text.size())
+    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(real))
         return std::nullopt;
     return Value(real);
 }
@@ -430,7 +433,7 @@ std::optional<PredicateExpression> PredicateParser::parseCast(int depth)
     PredicateExpression cast;
     if (target == "NSDate") {
         auto seconds = value.isString() ? numberOf(*value.string()).value_or(Value()).float64() : value.float64();
-        if (!seconds)
+        if (!seconds || std::fabs(*seconds) > kLargestCastSeconds)
             return std::nullopt;
         cast.constant = Value(Date::fromSeconds(kReferenceDateOffset + *seconds));
     } else if (target == "NSNumber") {

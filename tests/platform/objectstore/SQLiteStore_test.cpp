@@ -20,6 +20,22 @@ Value object(const std::shared_ptr<const platform::Object>& value)
     return Value(value);
 }
 
+// What the connections opened while a test traces them ran, as SQLite's profile trace reports it
+// (the statement's text, with its parameters as placeholders).
+std::vector<std::string> tracedStatements;
+
+int traceStatement(unsigned, void*, void* statement, void*)
+{
+    tracedStatements.emplace_back(sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
+    return 0;
+}
+
+int traceConnection(sqlite3* database, char**, const sqlite3_api_routines*)
+{
+    sqlite3_trace_v2(database, SQLITE_TRACE_PROFILE, traceStatement, nullptr);
+    return SQLITE_OK;
+}
+
 class SQLiteStoreTest : public StoreTest {
 protected:
     void SetUp() override { openStore(); }
@@ -156,6 +172,25 @@ TEST_F(SQLiteStoreTest, ASaveThatFailsMidwayChangesNothing)
     for (const auto& title : titles(fetch("Book")))
         stored.insert(title);
     EXPECT_EQ(stored, (std::set<std::string>{"Renamed", "Added"}));
+}
+
+TEST_F(SQLiteStoreTest, StatementsAreFixedTextsWhateverTheModelAndValuesSay)
+{
+    tracedStatements.clear();
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(&traceConnection));
+    reopen();
+    book("Robert'); DROP TABLE zt_value; --");
+    ASSERT_TRUE(context->save());
+    sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&traceConnection));
+    bool wroteValues = false;
+    for (const auto& statement : tracedStatements) {
+        wroteValues = wroteValues || statement.rfind("INSERT INTO zt_value", 0) == 0;
+        EXPECT_EQ(statement.find("Robert"), std::string::npos) << statement;
+        EXPECT_EQ(statement.find("Book"), std::string::npos) << statement;
+        EXPECT_EQ(statement.find("title"), std::string::npos) << statement;
+    }
+    EXPECT_TRUE(wroteValues);
+    EXPECT_EQ(tables(), (std::vector<std::string>{"zt_metadata", "zt_object", "zt_sequence", "zt_value"}));
 }
 
 }  // namespace

@@ -241,31 +241,26 @@ std::shared_ptr<const PredicateNode> PredicateParser::parseOr(int depth)
 {
     if (depth > kMaximumDepth)
         return nullptr;
-    auto first = parseAnd(depth);
-    if (!first || !(atKeyword("OR") || atSymbol("||")))
-        return first;
-    auto node = std::make_shared<PredicateNode>();
-    node->kind = PredicateNode::Kind::Or;
-    node->children.push_back(first);
-    while (acceptKeyword("OR") || acceptSymbol("||")) {
-        auto next = parseAnd(depth);
-        if (!next)
-            return nullptr;
-        node->children.push_back(next);
-    }
-    return node;
+    return parseJunction(PredicateNode::Kind::Or, "OR", "||", &PredicateParser::parseAnd, depth);
 }
 
 std::shared_ptr<const PredicateNode> PredicateParser::parseAnd(int depth)
 {
-    auto first = parseNot(depth);
-    if (!first || !(atKeyword("AND") || atSymbol("&&")))
+    return parseJunction(PredicateNode::Kind::And, "AND", "&&", &PredicateParser::parseNot, depth);
+}
+
+// One or more operands joined by the word or its symbol; a single operand stands for itself.
+std::shared_ptr<const PredicateNode> PredicateParser::parseJunction(PredicateNode::Kind kind, const char* word, const char* symbol,
+                                                                    Operand operand, int depth)
+{
+    auto first = (this->*operand)(depth);
+    if (!first || !(atKeyword(word) || atSymbol(symbol)))
         return first;
     auto node = std::make_shared<PredicateNode>();
-    node->kind = PredicateNode::Kind::And;
+    node->kind = kind;
     node->children.push_back(first);
-    while (acceptKeyword("AND") || acceptSymbol("&&")) {
-        auto next = parseNot(depth);
+    while (acceptKeyword(word) || acceptSymbol(symbol)) {
+        auto next = (this->*operand)(depth);
         if (!next)
             return nullptr;
         node->children.push_back(next);

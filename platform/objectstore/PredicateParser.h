@@ -40,8 +40,11 @@ private:
     bool readString(char quote, Token& token);
     bool readNumber(Token& token);
 
+    using Operand = std::shared_ptr<const PredicateNode> (PredicateParser::*)(int depth);
     std::shared_ptr<const PredicateNode> parseOr(int depth);
     std::shared_ptr<const PredicateNode> parseAnd(int depth);
+    std::shared_ptr<const PredicateNode> parseJunction(PredicateNode::Kind kind, const char* word, const char* symbol, Operand operand,
+                                                       int depth);
     std::shared_ptr<const PredicateNode> parseNot(int depth);
     std::shared_ptr<const PredicateNode> parsePrimary(int depth);
     std::shared_ptr<const PredicateNode> parseComparison(int depth);

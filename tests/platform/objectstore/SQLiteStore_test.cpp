@@ -174,6 +174,36 @@ TEST_F(SQLiteStoreTest, ASaveThatFailsMidwayChangesNothing)
     EXPECT_EQ(stored, (std::set<std::string>{"Renamed", "Added"}));
 }
 
+TEST_F(SQLiteStoreTest, EntityAndPropertyNamesWithQuotesAndSQLRoundTrip)
+{
+    const std::string entityName = "Odd \"Entity'); DROP TABLE zt_object; --";
+    const std::string attributeName = "it's \"name\"";
+    auto odd = std::make_shared<os::EntityDescription>(entityName);
+    odd->addProperty(LibraryModel::attribute(attributeName, os::kStringAttributeType));
+    auto model = os::ManagedObjectModel::make({odd});
+    std::string objectURI;
+    {
+        auto writer = os::PersistentStoreCoordinator::make(model);
+        ASSERT_TRUE(writer->addPersistentStore(os::PersistentStore::kSQLiteStoreType, platform::Url::fileUrl(folder.file("odd.sqlite"))));
+        auto scratch = os::ManagedObjectContext::make();
+        scratch->setPersistentStoreCoordinator(writer);
+        auto object = os::ManagedObject::make(odd, scratch);
+        object->setValueForKey(attributeName, Value("'; DELETE FROM zt_value; --"));
+        Error error;
+        ASSERT_TRUE(scratch->save(&error)) << error.description();
+        objectURI = object->objectID()->uri();
+    }
+    auto reader = os::PersistentStoreCoordinator::make(model);
+    ASSERT_TRUE(reader->addPersistentStore(os::PersistentStore::kSQLiteStoreType, platform::Url::fileUrl(folder.file("odd.sqlite"))));
+    auto scratch = os::ManagedObjectContext::make();
+    scratch->setPersistentStoreCoordinator(reader);
+    auto found = scratch->executeFetchRequest(request(entityName));
+    ASSERT_TRUE(found);
+    ASSERT_EQ(found->size(), 1u);
+    EXPECT_EQ(found->at(0)->objectID()->uri(), objectURI);
+    EXPECT_EQ(found->at(0)->valueForKey(attributeName), Value("'; DELETE FROM zt_value; --"));
+}
+
 TEST_F(SQLiteStoreTest, StatementsAreFixedTextsWhateverTheModelAndValuesSay)
 {
     tracedStatements.clear();

@@ -39,8 +39,8 @@ enum StoredKind : int64_t {
 const char* const kSchema[] = {
     "CREATE TABLE zt_metadata(key TEXT PRIMARY KEY NOT NULL, value)",
     "CREATE TABLE zt_object(entity TEXT NOT NULL, pk INTEGER NOT NULL, PRIMARY KEY(entity, pk))",
-    "CREATE TABLE zt_value(entity TEXT NOT NULL, pk INTEGER NOT NULL, name TEXT NOT NULL, position INTEGER NOT NULL,"
-    " kind INTEGER NOT NULL, value, target TEXT, PRIMARY KEY(entity, pk, name, position))",
+    // One row per attribute value, or per related object (value: its key, target: its entity).
+    "CREATE TABLE zt_value(entity TEXT NOT NULL, pk INTEGER NOT NULL, name TEXT NOT NULL, position INTEGER NOT NULL, kind INTEGER NOT NULL, value, target TEXT, PRIMARY KEY(entity, pk, name, position))",
     "CREATE TABLE zt_sequence(entity TEXT PRIMARY KEY NOT NULL, last INTEGER NOT NULL)",
 };
 

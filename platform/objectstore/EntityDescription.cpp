@@ -1,6 +1,33 @@
 #include "platform/objectstore/EntityDescription.h"
 
+#include "platform/objectstore/ManagedObject.h"
+#include "platform/objectstore/ManagedObjectContext.h"
+#include "platform/objectstore/ManagedObjectModel.h"
+#include "platform/objectstore/ObjectStoreError.h"
+#include "platform/objectstore/PersistentStoreCoordinator.h"
+
 namespace platform::objectstore {
+
+std::shared_ptr<EntityDescription> EntityDescription::entityForName(const std::string& name,
+                                                                    const std::shared_ptr<ManagedObjectContext>& context)
+{
+    auto coordinator = context ? context->persistentStoreCoordinator() : nullptr;
+    auto model = coordinator ? coordinator->managedObjectModel() : nullptr;
+    return model ? model->entityNamed(name) : nullptr;
+}
+
+std::shared_ptr<ManagedObject> EntityDescription::insertNewObjectForEntityForName(const std::string& name,
+                                                                                  const std::shared_ptr<ManagedObjectContext>& context,
+                                                                                  Error* raised)
+{
+    auto entity = entityForName(name, context);
+    if (!entity) {
+        assignError(raised, Error::raised(kInvalidArgumentException,
+                                          "+entityForName: could not locate an entity named '" + name + "' in this model."));
+        return nullptr;
+    }
+    return ManagedObject::make(entity, context);
+}
 
 std::vector<std::shared_ptr<EntityDescription>> EntityDescription::subentities() const
 {

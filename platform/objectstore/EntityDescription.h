@@ -6,7 +6,14 @@
 
 #include "platform/objectstore/PropertyDescription.h"
 
+namespace platform {
+class Error;
+}
+
 namespace platform::objectstore {
+
+class ManagedObject;
+class ManagedObjectContext;
 
 // An entity of a model. Built completely before the model is used, then only read, so it needs no
 // lock. The super- and subentity links are weak; the model owns every entity.
@@ -16,6 +23,14 @@ public:
         : name_(std::move(name)), className_(std::move(className))
     {
     }
+
+    // The entity of that name in the model of the context's coordinator; nullptr when there is none.
+    static std::shared_ptr<EntityDescription> entityForName(const std::string& name, const std::shared_ptr<ManagedObjectContext>& context);
+    // A new object of that entity inserted into the context; nullptr, and a raised
+    // NSInvalidArgumentException through raised, when the model has no such entity.
+    static std::shared_ptr<ManagedObject> insertNewObjectForEntityForName(const std::string& name,
+                                                                          const std::shared_ptr<ManagedObjectContext>& context,
+                                                                          Error* raised = nullptr);
 
     const std::string& name() const { return name_; }
     const std::string& managedObjectClassName() const { return className_; }

@@ -53,6 +53,20 @@ TEST_F(ContextTest, BlocksRunWhereTheConcurrencyTypeSays)
     EXPECT_TRUE(ran);
 }
 
+TEST_F(ContextTest, EntitiesAreFoundByNameThroughTheContext)
+{
+    EXPECT_EQ(os::EntityDescription::entityForName("Novel", context), library.novel);
+    EXPECT_FALSE(os::EntityDescription::entityForName("Novel", os::ManagedObjectContext::make()));
+    auto inserted = os::EntityDescription::insertNewObjectForEntityForName("Book", context);
+    ASSERT_TRUE(inserted);
+    EXPECT_EQ(inserted->entity(), library.book);
+    EXPECT_EQ(context->insertedObjects(), (std::vector<std::shared_ptr<os::ManagedObject>>{inserted}));
+    Error raised;
+    EXPECT_FALSE(os::EntityDescription::insertNewObjectForEntityForName("Dragon", context, &raised));
+    EXPECT_TRUE(raised.isRaised());
+    EXPECT_EQ(raised.domain(), os::kInvalidArgumentException);
+}
+
 TEST_F(ContextTest, OneObjectPerIdAcrossFetches)
 {
     book("Dune");

@@ -69,7 +69,7 @@ void HttpResponseHeadParser::takeStatusLine(std::string_view line)
     std::string_view code = rest.substr(0, rest.find(' '));
     long status = 0;
     auto [end, error] = std::from_chars(code.data(), code.data() + code.size(), status);
-    if (error != std::errc() || end != code.data() + code.size() || code.size() != 3)
+    if (error != std::errc() || end != code.data() + code.size() || code.size() != 3 || status < 100)
         status = 0;
     response_.statusCode = status;
     response_.version = versionFromText(version);

@@ -1,7 +1,6 @@
 #include "platform/objectstore/ManagedObjectID.h"
 
 #include <atomic>
-#include <charconv>
 
 #include "platform/objectstore/ObjectStoreClasses.h"
 
@@ -10,15 +9,6 @@ namespace platform::objectstore {
 namespace {
 
 constexpr std::string_view kScheme = "x-coredata://";
-
-std::optional<int64_t> number(std::string_view text)
-{
-    int64_t value = 0;
-    auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (failure != std::errc() || end != text.data() + text.size() || text.empty() || value <= 0)
-        return std::nullopt;
-    return value;
-}
 
 }  // namespace
 
@@ -42,27 +32,6 @@ std::shared_ptr<ManagedObjectID> ManagedObjectID::temporary(std::string entityNa
 std::shared_ptr<ManagedObjectID> ManagedObjectID::permanent(std::string entityName, std::string storeIdentifier, int64_t key)
 {
     return make(std::move(entityName), std::move(storeIdentifier), key, false);
-}
-
-std::shared_ptr<ManagedObjectID> ManagedObjectID::fromURI(const std::string& uri)
-{
-    std::string_view rest(uri);
-    if (!rest.starts_with(kScheme))
-        return nullptr;
-    rest.remove_prefix(kScheme.size());
-    size_t entityStart = rest.find('/');
-    size_t keyStart = rest.rfind('/');
-    if (entityStart == std::string_view::npos || keyStart == entityStart || keyStart + 2 > rest.size())
-        return nullptr;
-    std::string store(rest.substr(0, entityStart));
-    std::string entity(rest.substr(entityStart + 1, keyStart - entityStart - 1));
-    char kind = rest[keyStart + 1];
-    auto key = number(rest.substr(keyStart + 2));
-    if (entity.empty() || !key || entity.find('/') != std::string::npos)
-        return nullptr;
-    if (kind == 'p' && !store.empty())
-        return permanent(entity, store, *key);
-    return nullptr;
 }
 
 std::shared_ptr<ManagedObjectID> ManagedObjectID::in(const Value& value)

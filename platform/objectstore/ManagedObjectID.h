@@ -18,8 +18,6 @@ class ManagedObjectID : public runtime::Object {
 public:
     static std::shared_ptr<ManagedObjectID> temporary(std::string entityName);
     static std::shared_ptr<ManagedObjectID> permanent(std::string entityName, std::string storeIdentifier, int64_t key);
-    // The permanent id whose URI this is; nullptr for a temporary id's URI or any other text.
-    static std::shared_ptr<ManagedObjectID> fromURI(const std::string& uri);
     // The id a Value holds, or nullptr.
     static std::shared_ptr<ManagedObjectID> in(const Value& value);
 

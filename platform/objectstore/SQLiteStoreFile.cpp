@@ -31,8 +31,7 @@ enum StoredKind : int64_t {
     kStoredDate = 8,
     kStoredUrl = 9,
     kStoredPropertyList = 10,  // arrays and maps of plain values
-    kStoredObjectIDURI = 11,   // an attribute that holds an object id
-    kStoredToOne = 12,         // value: the related object's key, target: its entity
+    kStoredToOne = 12,         // an object id (a to-one value): its key in value, its entity in target
     kStoredToManyElement = 13, // the same, one row per related object, in order by position
 };
 
@@ -263,7 +262,6 @@ std::optional<SQLiteStoreFile::Contents> SQLiteStoreFile::load(Error* error)
         case kStoredDate: value = Value(Date::fromMicroseconds(values.integer(4))); break;
         case kStoredUrl: value = Value(Url::parse(values.text(4))); break;
         case kStoredPropertyList: value = PropertyList::parse(values.text(4)).value_or(Value()); break;
-        case kStoredObjectIDURI: value = Value(std::shared_ptr<const platform::Object>(ManagedObjectID::fromURI(values.text(4)))); break;
         case kStoredToOne:
             value = Value(std::shared_ptr<const platform::Object>(ManagedObjectID::permanent(values.text(5), identifier_, values.integer(4))));
             break;

@@ -38,7 +38,6 @@ public:
     SQLiteStoreFile(const SQLiteStoreFile&) = delete;
     SQLiteStoreFile& operator=(const SQLiteStoreFile&) = delete;
 
-    const std::string& path() const { return path_; }
     const std::string& identifier() const { return identifier_; }
     std::optional<Contents> load(Error* error);
     Map userMetadata(Error* error = nullptr);

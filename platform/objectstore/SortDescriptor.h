@@ -10,7 +10,6 @@ namespace platform::objectstore {
 class SortDescriptor {
 public:
     SortDescriptor(std::string key, bool ascending) : key_(std::move(key)), ascending_(ascending) {}
-    static SortDescriptor sortDescriptorWithKey(std::string key, bool ascending) { return SortDescriptor(std::move(key), ascending); }
 
     const std::string& key() const { return key_; }
     bool ascending() const { return ascending_; }

@@ -95,12 +95,12 @@ TEST_F(SQLiteStoreTest, EveryAttributeTypeAndRelationshipKindSurvivesAReopen)
     Error error;
     ASSERT_TRUE(context->save(&error)) << error.description();
     std::string storeId = store->identifier();
-    std::string sampleId = sample->objectID()->uri();
-    std::string authorId = author->objectID()->uri();
+    auto sampleID = sample->objectID();  // ids are values: they outlive the objects and the store
+    auto authorID = author->objectID();
 
     reopen();
     EXPECT_EQ(store->identifier(), storeId);
-    auto reloaded = context->existingObjectWithID(os::ManagedObjectID::fromURI(sampleId), &error);
+    auto reloaded = context->existingObjectWithID(sampleID, &error);
     ASSERT_TRUE(reloaded) << error.description();
     for (const auto& [key, value] : values) {
         SCOPED_TRACE(key);
@@ -111,7 +111,7 @@ TEST_F(SQLiteStoreTest, EveryAttributeTypeAndRelationshipKindSurvivesAReopen)
         else
             EXPECT_EQ(read, value);
     }
-    auto writer = context->existingObjectWithID(os::ManagedObjectID::fromURI(authorId));
+    auto writer = context->existingObjectWithID(authorID);
     ASSERT_TRUE(writer);
     EXPECT_EQ(writer->valueForKey("name"), Value("O'Brien \"The Author\""));
     auto books = writer->valueForKey("books").objectAs<os::Set>();

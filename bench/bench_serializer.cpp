@@ -13,7 +13,9 @@
 #include "Core/ObjectMapping/ZTSerializer.h"
 
 // A batch of the SDK's most frequent event: 1000 log lines of about 200 bytes on the wire each,
-// written through the serializer and, for comparison, with msgpack-c's packer directly.
+// written through the serializer and, for comparison, with msgpack-c's packer directly. Both keep
+// their buffer from batch to batch, so neither figure depends on the allocator's state left by
+// what ran before.
 
 namespace {
 
@@ -73,9 +75,10 @@ void packString(msgpack_packer& packer, const std::string& text)
     msgpack_pack_str_with_body(&packer, text.data(), text.size());
 }
 
-std::vector<uint8_t> packedDirectly(const std::vector<std::shared_ptr<const LogEvent>>& events)
+// Into a buffer the caller keeps from batch to batch, as the writer keeps its own.
+void packDirectly(const std::vector<std::shared_ptr<const LogEvent>>& events, std::vector<uint8_t>& buffer)
 {
-    std::vector<uint8_t> buffer;
+    buffer.clear();
     msgpack_packer packer;
     msgpack_packer_init(&packer, &buffer, appendToVector);
     msgpack_pack_array(&packer, events.size());
@@ -94,7 +97,6 @@ std::vector<uint8_t> packedDirectly(const std::vector<std::shared_ptr<const LogE
         else
             msgpack_pack_nil(&packer);
     }
-    return buffer;
 }
 
 // As the batch is sent: one array, each event a map written with a fresh mapping of its class.
@@ -128,9 +130,10 @@ BENCHMARK(BM_SerializeEventBatch);
 void BM_PackEventBatchDirectly(benchmark::State& state)
 {
     auto events = eventBatch();
+    std::vector<uint8_t> buffer;
     size_t bytes = 0;
     for (auto _ : state) {
-        auto buffer = packedDirectly(events);
+        packDirectly(events, buffer);
         bytes = buffer.size();
         benchmark::DoNotOptimize(buffer.data());
     }

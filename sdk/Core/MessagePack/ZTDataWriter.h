@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
+#include "Core/MessagePack/ZTWireScalar.h"
 #include "platform/values/Error.h"
 #include "platform/values/Value.h"
 
@@ -13,7 +15,7 @@ class ZTDataWriter {
 public:
     virtual ~ZTDataWriter() = default;
 
-    // Starts a new message in a fresh buffer; earlier results stay as they were.
+    // Starts a new message; earlier results that someone still holds stay as they were.
     virtual void beginWrite() = 0;
     virtual bool appendDictionaryOfSize(size_t size, platform::Error* error = nullptr) = 0;
     virtual bool appendArrayOfSize(size_t size, platform::Error* error = nullptr) = 0;
@@ -21,6 +23,8 @@ public:
     virtual bool appendObject(const platform::Value& object, platform::Error* error = nullptr) = 0;
     // The key, then (only when the key was written) the value.
     virtual bool appendKey(const platform::Value& key, const platform::Value& value, platform::Error* error = nullptr) = 0;
+    // A string key and a scalar value, in the same forms appendKey gives them, without making values.
+    virtual bool appendEntry(std::string_view key, const ZTWireScalar& value, platform::Error* error = nullptr) = 0;
     // Bytes that already are MessagePack (a serialized map), appended as they are.
     virtual bool appendRawBytes(const uint8_t* bytes, size_t count, platform::Error* error = nullptr) = 0;
     // What was written since the last beginWrite.

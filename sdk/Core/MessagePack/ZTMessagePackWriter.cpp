@@ -23,6 +23,10 @@ bool fitsHeader(size_t length)
     return length <= UINT32_MAX;
 }
 
+// A buffer grown past this for one large message is let go at the next message instead of being
+// kept for the writer's lifetime.
+constexpr size_t kLargestKeptCapacity = 4 << 20;
+
 bool fail(platform::Error* error, const char* message)
 {
     platform::assignError(error, ZTMessagePackWriter::errorWithMessage(message));
@@ -31,13 +35,16 @@ bool fail(platform::Error* error, const char* message)
 
 }  // namespace
 
-ZTMessagePackWriter::ZTMessagePackWriter()
-{
-    beginWrite();
-}
+ZTMessagePackWriter::ZTMessagePackWriter() : data_(std::make_shared<platform::Bytes>()) {}
 
+// The buffer of the last message is written over when no earlier result still holds it, so a
+// writer that writes message after message keeps its grown buffer instead of faulting in a new one.
 void ZTMessagePackWriter::beginWrite()
 {
+    if (data_ && data_.use_count() == 1 && data_->capacity() <= kLargestKeptCapacity) {
+        data_->clear();
+        return;
+    }
     data_ = std::make_shared<platform::Bytes>();
 }
 
@@ -95,6 +102,13 @@ bool ZTMessagePackWriter::appendKey(const platform::Value& key, const platform::
     return appendObject(key, error) && appendObject(value, error);
 }
 
+bool ZTMessagePackWriter::appendEntry(std::string_view key, const ZTWireScalar& value, platform::Error* error)
+{
+    msgpack_packer packer;
+    msgpack_packer_init(&packer, this, &write);
+    return writeString(packer, key, error) && writeScalar(packer, value, error);
+}
+
 bool ZTMessagePackWriter::appendRawBytes(const uint8_t* bytes, size_t count, platform::Error* error)
 {
     if (count > 0 && write(this, reinterpret_cast<const char*>(bytes), count) != 0)
@@ -108,13 +122,13 @@ bool ZTMessagePackWriter::writeObject(msgpack_packer& packer, const platform::Va
     switch (object.kind()) {
     case Kind::Array: return writeArray(packer, *object.array(), error);
     case Kind::Map: return writeMap(packer, *object.map(), error);
-    case Kind::String: return writeString(packer, *object.string(), error);
+    case Kind::String:
     case Kind::Bool:
     case Kind::Int:
     case Kind::UInt:
     case Kind::Float32:
-    case Kind::Float64: writeNumber(packer, object); return true;
-    case Kind::Null:
+    case Kind::Float64:
+    case Kind::Null: return writeScalar(packer, *ZTWireScalar::view(object), error);
     case Kind::Absent: return writeNil(packer, error);
     case Kind::Data: return writeBinary(packer, *object.data(), error);
     case Kind::Date:
@@ -170,22 +184,25 @@ bool ZTMessagePackWriter::writeNil(msgpack_packer& packer, platform::Error* erro
 }
 
 // Negative integers take the smallest signed form, every other integer the smallest unsigned one.
-void ZTMessagePackWriter::writeNumber(msgpack_packer& packer, const platform::Value& number)
+// Number writes cannot fail: the packer's forms fit any buffer that can grow.
+bool ZTMessagePackWriter::writeScalar(msgpack_packer& packer, const ZTWireScalar& value, platform::Error* error)
 {
-    using Kind = platform::Value::Kind;
-    switch (number.kind()) {
-    case Kind::Bool: *number.boolean() ? msgpack_pack_true(&packer) : msgpack_pack_false(&packer); break;
-    case Kind::Float32: msgpack_pack_float(&packer, float(*number.float64())); break;
-    case Kind::Float64: msgpack_pack_double(&packer, *number.float64()); break;
+    using Kind = ZTWireScalar::Kind;
+    switch (value.kind) {
+    case Kind::Nil: return writeNil(packer, error);
+    case Kind::String: return writeString(packer, value.text, error);
+    case Kind::Bool: value.boolean ? msgpack_pack_true(&packer) : msgpack_pack_false(&packer); break;
+    case Kind::Float32: msgpack_pack_float(&packer, float(value.real)); break;
+    case Kind::Float64: msgpack_pack_double(&packer, value.real); break;
     case Kind::Int:
-        if (int64_t value = *number.int64(); value < 0)
-            msgpack_pack_int64(&packer, value);
+        if (value.integer < 0)
+            msgpack_pack_int64(&packer, value.integer);
         else
-            msgpack_pack_uint64(&packer, uint64_t(value));
+            msgpack_pack_uint64(&packer, uint64_t(value.integer));
         break;
-    case Kind::UInt: msgpack_pack_uint64(&packer, *number.uint64()); break;
-    default: break;
+    case Kind::UInt: msgpack_pack_uint64(&packer, value.unsignedInteger); break;
     }
+    return true;
 }
 
 bool ZTMessagePackWriter::writeUnsupported(msgpack_packer& packer, const platform::Value& object, platform::Error* error)

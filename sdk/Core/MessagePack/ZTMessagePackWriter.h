@@ -9,7 +9,8 @@
 struct msgpack_packer;
 
 // Writes values as MessagePack straight into one growing buffer, each in its smallest form.
-// One caller uses a writer from beginWrite to result, and may reuse it for the next message.
+// One caller uses a writer from beginWrite to result, and may reuse it for the next message: the
+// buffer is then reused too, unless an earlier result is still held.
 class ZTMessagePackWriter : public ZTDataWriter {
 public:
     ZTMessagePackWriter();
@@ -19,6 +20,7 @@ public:
     bool appendArrayOfSize(size_t size, platform::Error* error = nullptr) override;
     bool appendObject(const platform::Value& object, platform::Error* error = nullptr) override;
     bool appendKey(const platform::Value& key, const platform::Value& value, platform::Error* error = nullptr) override;
+    bool appendEntry(std::string_view key, const ZTWireScalar& value, platform::Error* error = nullptr) override;
     bool appendRawBytes(const uint8_t* bytes, size_t count, platform::Error* error = nullptr) override;
     std::shared_ptr<const platform::Bytes> result() const override;
 
@@ -31,7 +33,7 @@ private:
     bool writeString(msgpack_packer& packer, std::string_view string, platform::Error* error);
     bool writeBinary(msgpack_packer& packer, const platform::Bytes& bytes, platform::Error* error);
     bool writeNil(msgpack_packer& packer, platform::Error* error);
-    void writeNumber(msgpack_packer& packer, const platform::Value& number);
+    bool writeScalar(msgpack_packer& packer, const ZTWireScalar& value, platform::Error* error);
     bool writeUnsupported(msgpack_packer& packer, const platform::Value& object, platform::Error* error);
     // The packer's write callback: appends to the buffer; non-zero when it could not.
     static int write(void* writer, const char* bytes, size_t count);

@@ -5,7 +5,7 @@
 
 #include "Core/ObjectMapping/ZTPropertyKind.h"
 #include "Core/ObjectMapping/ZTSerializable.h"
-#include "Core/ObjectMapping/ZTWireScalar.h"
+#include "Core/MessagePack/ZTWireScalar.h"
 #include "platform/values/Value.h"
 
 // One attribute: where it goes on the wire (a key path, dotted for nested maps), how it is read

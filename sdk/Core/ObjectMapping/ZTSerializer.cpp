@@ -1,34 +1,12 @@
 #include "Core/ObjectMapping/ZTSerializer.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "Core/MessagePack/ZTMessagePackWriter.h"
-#include "Core/ObjectMapping/ZTPackedEntry.h"
 #include "Core/ObjectMapping/ZTSerializerError.h"
 #include "platform/text/Format.h"
 
 using platform::Value;
-
-namespace {
-
-// A safe value that a packed entry can hold, viewed without a copy.
-std::optional<ZTWireScalar> scalarView(const Value& value)
-{
-    using Kind = Value::Kind;
-    switch (value.kind()) {
-    case Kind::Null: return ZTWireScalar::nil();
-    case Kind::Bool: return ZTWireScalar::of(*value.boolean());
-    case Kind::Int: return ZTWireScalar::ofInteger(*value.int64());
-    case Kind::UInt: return ZTWireScalar::ofUnsigned(*value.uint64());
-    case Kind::Float32: return ZTWireScalar::ofFloat(float(*value.float64()));
-    case Kind::Float64: return ZTWireScalar::ofDouble(*value.float64());
-    case Kind::String: return ZTWireScalar::ofText(*value.string());
-    default: return std::nullopt;
-    }
-}
-
-}  // namespace
 
 ZTSerializer::ZTSerializer() : ZTSerializer(std::make_shared<ZTMessagePackWriter>()) {}
 
@@ -138,17 +116,16 @@ bool ZTSerializer::writeKeyPathTree(const KeyPathNode& level, const ZTSerializab
     return true;
 }
 
-// A scalar entry is packed with its key and handed to the writer in one piece; values the entry
-// cannot hold (containers, data, long text) go through the writer's own calls.
+// A scalar entry goes to the writer as it is read from the object, without making a value of it;
+// containers, data and objects go through their safe form.
 bool ZTSerializer::writeAttribute(const ZTEKPropertyMapping& mapping, const ZTSerializable& object, std::string_view key,
                                   platform::Error* error)
 {
-    ZTPackedEntry entry;
-    if (mapping.hasWireValue() && entry.pack(key, mapping.wireValue(object)))
-        return writer_->appendRawBytes(entry.data(), entry.size(), error);
+    if (mapping.hasWireValue())
+        return writer_->appendEntry(key, mapping.wireValue(object), error);
     Value value = attributeValue(mapping, object);
-    if (auto scalar = scalarView(value); scalar && entry.pack(key, *scalar))
-        return writer_->appendRawBytes(entry.data(), entry.size(), error);
+    if (auto scalar = ZTWireScalar::view(value))
+        return writer_->appendEntry(key, *scalar, error);
     return writer_->appendKey(Value(key), value, error);
 }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Core/ObjectMapping/ZTPropertyKind.h"
-#include "Core/ObjectMapping/ZTWireScalar.h"
+#include "Core/MessagePack/ZTWireScalar.h"
 #include "platform/values/Map.h"
 #include "platform/values/Value.h"
 

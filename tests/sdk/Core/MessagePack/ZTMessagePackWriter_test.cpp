@@ -200,3 +200,54 @@ TEST(ZTMessagePackWriter, StreamsPiecesAndKeepsEarlierResultsUnchanged)
     EXPECT_EQ(hexFromBytes(*first), "82 a2 69 64 05 a4 62 6f 64 79 81 a1 6b 90");
     EXPECT_EQ(hexFromBytes(*writer.result()), "01");
 }
+
+TEST(ZTMessagePackWriter, AReusedWriterWritesOverItsBufferOnlyWhenNoResultHoldsIt)
+{
+    ZTMessagePackWriter writer;
+    writer.beginWrite();
+    ASSERT_TRUE(writer.appendObject(std::string(300, 'x')));
+    const uint8_t* grown = writer.result()->data();
+
+    writer.beginWrite();
+    ASSERT_TRUE(writer.appendObject(7));
+    EXPECT_EQ(writer.result()->data(), grown);
+    auto held = writer.result();
+    EXPECT_EQ(hexFromBytes(*held), "07");
+
+    writer.beginWrite();
+    ASSERT_TRUE(writer.appendObject(8));
+    EXPECT_NE(writer.result()->data(), grown);
+    EXPECT_EQ(hexFromBytes(*held), "07");
+    EXPECT_EQ(hexFromBytes(*writer.result()), "08");
+}
+
+TEST(ZTMessagePackWriter, EntriesOfScalarsTakeTheFormsOfTheirValues)
+{
+    const std::string longText(70000, 't');
+    const ZTWireScalar cases[] = {
+        ZTWireScalar::nil(),
+        ZTWireScalar::of(true),
+        ZTWireScalar::of(false),
+        ZTWireScalar::ofInteger(0),
+        ZTWireScalar::ofInteger(-33),
+        ZTWireScalar::ofInteger(int64_t(INT32_MIN) - 1),
+        ZTWireScalar::ofInteger(65536),
+        ZTWireScalar::ofUnsigned(std::numeric_limits<uint64_t>::max()),
+        ZTWireScalar::ofFloat(0.1f),
+        ZTWireScalar::ofDouble(-0.1),
+        ZTWireScalar::ofText(""),
+        ZTWireScalar::ofText(std::string_view("a\0b", 3)),
+        ZTWireScalar::ofText(longText),
+    };
+    const Value values[] = {Value::null(), Value(true),  Value(false), Value(0),   Value(-33),     Value(int64_t(INT32_MIN) - 1),
+                            Value(65536),  Value(std::numeric_limits<uint64_t>::max()),  Value(0.1f), Value(-0.1),
+                            Value(""),     Value(std::string("a\0b", 3)),                Value(longText)};
+    static_assert(std::size(cases) == std::size(values));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        ZTMessagePackWriter entry;
+        ASSERT_TRUE(entry.appendEntry("key", cases[i]));
+        ZTMessagePackWriter reference;
+        ASSERT_TRUE(reference.appendKey("key", values[i]));
+        EXPECT_EQ(*entry.result(), *reference.result()) << values[i].description().substr(0, 40);
+    }
+}

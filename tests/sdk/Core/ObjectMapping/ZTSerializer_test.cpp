@@ -49,6 +49,10 @@ public:
     {
         return proceed(error) && ZTMessagePackWriter::appendKey(key, value, error);
     }
+    bool appendEntry(std::string_view key, const ZTWireScalar& value, platform::Error* error) override
+    {
+        return proceed(error) && ZTMessagePackWriter::appendEntry(key, value, error);
+    }
     bool appendRawBytes(const uint8_t* bytes, size_t count, platform::Error* error) override
     {
         return proceed(error) && ZTMessagePackWriter::appendRawBytes(bytes, count, error);

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
+
+#include "platform/values/Value.h"
 
 // A scalar property value as it goes on the wire, read without a copy: text stays in the
 // property it came from, so a wire scalar lives no longer than the object it was read from.
@@ -22,4 +25,21 @@ struct ZTWireScalar {
     static ZTWireScalar ofFloat(float value) { return {Kind::Float32, false, 0, 0, value, {}}; }
     static ZTWireScalar ofDouble(double value) { return {Kind::Float64, false, 0, 0, value, {}}; }
     static ZTWireScalar ofText(std::string_view value) { return {Kind::String, false, 0, 0, 0, value}; }
+
+    // A value of a scalar kind viewed as one (null as nil; absent is not a scalar); its text stays
+    // the value's. Nothing for containers, data and objects.
+    static std::optional<ZTWireScalar> view(const platform::Value& value)
+    {
+        using ValueKind = platform::Value::Kind;
+        switch (value.kind()) {
+        case ValueKind::Null: return nil();
+        case ValueKind::Bool: return of(*value.boolean());
+        case ValueKind::Int: return ofInteger(*value.int64());
+        case ValueKind::UInt: return ofUnsigned(*value.uint64());
+        case ValueKind::Float32: return ofFloat(float(*value.float64()));
+        case ValueKind::Float64: return ofDouble(*value.float64());
+        case ValueKind::String: return ofText(*value.string());
+        default: return std::nullopt;
+        }
+    }
 };

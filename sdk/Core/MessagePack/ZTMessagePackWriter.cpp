@@ -109,6 +109,22 @@ bool ZTMessagePackWriter::appendEntry(std::string_view key, const ZTWireScalar& 
     return writeString(packer, key, error) && writeScalar(packer, value, error);
 }
 
+bool ZTMessagePackWriter::appendBinary(std::span<const uint8_t> bytes, platform::Error* error)
+{
+    msgpack_packer packer;
+    msgpack_packer_init(&packer, this, &write);
+    return writeBinary(packer, bytes, error);
+}
+
+void ZTMessagePackWriter::reserve(size_t additional)
+{
+    try {
+        data_->reserve(data_->size() + additional);
+    } catch (const std::exception&) {
+        // Then it grows as it is written, and a write that cannot grow it fails there.
+    }
+}
+
 bool ZTMessagePackWriter::appendRawBytes(const uint8_t* bytes, size_t count, platform::Error* error)
 {
     if (count > 0 && write(this, reinterpret_cast<const char*>(bytes), count) != 0)
@@ -169,7 +185,7 @@ bool ZTMessagePackWriter::writeString(msgpack_packer& packer, std::string_view s
     return true;
 }
 
-bool ZTMessagePackWriter::writeBinary(msgpack_packer& packer, const platform::Bytes& bytes, platform::Error* error)
+bool ZTMessagePackWriter::writeBinary(msgpack_packer& packer, std::span<const uint8_t> bytes, platform::Error* error)
 {
     if (!fitsHeader(bytes.size()) || msgpack_pack_bin_with_body(&packer, bytes.data(), bytes.size()) != 0)
         return fail(error, kErrorWritingBinary);

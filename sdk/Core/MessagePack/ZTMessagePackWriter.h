@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "Core/MessagePack/ZTDataWriter.h"
@@ -24,6 +25,12 @@ public:
     bool appendRawBytes(const uint8_t* bytes, size_t count, platform::Error* error = nullptr) override;
     std::shared_ptr<const platform::Bytes> result() const override;
 
+    // A bin of the bytes, as appendObject writes a data value, without making a value of them.
+    bool appendBinary(std::span<const uint8_t> bytes, platform::Error* error = nullptr);
+    // Room for this many more bytes, so that a message of known size is written without the buffer
+    // growing in steps.
+    void reserve(size_t additional);
+
     static platform::Error errorWithMessage(const char* message);
 
 private:
@@ -31,7 +38,7 @@ private:
     bool writeArray(msgpack_packer& packer, const platform::Array& array, platform::Error* error);
     bool writeMap(msgpack_packer& packer, const platform::Map& map, platform::Error* error);
     bool writeString(msgpack_packer& packer, std::string_view string, platform::Error* error);
-    bool writeBinary(msgpack_packer& packer, const platform::Bytes& bytes, platform::Error* error);
+    bool writeBinary(msgpack_packer& packer, std::span<const uint8_t> bytes, platform::Error* error);
     bool writeNil(msgpack_packer& packer, platform::Error* error);
     bool writeScalar(msgpack_packer& packer, const ZTWireScalar& value, platform::Error* error);
     bool writeUnsupported(msgpack_packer& packer, const platform::Value& object, platform::Error* error);

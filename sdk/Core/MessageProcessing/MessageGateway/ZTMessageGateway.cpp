@@ -115,18 +115,19 @@ void ZTMessageGateway::sendMessage(const std::shared_ptr<ZTMessage>& message)
 
 void ZTMessageGateway::messageQueue(ZTMessageQueue&, const std::vector<std::shared_ptr<ZTMessage>>& messages)
 {
-    processMessages(messages);
+    processMessages(messages, &eventsQueueCompressionBuffer_);
 }
 
-void ZTMessageGateway::processMessages(const std::vector<std::shared_ptr<ZTMessage>>& messages)
+void ZTMessageGateway::processMessages(const std::vector<std::shared_ptr<ZTMessage>>& messages, platform::Bytes* compressionBuffer)
 {
     auto processed = preprocessor_.preprocessMessages(messages);
     if (processed.empty())
         return;
-    sendOrStore(encode(processed), processed);
+    sendOrStore(encode(processed, compressionBuffer), processed);
 }
 
-std::vector<ZTMessageGateway::Frame> ZTMessageGateway::encode(const std::vector<std::shared_ptr<ZTMessage>>& messages) const
+std::vector<ZTMessageGateway::Frame> ZTMessageGateway::encode(const std::vector<std::shared_ptr<ZTMessage>>& messages,
+                                                              platform::Bytes* compressionBuffer) const
 {
     bool compress = sessionConnectionController_->sessionRequiresCompression();
     std::vector<Frame> frames;
@@ -134,7 +135,7 @@ std::vector<ZTMessageGateway::Frame> ZTMessageGateway::encode(const std::vector<
     for (const auto& message : messages) {
         if (compress)
             message->setCompressionType(ZTCompressionTypeLZ4);
-        auto bytes = messageCodec_->encodeMessage(*message);
+        auto bytes = compressionBuffer ? messageCodec_->encodeMessage(*message, *compressionBuffer) : messageCodec_->encodeMessage(*message);
         if (!bytes)
             continue;
         if (bytes->size() > kMaximumFrameSize) {

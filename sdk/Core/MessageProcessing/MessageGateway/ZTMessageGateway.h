@@ -106,8 +106,9 @@ private:
 
     // The timer's tick.
     void processMessages();
-    void processMessages(const std::vector<std::shared_ptr<ZTMessage>>& messages);
-    std::vector<Frame> encode(const std::vector<std::shared_ptr<ZTMessage>>& messages) const;
+    // With a compression buffer, the caller's, kept from call to call.
+    void processMessages(const std::vector<std::shared_ptr<ZTMessage>>& messages, platform::Bytes* compressionBuffer = nullptr);
+    std::vector<Frame> encode(const std::vector<std::shared_ptr<ZTMessage>>& messages, platform::Bytes* compressionBuffer) const;
     // The frame of the failure that answers an oversized response in its place; null for any other message.
     std::shared_ptr<const platform::Bytes> encodeRefusal(const ZTMessage& message, size_t frameSize, bool compress) const;
     void sendOrStore(const std::vector<Frame>& frames, const std::vector<std::shared_ptr<ZTMessage>>& messages);
@@ -125,6 +126,8 @@ private:
     const ZTMessagePreprocessor preprocessor_;
     const Options options_;
     const std::shared_ptr<platform::DispatchQueue> processingQueue_;
+    // Flushed groups are encoded on the events queue only, one after the other.
+    platform::Bytes eventsQueueCompressionBuffer_;
 
     // Recursive, so that a controller that reports a close from inside sendData finds the gateway
     // in a consistent state instead of deadlocking it.

@@ -18,7 +18,7 @@ std::vector<std::shared_ptr<ZTMessage>> ZTMessagePreprocessor::preprocessMessage
             processed.push_back(message);
     }
     if (!events.empty()) {
-        auto batch = ZTMessage::batchMessageWithMessages(std::move(events));
+        auto batch = ZTMessage::batchMessageWithMessages(std::move(events), batchWriter_);
         batch->setSequenceID(sequenceIDGenerator_->increment());
         processed.push_back(std::move(batch));
     }

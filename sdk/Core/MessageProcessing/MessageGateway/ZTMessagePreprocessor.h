@@ -19,4 +19,7 @@ public:
 
 private:
     std::shared_ptr<ZTCounter> sequenceIDGenerator_;
+    // Only flushed groups hold events, and they come one at a time from the events queue: one
+    // writer packs every batch, over the same buffer once the batch before has gone.
+    const std::shared_ptr<ZTMessagePackWriter> batchWriter_ = std::make_shared<ZTMessagePackWriter>();
 };

@@ -103,14 +103,24 @@ void ZTMessageQueue::accept(std::shared_ptr<ZTMessage> message)
 {
     if (refusesPut())
         return;
-    ChannelSet channels(message->channelIds());
-    auto [entry, added] = groupIndex_.try_emplace(std::move(channels), groups_.size());
-    if (added)
-        groups_.emplace_back();
-    auto& messages = groups_[entry->second].messages;
+    auto& messages = groups_[groupOf(message->channelIds())].messages;
     messages.push_back(std::move(message));
     largestGroup_ = std::max(largestGroup_, messages.size());
     ++queueLength_;
+}
+
+// A monitor sends its events to the same channels one after the other: ids equal to the last
+// message's, in the same order, are the same set, found without building and hashing it.
+size_t ZTMessageQueue::groupOf(const platform::Array& channelIds)
+{
+    if (lastGroup_ && channelIds == lastChannelIds_)
+        return *lastGroup_;
+    auto [entry, added] = groupIndex_.try_emplace(ChannelSet(channelIds), groups_.size());
+    if (added)
+        groups_.emplace_back();
+    lastChannelIds_ = channelIds;
+    lastGroup_ = entry->second;
+    return entry->second;
 }
 
 bool ZTMessageQueue::refusesPut()
@@ -144,6 +154,7 @@ void ZTMessageQueue::empty()
 {
     groups_.clear();
     groupIndex_.clear();
+    lastGroup_.reset();
     queueLength_ = 0;
     largestGroup_ = 0;
     queueFull_ = false;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -69,6 +70,7 @@ private:
 
     // On the events queue only.
     void accept(std::shared_ptr<ZTMessage> message);
+    size_t groupOf(const platform::Array& channelIds);
     bool refusesPut();
     void reportOverflow() const;
     void deliverGroups();
@@ -84,6 +86,8 @@ private:
     // State of the events queue.
     std::vector<Group> groups_;
     std::unordered_map<ChannelSet, size_t, ChannelSetHash> groupIndex_;
+    platform::Array lastChannelIds_;
+    std::optional<size_t> lastGroup_;
     size_t queueLength_ = 0;
     size_t largestGroup_ = 0;
     bool queueFull_ = false;

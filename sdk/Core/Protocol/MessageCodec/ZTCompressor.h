@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -16,6 +17,10 @@ public:
     virtual ~ZTCompressor() = default;
 
     virtual std::optional<platform::Bytes> compressData(std::span<const uint8_t> data) const = 0;
+    // The same into output, whose first bytes then hold the result: the length written (0 when
+    // compression gives nothing), nullopt on failure. Output only grows, so a caller that keeps it
+    // for message after message allocates and clears it once, not per message.
+    virtual std::optional<size_t> compressInto(std::span<const uint8_t> data, platform::Bytes& output) const;
     // realSize is the uncompressed length the frame declares; a method may trust its own header instead.
     virtual std::optional<platform::Bytes> decompressData(std::span<const uint8_t> data, uint64_t realSize) const = 0;
 };

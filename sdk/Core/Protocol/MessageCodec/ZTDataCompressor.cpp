@@ -29,6 +29,13 @@ std::optional<platform::Bytes> ZTDataCompressor::compressData(std::span<const ui
     return compressor ? compressor->compressData(data) : std::nullopt;
 }
 
+std::optional<size_t> ZTDataCompressor::compressData(std::span<const uint8_t> data, ZTCompressionType type,
+                                                     platform::Bytes& output) const
+{
+    const ZTCompressor* compressor = compressorForType(type);
+    return compressor ? compressor->compressInto(data, output) : std::nullopt;
+}
+
 std::optional<platform::Bytes> ZTDataCompressor::decompressData(std::span<const uint8_t> data, ZTCompressionType type,
                                                                 uint64_t realSize) const
 {

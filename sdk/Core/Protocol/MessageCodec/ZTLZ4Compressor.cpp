@@ -6,14 +6,23 @@
 
 std::optional<platform::Bytes> ZTLZ4Compressor::compressData(std::span<const uint8_t> data) const
 {
-    if (data.size() > static_cast<size_t>(LZ4_MAX_INPUT_SIZE))
-        return platform::Bytes();
-    int length = static_cast<int>(data.size());
-    platform::Bytes output(static_cast<size_t>(LZ4_compressBound(length)));
-    int written = LZ4_compress_default(reinterpret_cast<const char*>(data.data()), reinterpret_cast<char*>(output.data()),
-                                       length, static_cast<int>(output.size()));
-    output.resize(written > 0 ? static_cast<size_t>(written) : 0);
+    platform::Bytes output;
+    output.resize(compressInto(data, output).value_or(0));
     return output;
+}
+
+std::optional<size_t> ZTLZ4Compressor::compressInto(std::span<const uint8_t> data, platform::Bytes& output) const
+{
+    if (data.size() > static_cast<size_t>(LZ4_MAX_INPUT_SIZE))
+        return 0;
+    int length = static_cast<int>(data.size());
+    auto bound = static_cast<size_t>(LZ4_compressBound(length));
+    if (output.size() < bound)
+        output.resize(bound);
+    // Never more than LZ4 can write, so a larger kept buffer cannot overflow its int.
+    int written = LZ4_compress_default(reinterpret_cast<const char*>(data.data()), reinterpret_cast<char*>(output.data()),
+                                       length, static_cast<int>(bound));
+    return written > 0 ? static_cast<size_t>(written) : 0;
 }
 
 uint64_t ZTLZ4Compressor::maximumExpansion(uint64_t compressedLength)

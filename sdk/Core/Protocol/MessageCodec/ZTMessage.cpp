@@ -11,10 +11,12 @@ ZTMessage::ZTMessage(ZTMessageType type, std::string messageId, std::shared_ptr<
 {
 }
 
-std::shared_ptr<ZTMessage> ZTMessage::batchMessageWithMessages(std::vector<std::shared_ptr<ZTMessage>> messages)
+std::shared_ptr<ZTMessage> ZTMessage::batchMessageWithMessages(std::vector<std::shared_ptr<ZTMessage>> messages,
+                                                               const std::shared_ptr<ZTMessagePackWriter>& writer)
 {
     platform::Array channelIds = !messages.empty() && messages.front() ? messages.front()->channelIds() : platform::Array{};
-    auto payload = std::make_shared<ZTMessagesBatchPayload>(std::move(messages));
+    auto payload = writer ? std::make_shared<ZTMessagesBatchPayload>(std::move(messages), writer)
+                          : std::make_shared<ZTMessagesBatchPayload>(std::move(messages));
     auto batch = std::make_shared<ZTMessage>(ZTMessageTypeBatch, payload->payloadId(), payload, std::move(channelIds),
                                              ZTTimestampProvider().timestampMsec());
     batch->setPayloadReady(true);

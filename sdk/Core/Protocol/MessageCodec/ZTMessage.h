@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/MessagePack/ZTMessagePackWriter.h"
 #include "Core/ObjectMapping/ZTSerializable.h"
 #include "Core/Protocol/MessageCodec/ZTCompressionType.h"
 #include "Core/Protocol/MessageCodec/ZTMessageType.h"
@@ -21,7 +22,9 @@ public:
 
     // A batch of event messages ("bulk.event"), its events packed at once, addressed to the
     // channels of the first event, stamped now. The sequence id is set afterwards.
-    static std::shared_ptr<ZTMessage> batchMessageWithMessages(std::vector<std::shared_ptr<ZTMessage>> messages);
+    // With a writer, the events are packed by it (see ZTMessagesBatchPayload).
+    static std::shared_ptr<ZTMessage> batchMessageWithMessages(std::vector<std::shared_ptr<ZTMessage>> messages,
+                                                               const std::shared_ptr<ZTMessagePackWriter>& writer = nullptr);
 
     ZTMessageType type() const { return type_; }
     // Group and name joined by a point; it travels only inside a batch.
@@ -35,7 +38,7 @@ public:
     void setCompressionType(ZTCompressionType type) { compressionType_ = type; }
     int64_t sequenceID() const { return sequenceID_; }
     void setSequenceID(int64_t sequenceID) { sequenceID_ = sequenceID; }
-    // Whether packedPayload already holds the body (batches).
+    // Whether packedPayload already holds the frame body (batches).
     bool payloadReady() const { return payloadReady_; }
     void setPayloadReady(bool ready) { payloadReady_ = ready; }
     // Null when not packed, or when packing failed.

@@ -8,6 +8,9 @@
 
 namespace {
 
+// The type, the metadata array's header, the compression, the length and the bin header.
+constexpr size_t kFrameHeaderRoom = 9 + 5 + 9 + 9 + 5;
+
 platform::Error codecError(ZTMessageCodecErrorCode code, const std::string& text)
 {
     return platform::Error(kZTMessageCodecDomain, code, text);
@@ -68,16 +71,8 @@ ZTMessageCodec::ZTMessageCodec(std::shared_ptr<const ZTRequestClassFactory> requ
 
 std::shared_ptr<const platform::Bytes> ZTMessageCodec::messageBody(const ZTMessage& message, platform::Error* error) const
 {
-    if (message.payloadReady()) {
-        if (message.type() != ZTMessageTypeBatch || !message.packedPayload())
-            return nullptr;
-        ZTMessagePackWriter writer;
-        writer.beginWrite();
-        if (!writer.appendArrayOfSize(1, error) ||
-            !writer.appendRawBytes(message.packedPayload()->data(), message.packedPayload()->size(), error))
-            return nullptr;
-        return writer.result();
-    }
+    if (message.payloadReady())
+        return message.type() == ZTMessageTypeBatch ? message.packedPayload() : nullptr;
     if (!message.payload()) {
         // What serializing no object with no class's mapping reports.
         platform::assignError(error, platform::Error(kZTSerializerErrorDomain, ZTSerializerErrorClassMismatch,
@@ -95,21 +90,33 @@ std::shared_ptr<const platform::Bytes> ZTMessageCodec::messageBody(const ZTMessa
 
 std::shared_ptr<const platform::Bytes> ZTMessageCodec::encodeMessage(ZTMessage& message, platform::Error* error) const
 {
-    ZTMessagePackWriter writer;
-    writer.beginWrite();
-    if (!writer.appendObject(message.publicType(), error) || !writer.appendObject(message.metadata(), error))
-        return nullptr;
+    platform::Bytes compressionBuffer;
+    return encodeMessage(message, compressionBuffer, error);
+}
+
+std::shared_ptr<const platform::Bytes> ZTMessageCodec::encodeMessage(ZTMessage& message, platform::Bytes& compressionBuffer,
+                                                                     platform::Error* error) const
+{
     auto body = messageBody(message, error);
     if (!body)
         return nullptr;
-    auto compressed = dataCompressor_ ? dataCompressor_->compressData(*body, message.compressionType()) : std::nullopt;
-    if (!compressed || compressed->empty()) {
-        compressed = *body;
+    auto compressed = dataCompressor_ ? dataCompressor_->compressData(*body, message.compressionType(), compressionBuffer)
+                                      : std::nullopt;
+    std::span<const uint8_t> carried(*body);
+    if (compressed && *compressed > 0) {
+        carried = std::span<const uint8_t>(compressionBuffer).first(*compressed);
+    } else {
         message.setCompressionType(ZTCompressionTypeNone);
         ZT_LOG_EXTRA(8, "CORE", (platform::Map{{"MESSAGE ID", message.messageId()}}), "Compressor returned zero-length buffer");
     }
-    if (!writer.appendObject(int64_t(message.compressionType()), error) || !writer.appendObject(uint64_t(body->size()), error) ||
-        !writer.appendObject(platform::Value(std::move(*compressed)), error))
+    // The frame is handed to the socket and lives on after this call: a buffer of its own, sized
+    // once. The four values before the body take at most kFrameHeaderRoom bytes beside the metadata.
+    ZTMessagePackWriter writer;
+    platform::Array metadata = message.metadata();
+    writer.reserve(kFrameHeaderRoom + 10 * metadata.size() + carried.size());
+    if (!writer.appendObject(message.publicType(), error) || !writer.appendObject(metadata, error) ||
+        !writer.appendObject(int64_t(message.compressionType()), error) || !writer.appendObject(uint64_t(body->size()), error) ||
+        !writer.appendBinary(carried, error))
         return nullptr;
     return writer.result();
 }

@@ -27,6 +27,10 @@ public:
     // Null with the error of the serializer or the writer on failure; null without an error for a
     // batch whose events could not be packed.
     std::shared_ptr<const platform::Bytes> encodeMessage(ZTMessage& message, platform::Error* error = nullptr) const;
+    // The same, compressing into a buffer that the caller keeps for its next messages (one caller
+    // at a time).
+    std::shared_ptr<const platform::Bytes> encodeMessage(ZTMessage& message, platform::Bytes& compressionBuffer,
+                                                         platform::Error* error = nullptr) const;
     // The request of one binary WebSocket message. Nullptr with an error for a frame that cannot be
     // read (the reader's errors, 50, 60) or names no registered class (70); nullptr without an error
     // for a body that is not a request (not a map, no "id", no "payload").

@@ -4,7 +4,13 @@
 #include "Core/ObjectMapping/ZTSerializer.h"
 
 ZTMessagesBatchPayload::ZTMessagesBatchPayload(std::vector<std::shared_ptr<ZTMessage>> messages)
-    : messages_(std::move(messages)), payloadData_(pack(messages_))
+    : ZTMessagesBatchPayload(std::move(messages), std::make_shared<ZTMessagePackWriter>())
+{
+}
+
+ZTMessagesBatchPayload::ZTMessagesBatchPayload(std::vector<std::shared_ptr<ZTMessage>> messages,
+                                               const std::shared_ptr<ZTMessagePackWriter>& writer)
+    : messages_(std::move(messages)), payloadData_(pack(messages_, writer))
 {
 }
 
@@ -13,13 +19,14 @@ ZTEKObjectMapping ZTMessagesBatchPayload::objectMapping()
     return ZTEKObjectMapping::mappingForClass<Self>(nullptr);
 }
 
-std::shared_ptr<const platform::Bytes> ZTMessagesBatchPayload::pack(const std::vector<std::shared_ptr<ZTMessage>>& messages)
+std::shared_ptr<const platform::Bytes> ZTMessagesBatchPayload::pack(const std::vector<std::shared_ptr<ZTMessage>>& messages,
+                                                                    const std::shared_ptr<ZTMessagePackWriter>& writer)
 {
-    // Each event's map is written straight into the batch's buffer, not into one of its own first.
-    auto writer = std::make_shared<ZTMessagePackWriter>();
+    // Each event's map is written straight into the body, not into a buffer of its own first, and
+    // the body is framed as it is written, so the codec sends it without a copy.
     ZTSerializer serializer(writer);
     writer->beginWrite();
-    if (!writer->appendArrayOfSize(messages.size()))
+    if (!writer->appendArrayOfSize(1) || !writer->appendArrayOfSize(messages.size()))
         return nullptr;
     for (const auto& message : messages) {
         if (!message || !message->payload() || !writer->appendDictionaryOfSize(3) || !writer->appendObject("payload"))

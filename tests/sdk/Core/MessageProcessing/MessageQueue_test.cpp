@@ -70,6 +70,13 @@ TEST(ZTMessageQueue, GroupsMessagesByTheSetOfTheirChannelIds)
     f.queue->put(nullptr);
     EXPECT_EQ(f.flushed(), (Groups{{"a", "c", "e"}, {"b", "f"}, {"d"}}));
     EXPECT_EQ(f.flushed(), Groups{});
+
+    // Runs of the same ids after an emptying start groups afresh.
+    f.queue->put(event("g", {2, 1}));
+    f.queue->put(event("h", {2, 1}));
+    f.queue->put(event("i", {1}));
+    f.queue->put(event("j", {1, 2}));
+    EXPECT_EQ(f.flushed(), (Groups{{"g", "h", "j"}, {"i"}}));
 }
 
 TEST(ZTMessageQueue, RefusesEverythingOnceAGroupHoldsAThousandUntilItIsEmptied)

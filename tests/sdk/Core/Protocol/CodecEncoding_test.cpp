@@ -275,3 +275,50 @@ TEST(ZTMessageCodecEncoding, WhatItEncodesItsOwnDecoderReadsBack)
     EXPECT_EQ(decoded->channelIDs(), (Array{Value(9u)}));
     EXPECT_EQ(decoded->requestID(), Value(5u));
 }
+
+// The events queue packs every batch with one writer and compresses into one kept buffer; what
+// it sends must not depend on what was packed or compressed before.
+TEST(ZTMessageCodecEncoding, KeptBatchWritersAndCompressionBuffersGiveTheFramesOfFreshOnes)
+{
+    auto events = [](size_t count, const std::string& prefix) {
+        std::vector<std::shared_ptr<ZTMessage>> made;
+        for (size_t i = 0; i < count; ++i)
+            made.push_back(event(prefix + std::to_string(i * 7919)));
+        return made;
+    };
+    auto sharedWriter = std::make_shared<ZTMessagePackWriter>();
+    auto large = ZTMessage::batchMessageWithMessages(events(400, "large-"), sharedWriter);
+    Bytes largeBody = *large->packedPayload();
+    EXPECT_EQ(largeBody, *ZTMessage::batchMessageWithMessages(events(400, "large-"))->packedPayload());
+    // Packed over the large batch's buffer once that has gone, then beside the small one it holds.
+    large.reset();
+    auto small = ZTMessage::batchMessageWithMessages(events(2, "small-"), sharedWriter);
+    auto afterwards = ZTMessage::batchMessageWithMessages(events(3, "after-"), sharedWriter);
+    EXPECT_EQ(*small->packedPayload(), *ZTMessage::batchMessageWithMessages(events(2, "small-"))->packedPayload());
+    EXPECT_EQ(*afterwards->packedPayload(), *ZTMessage::batchMessageWithMessages(events(3, "after-"))->packedPayload());
+
+    struct Case {
+        const char* name;
+        std::shared_ptr<const ZTCompressor> lz4;
+        ZTCompressionType compression;
+    } cases[] = {
+        {"lz4", std::make_shared<ZTLZ4Compressor>(), ZTCompressionTypeLZ4},
+        {"none", std::make_shared<ZTLZ4Compressor>(), ZTCompressionTypeNone},
+        {"compressor gives nothing", std::make_shared<NothingCompressor>(), ZTCompressionTypeLZ4},
+    };
+    for (const auto& c : cases) {
+        ZTMessageCodec codec = codecWith(c.lz4);
+        Bytes kept;
+        auto batch = ZTMessage::batchMessageWithMessages(events(400, "large-"), sharedWriter);
+        std::shared_ptr<ZTMessage> messages[] = {batch, small, responseTo({Value(3u)}), afterwards};
+        for (size_t i = 0; i < std::size(messages); ++i) {
+            messages[i]->setCompressionType(c.compression);
+            auto fresh = codec.encodeMessage(*messages[i]);
+            messages[i]->setCompressionType(c.compression);
+            auto reused = codec.encodeMessage(*messages[i], kept);
+            ASSERT_TRUE(fresh && reused) << c.name << " " << i;
+            EXPECT_EQ(*reused, *fresh) << c.name << " " << i;
+        }
+        EXPECT_EQ(readFrame(*codec.encodeMessage(*batch, kept)).body, largeBody) << c.name;
+    }
+}

@@ -11,7 +11,8 @@
 // What the SDK adds to a host's SQLite statement, measured side by side in one run. "Hooked" calls
 // go through this executable's imports, which the SDK rebinds, on a connection that carries its
 // profile trace, with the SQLite monitor running; "Plain" calls SQLite's own definitions, found with
-// dlsym, on a connection whose trace is removed. Same statements, same kind of database file.
+// dlsym, on a connection whose trace is removed; "EmptyTrace" the same with a profile trace whose
+// callback does nothing. Same statements, same kind of database file.
 
 namespace {
 
@@ -47,16 +48,33 @@ SQLiteCalls plainCalls()
 
 constexpr int64_t kRows = 1000;
 
+// The SDK's profile trace, none, or one whose callback does nothing: what SQLite's own timing of
+// each statement costs, the floor under anything the SDK does with it.
+enum class Trace { Sdk, None, Empty };
+
+int emptyTrace(unsigned, void*, void*, void*)
+{
+    return 0;
+}
+
+const char* nameOf(Trace trace)
+{
+    return trace == Trace::Sdk ? "hooked" : trace == Trace::None ? "plain" : "empty-trace";
+}
+
 // A WAL database file with kRows rows, as a desktop application keeps one.
 class Database {
 public:
-    Database(const SQLiteCalls& calls, bool traced, const char* name) : calls_(calls)
+    Database(const SQLiteCalls& calls, Trace trace) : calls_(calls)
     {
-        path_ = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/zt-bench-" + name + "-" + std::to_string(getpid()) + ".db";
+        path_ = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/zt-bench-" + nameOf(trace) + "-" +
+                std::to_string(getpid()) + ".db";
         unlink(path_.c_str());
         calls_.open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        if (!traced)
+        if (trace == Trace::None)
             calls_.trace_v2(db_, 0, nullptr, nullptr);
+        else if (trace == Trace::Empty)
+            calls_.trace_v2(db_, SQLITE_TRACE_PROFILE, emptyTrace, nullptr);
         exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
              "CREATE TABLE items(id INTEGER PRIMARY KEY, name TEXT, price REAL);");
         exec("BEGIN");
@@ -95,10 +113,10 @@ private:
     sqlite3* db_ = nullptr;
 };
 
-void pointSelect(benchmark::State& state, const SQLiteCalls& calls, bool traced, bool inTransaction)
+void pointSelect(benchmark::State& state, const SQLiteCalls& calls, Trace trace, bool inTransaction)
 {
     OfflineSdk& sdk = OfflineSdk::running({ZT_SQLITE_MONITOR});
-    Database db(calls, traced, traced ? "hooked" : "plain");
+    Database db(calls, trace);
     sqlite3_stmt* select = db.prepare("SELECT name, price FROM items WHERE id = ?");
     if (inTransaction)
         db.exec("BEGIN");
@@ -114,10 +132,10 @@ void pointSelect(benchmark::State& state, const SQLiteCalls& calls, bool traced,
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 
-void insertRows(benchmark::State& state, const SQLiteCalls& calls, bool traced, bool inTransaction)
+void insertRows(benchmark::State& state, const SQLiteCalls& calls, Trace trace, bool inTransaction)
 {
     OfflineSdk& sdk = OfflineSdk::running({ZT_SQLITE_MONITOR});
-    Database db(calls, traced, traced ? "hooked" : "plain");
+    Database db(calls, trace);
     sqlite3_stmt* insert = db.prepare("INSERT INTO items(id, name, price) VALUES(?, 'new item', 1.25)");
     if (inTransaction)
         db.exec("BEGIN");
@@ -133,10 +151,10 @@ void insertRows(benchmark::State& state, const SQLiteCalls& calls, bool traced, 
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 
-void scan(benchmark::State& state, const SQLiteCalls& calls, bool traced)
+void scan(benchmark::State& state, const SQLiteCalls& calls, Trace trace)
 {
     OfflineSdk& sdk = OfflineSdk::running({ZT_SQLITE_MONITOR});
-    Database db(calls, traced, traced ? "hooked" : "plain");
+    Database db(calls, trace);
     sqlite3_stmt* all = db.prepare("SELECT id, name, price FROM items WHERE id > ?");
     int64_t runs = 0;
     for (auto _ : state) {
@@ -148,22 +166,29 @@ void scan(benchmark::State& state, const SQLiteCalls& calls, bool traced)
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 
-void BM_PointSelectInTransaction_Plain(benchmark::State& state) { pointSelect(state, plainCalls(), false, true); }
-void BM_PointSelectInTransaction_Hooked(benchmark::State& state) { pointSelect(state, hookedCalls(), true, true); }
-void BM_PointSelectAutocommit_Plain(benchmark::State& state) { pointSelect(state, plainCalls(), false, false); }
-void BM_PointSelectAutocommit_Hooked(benchmark::State& state) { pointSelect(state, hookedCalls(), true, false); }
-void BM_InsertInTransaction_Plain(benchmark::State& state) { insertRows(state, plainCalls(), false, true); }
-void BM_InsertInTransaction_Hooked(benchmark::State& state) { insertRows(state, hookedCalls(), true, true); }
-void BM_InsertAutocommit_Plain(benchmark::State& state) { insertRows(state, plainCalls(), false, false); }
-void BM_InsertAutocommit_Hooked(benchmark::State& state) { insertRows(state, hookedCalls(), true, false); }
-void BM_Scan1000Rows_Plain(benchmark::State& state) { scan(state, plainCalls(), false); }
-void BM_Scan1000Rows_Hooked(benchmark::State& state) { scan(state, hookedCalls(), true); }
+void BM_PointSelectInTransaction_Plain(benchmark::State& state) { pointSelect(state, plainCalls(), Trace::None, true); }
+void BM_PointSelectInTransaction_Hooked(benchmark::State& state) { pointSelect(state, hookedCalls(), Trace::Sdk, true); }
+void BM_PointSelectAutocommit_Plain(benchmark::State& state) { pointSelect(state, plainCalls(), Trace::None, false); }
+void BM_PointSelectAutocommit_Hooked(benchmark::State& state) { pointSelect(state, hookedCalls(), Trace::Sdk, false); }
+void BM_InsertInTransaction_Plain(benchmark::State& state) { insertRows(state, plainCalls(), Trace::None, true); }
+void BM_InsertInTransaction_Hooked(benchmark::State& state) { insertRows(state, hookedCalls(), Trace::Sdk, true); }
+void BM_InsertAutocommit_Plain(benchmark::State& state) { insertRows(state, plainCalls(), Trace::None, false); }
+void BM_InsertAutocommit_Hooked(benchmark::State& state) { insertRows(state, hookedCalls(), Trace::Sdk, false); }
+void BM_Scan1000Rows_Plain(benchmark::State& state) { scan(state, plainCalls(), Trace::None); }
+void BM_Scan1000Rows_Hooked(benchmark::State& state) { scan(state, hookedCalls(), Trace::Sdk); }
+
+void BM_PointSelectInTransaction_EmptyTrace(benchmark::State& state) { pointSelect(state, plainCalls(), Trace::Empty, true); }
+void BM_PointSelectAutocommit_EmptyTrace(benchmark::State& state) { pointSelect(state, plainCalls(), Trace::Empty, false); }
+void BM_InsertInTransaction_EmptyTrace(benchmark::State& state) { insertRows(state, plainCalls(), Trace::Empty, true); }
 
 BENCHMARK(BM_PointSelectInTransaction_Plain);
+BENCHMARK(BM_PointSelectInTransaction_EmptyTrace);
 BENCHMARK(BM_PointSelectInTransaction_Hooked);
 BENCHMARK(BM_PointSelectAutocommit_Plain);
+BENCHMARK(BM_PointSelectAutocommit_EmptyTrace);
 BENCHMARK(BM_PointSelectAutocommit_Hooked);
 BENCHMARK(BM_InsertInTransaction_Plain);
+BENCHMARK(BM_InsertInTransaction_EmptyTrace);
 BENCHMARK(BM_InsertInTransaction_Hooked);
 BENCHMARK(BM_InsertAutocommit_Plain);
 BENCHMARK(BM_InsertAutocommit_Hooked);

@@ -27,6 +27,7 @@ void ZTSQLiteMonitor::initWithArguments(const platform::Array& arguments, std::s
     ZTMonitor::initWithArguments(arguments);
     searchProcessor_ = std::move(searchProcessor);
     interceptor_ = &interceptor;
+    discoveredDatabasesChanged();
     onRequestOnRequestQueue(&ZTSQLiteMonitor::handleGetDatabasesRequest);
     onRequestOnRequestQueue(&ZTSQLiteMonitor::handleExecuteQueryRequest);
 }
@@ -37,7 +38,7 @@ void ZTSQLiteMonitor::start()
 {
     ZTMonitor::start();
     std::weak_ptr<ZTSQLiteMonitor> weakSelf = std::static_pointer_cast<ZTSQLiteMonitor>(shared_from_this());
-    interceptor_->setHookBlock([weakSelf](const std::string& path, const std::string& query, int64_t duration) {
+    interceptor_->setHookBlock([weakSelf](std::string_view path, std::string_view query, int64_t duration) {
         if (auto self = weakSelf.lock())
             self->sendLogQueryEvent(path, query, duration);
     });
@@ -70,8 +71,10 @@ void ZTSQLiteMonitor::discoverDatabasesForStart()
     std::vector<std::shared_ptr<ZTDatabaseInfo>> databases = searchProcessor_->listDatabases();
     std::shared_ptr<const ConnectionHandlers> handlers = connectionsFor(databases);
     std::lock_guard lock(connectionsMutex_);
-    if (generation == runGeneration_)
+    if (generation == runGeneration_) {
         connectionHandlers_.swap(handlers);
+        discoveredDatabasesChanged();
+    }
 }
 
 void ZTSQLiteMonitor::stop()
@@ -84,6 +87,7 @@ void ZTSQLiteMonitor::stop()
         ++runGeneration_;
         timer = std::move(newImagesTimer_);
         connectionHandlers_.swap(handlers);
+        discoveredDatabasesChanged();
     }
     if (timer)
         timer->cancel();
@@ -174,14 +178,52 @@ std::string ZTSQLiteMonitor::findDatabaseIdentifierForPath(const std::string& pa
     return "";
 }
 
-void ZTSQLiteMonitor::sendLogQueryEvent(const std::string& path, const std::string& query, int64_t duration)
+// Bumped whenever any monitor's set of discovered databases changes (also by a new monitor's first
+// set), so that an id a thread keeps is never one of an earlier set or of another monitor.
+std::atomic<uint64_t>& ZTSQLiteMonitor::discoveredDatabasesGeneration()
 {
-    std::string identifier = findDatabaseIdentifierForPath(path);
+    static std::atomic<uint64_t> generation{0};
+    return generation;
+}
+
+// With connectionsMutex_ held, right after the change.
+void ZTSQLiteMonitor::discoveredDatabasesChanged()
+{
+    discoveredDatabasesGeneration().fetch_add(1, std::memory_order_release);
+}
+
+// A host thread runs statement after statement on the same few connections: it keeps the id of the
+// last database file it ran one on, and looks it up under the lock only when the file or the set
+// of discovered databases has changed.
+const std::string& ZTSQLiteMonitor::databaseIdentifierForStatementPath(std::string_view path) const
+{
+    struct Resolved {
+        const ZTSQLiteMonitor* monitor = nullptr;
+        uint64_t generation = 0;
+        std::string path;
+        std::string identifier;
+    };
+    thread_local Resolved last;
+    uint64_t generation = discoveredDatabasesGeneration().load(std::memory_order_acquire);
+    if (last.monitor != this || last.generation != generation || last.path != path) {
+        last.monitor = this;
+        last.generation = generation;
+        last.path.assign(path);
+        last.identifier = findDatabaseIdentifierForPath(last.path);
+    }
+    return last.identifier;
+}
+
+// Only a statement on a discovered database becomes an event; nothing of the others is copied.
+void ZTSQLiteMonitor::sendLogQueryEvent(std::string_view path, std::string_view query, int64_t duration)
+{
+    const std::string& identifier = databaseIdentifierForStatementPath(path);
     if (identifier.empty())
         return;
     if (auto sender = eventSender())
-        sender->sendEventWithMonitorId(ZT_SQLITE_MONITOR,
-                                       std::make_shared<ZTSQLiteQueryEvent>(identifier, std::make_shared<ZTSQLiteQuery>(query), duration), {});
+        sender->sendEventWithMonitorId(
+            ZT_SQLITE_MONITOR, std::make_shared<ZTSQLiteQueryEvent>(identifier, std::make_shared<ZTSQLiteQuery>(std::string(query)), duration),
+            {});
 }
 
 std::shared_ptr<const ZTSQLiteMonitor::ConnectionHandlers> ZTSQLiteMonitor::connectionHandlers() const
@@ -195,6 +237,7 @@ void ZTSQLiteMonitor::setConnectionHandlers(std::shared_ptr<const ConnectionHand
 {
     std::lock_guard lock(connectionsMutex_);
     connectionHandlers_.swap(handlers);
+    discoveredDatabasesChanged();
 }
 
 std::shared_ptr<ZTSQLiteDatabaseConnection> ZTSQLiteMonitor::connectionForIdentifier(const std::string& identifier) const

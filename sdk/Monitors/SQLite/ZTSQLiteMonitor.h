@@ -1,11 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -46,7 +48,10 @@ public:
     void cacheDatabasesConnections(const std::vector<std::shared_ptr<ZTDatabaseInfo>>& databases);
     // The id of the first connection on exactly this path; empty when there is none.
     std::string findDatabaseIdentifierForPath(const std::string& path) const;
-    void sendLogQueryEvent(const std::string& path, const std::string& query, int64_t duration);
+    void sendLogQueryEvent(std::string_view path, std::string_view query, int64_t duration);
+    const std::string& databaseIdentifierForStatementPath(std::string_view path) const;
+    static std::atomic<uint64_t>& discoveredDatabasesGeneration();
+    static void discoveredDatabasesChanged();
 
     std::shared_ptr<const ConnectionHandlers> connectionHandlers() const;
 

@@ -99,10 +99,11 @@ int fake_sqlite3_step(sqlite3_stmt* statement)
 
 int trace_callback(unsigned type, void*, void* statement, void* nanoseconds)
 {
-    if (type != SQLITE_TRACE_PROFILE)
+    ZTSQLiteQueryInterceptor& interceptor = ZTSQLiteQueryInterceptor::sharedInterceptor();
+    if (type != SQLITE_TRACE_PROFILE || !interceptor.takesStatements())
         return 0;
     auto* finished = static_cast<sqlite3_stmt*>(statement);
-    ZTSQLiteQueryInterceptor::sharedInterceptor().logQueryEvent(sqlite3_db_handle(finished), sqlite3_sql(finished),
+    interceptor.logQueryEvent(sqlite3_db_handle(finished), sqlite3_sql(finished),
                                                                 double(*static_cast<const sqlite3_int64*>(nanoseconds)));
     return 0;
 }

@@ -33,32 +33,24 @@ ZTSQLiteQueryInterceptor::ZTSQLiteQueryInterceptor(HookBlock hookBlock)
 
 ZTSQLiteQueryInterceptor::HookBlock ZTSQLiteQueryInterceptor::hookBlock() const
 {
-    std::shared_ptr<const HookBlock> block = currentHookBlock();
-    return block ? *block : HookBlock();
+    return hookBlock_.read([](const HookBlock* block) { return block ? *block : HookBlock(); });
 }
 
 void ZTSQLiteQueryInterceptor::setHookBlock(HookBlock hookBlock)
 {
-    std::shared_ptr<const HookBlock> block = hookBlock ? std::make_shared<const HookBlock>(std::move(hookBlock)) : nullptr;
-    std::lock_guard lock(mutex_);
-    hookBlock_.swap(block);
-}
-
-std::shared_ptr<const ZTSQLiteQueryInterceptor::HookBlock> ZTSQLiteQueryInterceptor::currentHookBlock() const
-{
-    std::lock_guard lock(mutex_);
-    return hookBlock_;
+    hookBlock_.reset(hookBlock ? std::make_shared<const HookBlock>(std::move(hookBlock)) : nullptr);
 }
 
 void ZTSQLiteQueryInterceptor::logQueryEvent(sqlite3* database, const char* query, double queryDuration) const
 {
-    const char* path = database ? sqlite3_db_filename(database, "main") : nullptr;
-    std::shared_ptr<const HookBlock> block = currentHookBlock();
-    if (!block)
-        return;
-    // Runs inside the host's SQLite call, under C frames: nothing may escape.
-    try {
-        (*block)(path ? path : "", query ? query : "Unknown query", truncatedDuration(queryDuration));
-    } catch (...) {
-    }
+    hookBlock_.read([&](const HookBlock* block) {
+        if (!block)
+            return;
+        const char* path = database ? sqlite3_db_filename(database, "main") : nullptr;
+        // Runs inside the host's SQLite call, under C frames: nothing may escape.
+        try {
+            (*block)(path ? path : "", query ? query : "Unknown query", truncatedDuration(queryDuration));
+        } catch (...) {
+        }
+    });
 }

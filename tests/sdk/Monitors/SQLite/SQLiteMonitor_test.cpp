@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <future>
+#include <map>
+
 #include <dlfcn.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -254,6 +257,47 @@ TEST_F(MonitorFixture, StatementsOnDiscoveredDatabasesBecomeQueryLogEventsWhileR
     monitor->stop();
     EXPECT_EQ(execute(id, "SELECT x FROM t")["error"], Value("Can't connect to database (ID: " + id + "), Available IDs: "));
     EXPECT_EQ(answers("sqlite.query-log").size(), 1u);
+}
+
+// A host thread keeps the id of the database it last ran a statement on; a rediscovery that drops
+// the database must also drop the id it keeps.
+TEST_F(MonitorFixture, StatementsTakeTheIdOfTheirOwnDatabaseAsDiscoveryChanges)
+{
+    makeDatabase(home.file("Documents/a.db"));
+    makeDatabase(home.file("Documents/b.db"));
+    start();
+    Value databases = getDatabases()["data"]["databases"];
+    std::map<std::string, std::string> ids;
+    for (size_t i = 0; i < databases.count(); ++i)
+        ids[*databases.at(i)["name"].string()] = *databases.at(i)["id"].string();
+    ASSERT_EQ(ids.size(), 2u);
+    // One host thread runs every statement, so what it keeps lives across the rediscovery.
+    std::promise<void> firstRunDone;
+    std::promise<void> rediscovered;
+    std::thread host([&, a = real(home.file("Documents/a.db")), b = real(home.file("Documents/b.db"))] {
+        sqlite3* first = nullptr;
+        sqlite3* second = nullptr;
+        sqlite3_open(a.c_str(), &first);
+        sqlite3_open(b.c_str(), &second);
+        for (sqlite3* database : {first, second, second, first, second})
+            sqlite3_exec(database, "SELECT x FROM t", nullptr, nullptr, nullptr);
+        firstRunDone.set_value();
+        rediscovered.get_future().wait();
+        for (sqlite3* database : {second, first, second})
+            sqlite3_exec(database, "SELECT x FROM t", nullptr, nullptr, nullptr);
+        sqlite3_close(first);
+        sqlite3_close(second);
+    });
+    firstRunDone.get_future().wait();
+    fs::remove(home.file("Documents/b.db"));
+    getDatabases();
+    rediscovered.set_value();
+    host.join();
+
+    std::vector<std::string> seen;
+    for (const Value& event : answers("sqlite.query-log"))
+        seen.push_back(*event["database"].string());
+    EXPECT_EQ(seen, (std::vector<std::string>{ids["/a.db"], ids["/b.db"], ids["/b.db"], ids["/a.db"], ids["/b.db"], ids["/a.db"]}));
 }
 
 TEST_F(MonitorFixture, StatementReportsWhileRequestsReplaceTheConnections)

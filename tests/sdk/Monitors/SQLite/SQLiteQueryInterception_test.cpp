@@ -38,9 +38,9 @@ class StatementRecorder {
 public:
     StatementRecorder()
     {
-        ZTSQLiteQueryInterceptor::sharedInterceptor().setHookBlock([this](const std::string& path, const std::string& query, int64_t duration) {
+        ZTSQLiteQueryInterceptor::sharedInterceptor().setHookBlock([this](std::string_view path, std::string_view query, int64_t duration) {
             std::lock_guard lock(mutex_);
-            seen_.push_back({path, query, duration});
+            seen_.push_back({std::string(path), std::string(query), duration});
         });
     }
     ~StatementRecorder() { ZTSQLiteQueryInterceptor::sharedInterceptor().setHookBlock(nullptr); }
@@ -247,7 +247,7 @@ TEST(SQLiteQueryInterception, HookChangesWhileOtherThreadsRunStatements)
             sqlite3_close(database);
         });
     for (int round = 0; round < 200; ++round)
-        interceptor.setHookBlock([&](const std::string&, const std::string& query, int64_t) {
+        interceptor.setHookBlock([&](std::string_view, std::string_view query, int64_t) {
             if (query != "SELECT 1")
                 ++unexpected;
         });

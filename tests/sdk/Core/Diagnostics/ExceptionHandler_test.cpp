@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,8 +11,7 @@
 #include "Core/Diagnostics/ZTExceptionHandler.h"
 #include "PublicAPI/Zentari/ZentariConfig.h"
 #include "tests/sdk/Core/Diagnostics/SentryReporterFixture.h"
-
-extern char** environ;
+#include "tests/support/ChildTest.h"
 
 using platform::Value;
 
@@ -22,7 +19,6 @@ namespace {
 
 const char* const kHelperMode = "ZT_TERMINATE_HELPER_MODE";
 const char* const kHelperURL = "ZT_TERMINATE_HELPER_URL";
-const char* const kHelperFd = "ZT_TERMINATE_HELPER_FD";
 constexpr int kChainedExitCode = 42;
 
 ZTUncaughtException sampleException()
@@ -107,9 +103,8 @@ void* throwFromTheHost(void*)
 TEST(TerminateHelper, Run)
 {
     const char* mode = std::getenv(kHelperMode);
-    if (!mode)
+    if (!zt::test::isChildTest() || !mode)
         GTEST_SKIP() << "runs only as the child of a terminate test";
-    int fd = std::atoi(std::getenv(kHelperFd));
     std::set_terminate([] { _exit(kChainedExitCode); });
 
     ZTSentryLogger::Options options;
@@ -119,9 +114,7 @@ TEST(TerminateHelper, Run)
     auto reporter = std::make_shared<ZTSentryLogger>(ZTSentryCredentials(std::getenv(kHelperURL), zt::test::kReportKey, std::nullopt, 6),
                                                      std::make_shared<ZTSentryLogSanitizer>(), std::move(options));
     auto handler = std::make_shared<ZTExceptionHandler>(reporter);
-    handler->setLogCallback([fd](const std::string& text) {
-        [[maybe_unused]] ssize_t written = write(fd, text.data(), text.size());
-    });
+    handler->setLogCallback([](const std::string& text) { zt::test::reportFromChild(text); });
     ASSERT_TRUE(ZTExceptionHandler::installTerminateHandler(handler));
     EXPECT_FALSE(ZTExceptionHandler::installTerminateHandler(handler));
 
@@ -131,49 +124,19 @@ TEST(TerminateHelper, Run)
     _exit(1);
 }
 
-struct ChildOutcome {
-    int exitCode = -1;
-    std::string logText;
-};
-
-ChildOutcome runTerminatingChild(const std::string& mode, const std::string& url)
+zt::test::ChildOutcome runTerminatingChild(const std::string& mode, const std::string& url)
 {
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    setenv(kHelperMode, mode.c_str(), 1);
-    setenv(kHelperURL, url.c_str(), 1);
-    setenv(kHelperFd, std::to_string(fds[1]).c_str(), 1);
-    std::string self = "/proc/self/exe";
-    std::string filter = "--gtest_filter=TerminateHelper.Run";
-    char* argv[] = {self.data(), filter.data(), nullptr};
-    pid_t child = -1;
-    int spawned = posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, environ);
-    unsetenv(kHelperMode);
-    close(fds[1]);
-    ChildOutcome outcome;
-    if (spawned != 0) {
-        close(fds[0]);
-        ADD_FAILURE() << "cannot start the child";
-        return outcome;
-    }
-    char buffer[4096];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
-        outcome.logText.append(buffer, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return outcome;
+    return zt::test::runChildTest("TerminateHelper.Run", {{kHelperMode, mode}, {kHelperURL, url}});
 }
 
 TEST(TerminateHandler, AnExceptionThrownInTheSdkIsReportedLoggedAndHandedOn)
 {
     zt::test::FakeHttpService service;
-    ChildOutcome outcome = runTerminatingChild("sdk", service.baseUrl());
+    zt::test::ChildOutcome outcome = runTerminatingChild("sdk", service.baseUrl());
 
     EXPECT_EQ(outcome.exitCode, kChainedExitCode);
-    EXPECT_TRUE(outcome.logText.starts_with("[Uncaught NSException]\nname: std::invalid_argument\nreason: Unknown monitor id: no-such-monitor\n"))
-        << outcome.logText;
+    EXPECT_TRUE(outcome.report.starts_with("[Uncaught NSException]\nname: std::invalid_argument\nreason: Unknown monitor id: no-such-monitor\n"))
+        << outcome.report;
     auto requests = service.requests();
     ASSERT_EQ(requests.size(), 1u);
     Value body = zt::test::SentryReporterFixture::bodyOf(requests[0]);
@@ -191,11 +154,11 @@ TEST(TerminateHandler, AnExceptionThrownInTheSdkIsReportedLoggedAndHandedOn)
 TEST(TerminateHandler, AnExceptionOfTheHostOnlyIsLoggedAndHandedOnButNotReported)
 {
     zt::test::FakeHttpService service;
-    ChildOutcome outcome = runTerminatingChild("host", service.baseUrl());
+    zt::test::ChildOutcome outcome = runTerminatingChild("host", service.baseUrl());
 
     EXPECT_EQ(outcome.exitCode, kChainedExitCode);
-    EXPECT_TRUE(outcome.logText.starts_with("[Uncaught NSException]\nname: std::runtime_error\nreason: host trouble\n")) << outcome.logText;
-    EXPECT_EQ(outcome.logText.find("libzentari.so"), std::string::npos) << outcome.logText;
+    EXPECT_TRUE(outcome.report.starts_with("[Uncaught NSException]\nname: std::runtime_error\nreason: host trouble\n")) << outcome.report;
+    EXPECT_EQ(outcome.report.find("libzentari.so"), std::string::npos) << outcome.report;
     EXPECT_TRUE(service.requests().empty());
 }
 

@@ -11,6 +11,7 @@ namespace zt::test {
 // Stands in for the message gateway and keeps what it was given.
 class RecordingGateway : public ZTMessageSending {
 public:
+    ~RecordingGateway() override { disconnectSenders(); }
     void sendMessage(const std::shared_ptr<ZTMessage>& message) override
     {
         std::lock_guard lock(mutex);

@@ -69,6 +69,11 @@ ZTMessageGateway::ZTMessageGateway(std::shared_ptr<ZTMessageQueue> messageQueue,
 {
 }
 
+ZTMessageGateway::~ZTMessageGateway()
+{
+    disconnectSenders();
+}
+
 void ZTMessageGateway::startProcessingMessages()
 {
     std::lock_guard lock(mutex_);

@@ -62,6 +62,7 @@ public:
                                                   std::shared_ptr<ZTRequestRouter> requestRouter,
                                                   std::shared_ptr<ZTCounter> sequenceIdGenerator, Options options);
 
+    ~ZTMessageGateway() override;
     ZTMessageGateway(const ZTMessageGateway&) = delete;
     ZTMessageGateway& operator=(const ZTMessageGateway&) = delete;
 

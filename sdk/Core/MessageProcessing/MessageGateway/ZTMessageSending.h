@@ -3,11 +3,30 @@
 #include <memory>
 
 #include "Core/Protocol/MessageCodec/ZTMessage.h"
+#include "Core/Utilities/ZTReadMostlyPointer.h"
 
 // Where the senders hand their messages: the message gateway, which sends a response at once and
 // queues everything else.
 class ZTMessageSending {
 public:
-    virtual ~ZTMessageSending() = default;
+    // What an event sender holds instead of the gateway: it reaches the gateway while it lives
+    // without a reference count that every host thread shares, and reaches nothing afterwards.
+    using SenderLink = ZTReadMostlyPointer<ZTMessageSending>;
+
+    ZTMessageSending();
+    virtual ~ZTMessageSending();
+    ZTMessageSending(const ZTMessageSending&) = delete;
+    ZTMessageSending& operator=(const ZTMessageSending&) = delete;
+
     virtual void sendMessage(const std::shared_ptr<ZTMessage>& message) = 0;
+
+    const std::shared_ptr<SenderLink>& senderLink() const { return senderLink_; }
+
+protected:
+    // An implementation calls it first in its destructor, before any of its own members go: it
+    // returns once no sender is inside sendMessage, and no later send reaches this object.
+    void disconnectSenders();
+
+private:
+    const std::shared_ptr<SenderLink> senderLink_ = std::make_shared<SenderLink>();
 };

@@ -3,7 +3,11 @@
 #include "Core/Protocol/MessageCodec/ZTPayloadInfoProtocol.h"
 #include "Core/Utilities/ZTTimestampProvider.h"
 
-ZTEventSender::ZTEventSender(std::weak_ptr<ZTMessageSending> messageGateway) : messageGateway_(std::move(messageGateway)) {}
+ZTEventSender::ZTEventSender(std::weak_ptr<ZTMessageSending> messageGateway)
+{
+    if (auto gateway = messageGateway.lock())
+        gatewayLink_ = gateway->senderLink();
+}
 
 void ZTEventSender::sendEventWithMonitorId(const std::string& monitorId, std::shared_ptr<const ZTSerializable> event,
                                            const platform::Array& channelIds)
@@ -14,10 +18,13 @@ void ZTEventSender::sendEventWithMonitorId(const std::string& monitorId, std::sh
     std::string payloadId = info->payloadId();
     if (payloadId.find('.') != std::string::npos)
         return;
-    auto gateway = messageGateway_.lock();
-    if (!gateway)
+    if (!gatewayLink_)
         return;
-    auto message = std::make_shared<ZTMessage>(ZTMessageTypeEvent, monitorId + "." + payloadId, std::move(event),
-                                               channelIds, ZTTimestampProvider().timestampMsec());
-    gateway->sendMessage(message);
+    gatewayLink_->read([&](ZTMessageSending* gateway) {
+        if (!gateway)
+            return;
+        auto message = std::make_shared<ZTMessage>(ZTMessageTypeEvent, monitorId + "." + payloadId, std::move(event), channelIds,
+                                                   ZTTimestampProvider().timestampMsec());
+        gateway->sendMessage(message);
+    });
 }

@@ -11,7 +11,7 @@
 // and put into the gateway's queue. Called from any thread.
 class ZTEventSender {
 public:
-    // The gateway is held weakly: events after it is gone are dropped.
+    // The gateway is not kept alive: events after it is gone are dropped.
     explicit ZTEventSender(std::weak_ptr<ZTMessageSending> messageGateway);
     virtual ~ZTEventSender() = default;
 
@@ -21,5 +21,6 @@ public:
                                         const platform::Array& channelIds);
 
 private:
-    std::weak_ptr<ZTMessageSending> messageGateway_;
+    // Null when the gateway was already gone at construction.
+    std::shared_ptr<ZTMessageSending::SenderLink> gatewayLink_;
 };

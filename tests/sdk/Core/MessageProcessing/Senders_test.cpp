@@ -2,7 +2,10 @@
 
 #include "tests/support/RecordingGateway.h"
 
+#include <atomic>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "Core/MessageProcessing/Senders/ZTErrorSender.h"
 #include "Core/MessageProcessing/Senders/ZTEventSender.h"
@@ -59,6 +62,42 @@ TEST(ZTEventSender, DropsEventsOnceTheGatewayIsGone)
     // The sender does not keep the gateway alive, so the event below has nowhere to go.
     EXPECT_TRUE(watch.expired());
     sender.sendEventWithMonitorId("logs", std::make_shared<NamedEvent>("log"), Array{});
+}
+
+// Host threads keep sending while the gateway goes: what they sent before reached it, and once its
+// destructor has begun none of them is inside it or reaches it (ASan and TSan see any that does).
+TEST(ZTEventSender, HostThreadsSendingWhileTheGatewayGoesNeverReachItAfterwards)
+{
+    auto gateway = std::make_shared<RecordingGateway>();
+    auto sender = std::make_shared<ZTEventSender>(gateway);
+    std::atomic<bool> stop{false};
+    std::atomic<int> sendsAfterTheGatewayWent{0};
+    std::atomic<bool> gatewayGone{false};
+    std::vector<std::thread> hosts;
+    for (int i = 0; i < 4; ++i)
+        hosts.emplace_back([&] {
+            while (!stop.load()) {
+                bool gone = gatewayGone.load();
+                sender->sendEventWithMonitorId("logs", std::make_shared<NamedEvent>("log"), Array{});
+                if (gone)
+                    ++sendsAfterTheGatewayWent;
+            }
+        });
+    auto received = [&] {
+        std::lock_guard lock(gateway->mutex);
+        return gateway->messages.size();
+    };
+    while (received() < 2000)
+        std::this_thread::yield();
+    std::weak_ptr<RecordingGateway> watch = gateway;
+    gateway.reset();
+    EXPECT_TRUE(watch.expired()) << "the senders do not keep the gateway alive";
+    gatewayGone.store(true);
+    while (sendsAfterTheGatewayWent.load() < 2000)
+        std::this_thread::yield();
+    stop.store(true);
+    for (auto& host : hosts)
+        host.join();
 }
 
 TEST(ZTErrorSender, AnswersWithTheErrorChainAsTypeThirtyResponse)

@@ -18,6 +18,7 @@ ZTMonitorsController::ZTMonitorsController(std::shared_ptr<ZTMonitorsRegistry> m
 void ZTMonitorsController::loadMonitor(const std::string& monitorId)
 {
     std::shared_ptr<ZTMonitor> previous;
+    std::shared_ptr<const Monitors> published;
     {
         std::lock_guard lock(mutex_);
         auto found = monitors_.find(monitorId);
@@ -26,6 +27,8 @@ void ZTMonitorsController::loadMonitor(const std::string& monitorId)
             monitors_.erase(found);
         }
     }
+    if (previous)
+        published = publishMonitors();
     if (previous) {
         requestRouter_->removeRequestSubscriptions(previous->requestSubscriptions());
         previous->stop();
@@ -44,9 +47,24 @@ void ZTMonitorsController::loadMonitor(const std::string& monitorId)
         std::lock_guard lock(mutex_);
         monitors_[monitorId] = monitor;
     }
+    auto replaced = publishMonitors();
     requestRouter_->addRequestSubscriptions(monitor->requestSubscriptions());
     ZT_LOG(1, "CORE", "Loaded monitor: %@, senders: %@ / %@ / %@", monitor->description(), addressText(eventSender_.get()),
            addressText(responseSender_.get()), addressText(errorSender_.get()));
+}
+
+// Without mutex_ held: the publication waits for reads in progress, which may be inside calls that
+// take it. Each change publishes after it is made, and publications copy the latest state one at a
+// time, so the last one always shows every change.
+std::shared_ptr<const ZTMonitorsController::Monitors> ZTMonitorsController::publishMonitors()
+{
+    std::lock_guard publishing(publishMutex_);
+    std::shared_ptr<const Monitors> latest;
+    {
+        std::lock_guard lock(mutex_);
+        latest = std::make_shared<const Monitors>(monitors_);
+    }
+    return monitorsSnapshot_.reset(std::move(latest));
 }
 
 void ZTMonitorsController::logStarted(const ZTMonitor& monitor) const

@@ -43,16 +43,15 @@ public:
 
     bool empty() const { return current_.load(std::memory_order_acquire) == nullptr; }
 
-    // Replaces the value; the old one is released after every read that could see it has ended.
-    void reset(std::shared_ptr<T> value = nullptr)
+    // Replaces the value once every read that could see the old one has ended, and hands the old
+    // one back, so the caller chooses where it is let go.
+    std::shared_ptr<T> reset(std::shared_ptr<T> value = nullptr)
     {
-        std::shared_ptr<T> old;
-        {
-            std::lock_guard lock(writerMutex_);
-            old = std::exchange(owner_, std::move(value));
-            current_.store(owner_.get(), std::memory_order_seq_cst);
-            waitForReadsInProgress();
-        }
+        std::lock_guard lock(writerMutex_);
+        std::shared_ptr<T> old = std::exchange(owner_, std::move(value));
+        current_.store(owner_.get(), std::memory_order_seq_cst);
+        waitForReadsInProgress();
+        return old;
     }
 
 private:

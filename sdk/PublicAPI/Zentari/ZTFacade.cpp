@@ -45,6 +45,7 @@ std::shared_ptr<ZTZentariCore> ZTFacade::coreFor(const ZentariConfig& config)
         return existing;
     auto made = std::make_shared<ZTZentariCore>(config, options_);
     core_.store(made);
+    coreAddress_.store(made.get(), std::memory_order_release);
     return made;
 }
 
@@ -198,10 +199,16 @@ void ZTFacade::stopMonitorWithID(const std::string& monitorId)
 
 void ZTFacade::sendCustomEventWith(const ZTCustomEventPayload& payload)
 {
-    if (auto monitor = std::dynamic_pointer_cast<ZTCustomEventsMonitor>(monitorWithID(ZT_CUSTOMEVENTS_MONITOR))) {
-        monitor->send(payload);
+    bool sent = false;
+    if (ZTZentariCore* current = coreAddress_.load(std::memory_order_acquire))
+        current->monitorsController()->withMonitor(ZT_CUSTOMEVENTS_MONITOR, [&](ZTMonitor& monitor) {
+            if (auto* customEvents = dynamic_cast<ZTCustomEventsMonitor*>(&monitor)) {
+                customEvents->send(payload);
+                sent = true;
+            }
+        });
+    if (sent)
         return;
-    }
     ZT_LOG_EXTRA(16, "CUSTOMEVENTS-MONITOR",
                  (platform::Map{{"ERROR", "Custom events monitor is nil. Looks like custom events monitor is not enabled. Please enable it by "
                                           "adding commands monitor ID (\"Monitor.customEvents\" for swift or \"ZT_CUSTOMEVENTS_MONITOR\" for "

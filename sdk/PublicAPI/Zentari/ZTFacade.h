@@ -67,4 +67,7 @@ private:
     std::atomic<uint64_t> stopRequests_{0};
     // Read without a lock by the host's threads; written once, by the first run.
     ZTAtomicSharedPointer<ZTZentariCore> core_;
+    // The same core, for the host's per-event calls: read without even a reference count, which
+    // is sound because the core, once made, lives as long as the facade.
+    std::atomic<ZTZentariCore*> coreAddress_{nullptr};
 };

@@ -350,3 +350,44 @@ TEST(ZTMonitorInfo, ReadsEnableBackOnlyFromTheStringTrue)
     EXPECT_TRUE(std::static_pointer_cast<ZTMonitorInfo>(enabled)->enabled);
     EXPECT_FALSE(std::static_pointer_cast<ZTMonitorInfo>(disabled)->enabled);
 }
+
+// Host calls reach the monitor loaded under an id without the controller's lock; while monitors
+// are reloaded they find the one loaded at that moment, never one already let go (ASan and TSan
+// watch the reads).
+TEST(ZTMonitorsController, HostCallsFindTheLoadedMonitorWhileMonitorsReload)
+{
+    ControllerFixture f;
+    bool found = false;
+    f.controller->withMonitor("http", [&](ZTMonitor&) { found = true; });
+    EXPECT_FALSE(found) << "nothing is loaded yet";
+    f.controller->loadMonitor("http");
+    ZTMonitor* seen = nullptr;
+    f.controller->withMonitor("http", [&](ZTMonitor& monitor) { seen = &monitor; });
+    EXPECT_EQ(seen, f.controller->monitorWithID("http").get());
+    f.controller->withMonitor("sqlite", [&](ZTMonitor&) { found = true; });
+    EXPECT_FALSE(found) << "only loaded ids are found";
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    std::vector<std::thread> hosts;
+    for (int i = 0; i < 4; ++i)
+        hosts.emplace_back([&] {
+            while (!stop.load())
+                f.controller->withMonitor("http", [&](ZTMonitor& monitor) {
+                    if (!monitor.isRunning())
+                        ++reads;
+                });
+        });
+    for (int reload = 0; reload < 50; ++reload) {
+        f.controller->loadMonitor("http");
+        int before = reads.load();
+        while (reads.load() < before + 10)
+            std::this_thread::yield();
+    }
+    stop.store(true);
+    for (auto& host : hosts)
+        host.join();
+    seen = nullptr;
+    f.controller->withMonitor("http", [&](ZTMonitor& monitor) { seen = &monitor; });
+    EXPECT_EQ(seen, f.controller->monitorWithID("http").get()) << "the last one loaded";
+}

@@ -165,8 +165,11 @@ FakeHttpAnswer FakeService::answer(const FakeHttpRequest& request)
         reply = startSession();
     } else if (request.method == "PUT" && isMetadataPath(path)) {
         reply = FakeHttpAnswer::withBody("{}");
+    } else if (FakeHttpService::Responder host = hostResponder(); host) {
+        reply = host(request);
     }
-    reply.headers.emplace_back("Content-Type", "application/json");
+    if (reply.headers.empty())
+        reply.headers.emplace_back("Content-Type", "application/json");
     print("http: " + request.method + " " + printablePath(path) + " (" +
           std::to_string(request.body.size()) + " bytes) -> " + std::to_string(reply.status));
     return reply;
@@ -185,6 +188,35 @@ FakeHttpAnswer FakeService::startSession()
                        "\", \"id\": " + std::to_string(id) + ", \"sessionUrl\": \"" + baseUrl() + "/sessions/" +
                        std::to_string(id) + "\"}";
     return FakeHttpAnswer::withBody(std::move(body));
+}
+
+void FakeService::setFrameObserver(FrameObserver observer)
+{
+    std::lock_guard lock(observerMutex_);
+    frameObserver_ = std::move(observer);
+}
+
+void FakeService::setHostResponder(FakeHttpService::Responder responder)
+{
+    std::lock_guard lock(observerMutex_);
+    hostResponder_ = std::move(responder);
+}
+
+FakeHttpService::Responder FakeService::hostResponder()
+{
+    std::lock_guard lock(observerMutex_);
+    return hostResponder_;
+}
+
+void FakeService::observe(const FakeDispatcher::Frame& frame, const WireFrameDecoder::Frame* decoded)
+{
+    FrameObserver observer;
+    {
+        std::lock_guard lock(observerMutex_);
+        observer = frameObserver_;
+    }
+    if (observer)
+        observer(frame, decoded);
 }
 
 void FakeService::setOutput(Output output)
@@ -224,6 +256,8 @@ void FakeService::onSocketOpened()
 {
     socketOpened_ = true;
     print("socket: open");
+    if (!options_.askEnvironment)
+        return;
     dispatcher_->sendBinary(requestFrame(kEnvironmentRequest, kEnvironmentRequestNumber));
     print("sent: type 20 " + std::string(kEnvironmentRequest) + " (request " + std::to_string(kEnvironmentRequestNumber) + ")");
 }
@@ -238,6 +272,14 @@ void FakeService::onFrame(const FakeDispatcher::Frame& frame)
         return print("received: text message of " + std::to_string(frame.payload.size()) + " bytes");
     std::string problem;
     std::optional<WireFrameDecoder::Frame> decoded = decoder_.decode(frame.payload, &problem);
+    observe(frame, decoded ? &*decoded : nullptr);
+    if (!options_.describeFrames) {
+        if (decoded && decoded->type == kBatchType)
+            noteEnvironmentEvent(*decoded);
+        else if (decoded && (decoded->type == kResponseType || decoded->type == kSystemResponseType))
+            noteEnvironmentAnswer(*decoded);
+        return;
+    }
     if (!decoded)
         return print("received: undecodable frame of " + std::to_string(frame.payload.size()) + " bytes (" + problem + ")");
     if (decoded->type == kBatchType)
@@ -250,6 +292,11 @@ void FakeService::onFrame(const FakeDispatcher::Frame& frame)
 void FakeService::onBatch(const WireFrameDecoder::Frame& frame)
 {
     print("received: " + WireFrameDecoder::describe(frame));
+    noteEnvironmentEvent(frame);
+}
+
+void FakeService::noteEnvironmentEvent(const WireFrameDecoder::Frame& frame)
+{
     const platform::Value& events = frame.body.at(0);
     for (size_t i = 0; i < events.count(); ++i)
         if (const std::string* id = events.at(i)["id"].string(); id && *id == kEnvironmentEvent)
@@ -268,7 +315,12 @@ void FakeService::onResponse(const WireFrameDecoder::Frame& frame)
     print("answer: success " + success.description() + ", data keys: " + keysOf(data) + "; " +
           std::to_string(data["env_variables"].count()) + " env variables, " + std::to_string(data["cli_arguments"].count()) +
           " arguments");
-    if (success.uint64() == 1)
+    noteEnvironmentAnswer(frame);
+}
+
+void FakeService::noteEnvironmentAnswer(const WireFrameDecoder::Frame& frame)
+{
+    if (frame.body["requestId"].uint64() == kEnvironmentRequestNumber && frame.body["success"].uint64() == 1)
         responseSeen_ = true;
 }
 

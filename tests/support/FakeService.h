@@ -29,7 +29,13 @@ public:
         uint16_t port = 0;
         // Certificate and key for both servers (the session API then answers on "https://localhost").
         std::optional<FakeHttpService::Tls> tls;
+        // Off, the service prints no line of its own per frame; a frame observer tells them instead.
+        bool describeFrames = true;
+        // Off, the service sends no request of its own when a socket opens.
+        bool askEnvironment = true;
     };
+    // Sees every binary frame with its decoded form (null when it did not decode), on the watcher.
+    using FrameObserver = std::function<void(const FakeDispatcher::Frame& frame, const WireFrameDecoder::Frame* decoded)>;
 
     explicit FakeService(Options options);
     ~FakeService();
@@ -38,6 +44,15 @@ public:
 
     // Receives every line from now on; called from the servers' threads and the watcher, one call at a time.
     void setOutput(Output output);
+
+    // Set before the host connects: the observer runs on the watcher's thread, one frame at a time.
+    void setFrameObserver(FrameObserver observer);
+    // Answers the host's own HTTP requests, those that are not calls of the session API.
+    void setHostResponder(FakeHttpService::Responder responder);
+    // A binary frame to the connection opened last.
+    void send(platform::Bytes frame) { dispatcher_->sendBinary(std::move(frame)); }
+    // Whether the connection opened last has ended (for instance, the host stopped the session).
+    bool socketEnded() const { return socketOpened_ && dispatcher_->endedConnections() >= dispatcher_->acceptedConnections(); }
 
     std::string baseUrl() const { return http_.baseUrl(); }
     std::string dispatcherAddress() const;
@@ -61,6 +76,10 @@ private:
     void onFrame(const FakeDispatcher::Frame& frame);
     void onBatch(const WireFrameDecoder::Frame& frame);
     void onResponse(const WireFrameDecoder::Frame& frame);
+    void noteEnvironmentEvent(const WireFrameDecoder::Frame& frame);
+    void noteEnvironmentAnswer(const WireFrameDecoder::Frame& frame);
+    FakeHttpService::Responder hostResponder();
+    void observe(const FakeDispatcher::Frame& frame, const WireFrameDecoder::Frame* decoded);
 
     Options options_;
     FakeHttpService http_;
@@ -69,6 +88,9 @@ private:
 
     std::mutex outputMutex_;
     Output output_;
+    std::mutex observerMutex_;
+    FrameObserver frameObserver_;
+    FakeHttpService::Responder hostResponder_;
     std::mutex sessionMutex_;
     std::string connectionToken_;
     int64_t sessionId_ = 0;

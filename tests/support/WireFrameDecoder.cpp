@@ -80,8 +80,9 @@ std::optional<WireFrameDecoder::Frame> WireFrameDecoder::decode(const platform::
         fail(problem, "not five frame values with a bin body");
         return std::nullopt;
     }
-    Frame frame{values[0].int64().value_or(-1), values[1], values[2].int64().value_or(-1), values[3].uint64().value_or(0), {}};
+    Frame frame{values[0].int64().value_or(-1), values[1], values[2].int64().value_or(-1), values[3].uint64().value_or(0), 0, {}};
     const platform::Bytes& packed = *values[4].data();
+    frame.packedSize = packed.size();
     platform::Bytes body;
     if (frame.compression == 1) {
         body.resize(frame.length);

@@ -17,6 +17,8 @@ public:
         platform::Value metadata;
         int64_t compression = 0;
         uint64_t length = 0;
+        // The body's size as it came, compressed or not.
+        uint64_t packedSize = 0;
         // The body: a map, or for a batch the one-element array holding its events.
         platform::Value body;
     };

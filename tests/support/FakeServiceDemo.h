@@ -1,0 +1,99 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/FakeService.h"
+
+namespace zt::test {
+
+// The fake service's demo: watches a demo host (examples/demo-host) through a FakeService, sends it
+// one request of each family once the host says it is ready, prints every event and answer as
+// readable lines, and judges the run: complete when every expected event family arrived and every
+// request got exactly one successful answer.
+class FakeServiceDemo {
+public:
+    using Output = std::function<void(const std::string& line)>;
+
+    // What the host reports as a custom event once its database, file, defaults and command exist.
+    static constexpr const char* kReadyEventName = "demo-host ready";
+    // The name of the file the host writes into its Documents folder.
+    static constexpr const char* kDocumentName = "demo-note.txt";
+    // The host's database file and the table it writes.
+    static constexpr const char* kDatabaseName = "notes.db";
+    // The path of the host's large exchange, whose answer the demo fetches again through get-body.
+    static constexpr const char* kLargePath = "/demo-host/upload";
+    static constexpr size_t kLargeAnswerSize = 300 * 1024;
+
+    // The service must have been made with describeFrames and askEnvironment off.
+    FakeServiceDemo(FakeService& service, Output output, bool verbose);
+    ~FakeServiceDemo();
+    FakeServiceDemo(const FakeServiceDemo&) = delete;
+    FakeServiceDemo& operator=(const FakeServiceDemo&) = delete;
+
+    // Answers the host's own HTTP requests: a small JSON answer, and a large one for kLargePath.
+    static FakeHttpAnswer answerHost(const FakeHttpRequest& request);
+
+    // Sends every request whose turn has come; call it often, from one thread.
+    void advance();
+    // The host's session has ended: nothing more can arrive.
+    bool finished() const { return service_.socketEnded(); }
+    bool complete() const;
+    // What the run lacks, comma-separated; empty when it is complete.
+    std::string missing() const;
+    // The closing table: events per family, requests with their latency, frames and bytes, LZ4.
+    std::vector<std::string> summary() const;
+
+private:
+    struct Step {
+        std::string label;
+        std::string name;
+        // The request's arguments once it can be sent; nullopt while it waits for something.
+        std::function<std::optional<platform::Map>()> arguments;
+        std::optional<uint64_t> number;
+        std::chrono::steady_clock::time_point sentAt;
+        std::optional<std::chrono::steady_clock::duration> latency;
+        unsigned answers = 0;
+        bool succeeded = false;
+        std::string error;
+        platform::Value data;
+    };
+
+    void planRequests();
+    void addStep(std::string label, std::string name, std::function<std::optional<platform::Map>()> arguments);
+    const Step* answered(const std::string& label) const;
+    std::optional<platform::Map> afterReady(platform::Map arguments) const;
+    std::optional<platform::Map> queryArguments() const;
+    std::optional<platform::Map> documentsArguments() const;
+    std::optional<platform::Map> downloadArguments() const;
+    std::optional<platform::Map> executeArguments() const;
+    std::optional<platform::Map> getBodyArguments() const;
+
+    void onFrame(const FakeDispatcher::Frame& frame, const WireFrameDecoder::Frame* decoded);
+    void onEvent(const platform::Value& event);
+    void onAnswer(const WireFrameDecoder::Frame& frame);
+    void print(const std::string& line) const;
+
+    FakeService& service_;
+    Output output_;
+    const bool verbose_;
+
+    mutable std::mutex mutex_;
+    std::vector<Step> steps_;
+    uint64_t nextNumber_ = 1;
+    bool hostReady_ = false;
+    std::map<std::string, size_t> eventsPerFamily_;
+    // Each exchange's method and URL by its id, so that its answer's line can name it.
+    std::map<std::string, std::string> exchanges_;
+    std::string largeExchangeUid_;
+    size_t framesReceived_ = 0, bytesReceived_ = 0, framesSent_ = 0, bytesSent_ = 0;
+    uint64_t lz4Packed_ = 0, lz4Plain_ = 0;
+};
+
+}  // namespace zt::test

@@ -27,7 +27,8 @@ void ZTCDOEventDispatcher::handleOutError(platform::Error* outError, const std::
 {
     if (outError && proxyError)
         *outError = *proxyError;
-    if (success)
+    // What the platform raises as an exception unwinds past the replacement: no failure event.
+    if (success || (proxyError && proxyError->isRaised()))
         return;
     platform::runtime::Id strongSender = sender ? sender->retain() : nullptr;
     processEvent(std::make_shared<ZTCDFailureEvent>(proxyError, sender), strongSender);

@@ -76,6 +76,55 @@ struct ErrorProxy {
     }
 };
 
+// Success tests of the error-returning calls, by result type.
+bool returnedYes(const bool& result)
+{
+    return result;
+}
+bool returnedObject(const Id& result)
+{
+    return result != nullptr;
+}
+bool returnedValue(const Value& result)
+{
+    return !result.isNil();
+}
+bool returnedCount(const uint64_t& result)
+{
+    return result != os::ManagedObjectContext::kNotFound;
+}
+
+enum class Sender { Receiver, None };
+
+// One replacement for every call that reports failure through an error out-argument, its last
+// argument: the replaced implementation runs with an error variable of our own, the dispatcher
+// hands that error to the caller's out-argument and raises "error" when the success test fails,
+// and the result goes back unchanged. Class methods have no sender.
+template <class R, class... P>
+struct ErrorProxyHook {
+    using SuccessTest = bool (*)(const R&);
+
+    static platform::runtime::Imp replacement(const char* selector, SuccessTest succeeded, Sender sender)
+    {
+        Selector replaced = replacementOf(selector);
+        return makeImp([replaced, succeeded, sender](Object* self, const P&... arguments, Error* error) -> R {
+            ErrorProxy proxy;
+            R result = msgSend<R>(self, replaced, arguments..., &proxy.local);
+            proxy.handOver(error, sender == Sender::Receiver ? self : nullptr, succeeded(result));
+            return result;
+        });
+    }
+    static void installInstanceMethod(Class* cls, const char* selector, SuccessTest succeeded)
+    {
+        install(cls, selector, replacement(selector, succeeded, Sender::Receiver));
+    }
+    static void installClassMethod(Class* cls, const char* selector, SuccessTest succeeded)
+    {
+        cls->metaclass()->addMethod(replacementOf(selector), replacement(selector, succeeded, Sender::None));
+        ztr_swizzle_selector(Selector::named(selector), cls);
+    }
+};
+
 }  // namespace
 
 void ZTCDOHooks::load()
@@ -85,6 +134,7 @@ void ZTCDOHooks::load()
     static std::once_flag once;
     std::call_once(once, [] {
         installContextHooks();
+        installManagedObjectHooks();
         installCoordinatorHooks();
         installModelHooks();
         hooksInstalled.store(true);
@@ -112,6 +162,23 @@ void ZTCDOHooks::installContextHooks()
                 raise(std::make_shared<ZTCDContextRemovedEvent>(id.isString() ? Map{{"uuid", id}} : Map{}), nullptr);
                 msgSend<void>(self, replacementOf("dealloc"));
             }));
+    ErrorProxyHook<bool>::installInstanceMethod(cls, "save:", returnedYes);
+    ErrorProxyHook<uint64_t, Id>::installInstanceMethod(cls, "countForFetchRequest:error:", returnedCount);
+    ErrorProxyHook<Value, Id>::installInstanceMethod(cls, "executeFetchRequest:error:", returnedValue);
+    ErrorProxyHook<Id, Id>::installInstanceMethod(cls, "existingObjectWithID:error:", returnedObject);
+    ErrorProxyHook<Value, Id>::installInstanceMethod(cls, "executeRequest:error:", returnedValue);
+    ErrorProxyHook<bool, platform::Array>::installInstanceMethod(cls, "obtainPermanentIDsForObjects:error:", returnedYes);
+    ErrorProxyHook<bool, Value*, std::string>::installInstanceMethod(cls, "validateValue:forKey:error:", returnedYes);
+    ErrorProxyHook<bool, Id>::installInstanceMethod(cls, "setQueryGenerationFromToken:error:", returnedYes);
+}
+
+void ZTCDOHooks::installManagedObjectHooks()
+{
+    Class* cls = os::ObjectStoreClasses::managedObject();
+    ErrorProxyHook<bool, Value*, std::string>::installInstanceMethod(cls, "validateValue:forKey:error:", returnedYes);
+    ErrorProxyHook<bool>::installInstanceMethod(cls, "validateForDelete:", returnedYes);
+    ErrorProxyHook<bool>::installInstanceMethod(cls, "validateForInsert:", returnedYes);
+    ErrorProxyHook<bool>::installInstanceMethod(cls, "validateForUpdate:", returnedYes);
 }
 
 void ZTCDOHooks::installCoordinatorHooks()
@@ -152,6 +219,34 @@ void ZTCDOHooks::installCoordinatorHooks()
                 raise(std::make_shared<ZTCDStoreRemovedEvent>(ZTCDMetadataBuilder().metadataForStore(gone)), self);
                 return removed;
             }));
+    // The completion receives the description whether or not the store was added, so only the
+    // absence of an error counts as success.
+    install(cls, "addPersistentStoreWithDescription:completionHandler:",
+            makeImp([](Object* self, const Id& description, const os::PersistentStoreCoordinator::StoreCompletion& completion) {
+                std::weak_ptr<Object> weakSelf = self->retain();
+                os::PersistentStoreCoordinator::StoreCompletion observed =
+                    [weakSelf, completion](const Id& described, const std::optional<Error>& error) {
+                        Id coordinator = weakSelf.lock();
+                        ZTCDOEventDispatcher::defaultDispatcher().handleOutError(nullptr, error, coordinator.get(), !error);
+                        if (completion)
+                            completion(described, error);
+                    };
+                msgSend<void>(self, replacementOf("addPersistentStoreWithDescription:completionHandler:"), description, observed);
+            }));
+    ErrorProxyHook<bool, platform::Url, std::string, Map>::installInstanceMethod(cls, "destroyPersistentStoreAtURL:withType:options:error:",
+                                                                                 returnedYes);
+    ErrorProxyHook<bool, platform::Url, Map, platform::Url, Map, std::string>::installInstanceMethod(
+        cls, "replacePersistentStoreAtURL:destinationOptions:withPersistentStoreFromURL:sourceOptions:storeType:error:", returnedYes);
+    ErrorProxyHook<Id, Id, platform::Url, Map, std::string>::installInstanceMethod(cls, "migratePersistentStore:toURL:options:withType:error:",
+                                                                                   returnedObject);
+    ErrorProxyHook<Value, Id, Id>::installInstanceMethod(cls, "executeRequest:withContext:error:", returnedValue);
+    ErrorProxyHook<Value, std::string, platform::Url>::installClassMethod(cls, "metadataForPersistentStoreOfType:URL:error:", returnedValue);
+    ErrorProxyHook<Value, std::string, platform::Url, Map>::installClassMethod(cls, "metadataForPersistentStoreOfType:URL:options:error:",
+                                                                              returnedValue);
+    ErrorProxyHook<bool, Map, std::string, platform::Url>::installClassMethod(cls, "setMetadata:forPersistentStoreOfType:URL:error:",
+                                                                             returnedYes);
+    ErrorProxyHook<bool, Map, std::string, platform::Url, Map>::installClassMethod(
+        cls, "setMetadata:forPersistentStoreOfType:URL:options:error:", returnedYes);
 }
 
 void ZTCDOHooks::installModelHooks()

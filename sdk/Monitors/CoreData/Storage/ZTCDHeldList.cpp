@@ -1,0 +1,28 @@
+#include "Monitors/CoreData/Storage/ZTCDHeldList.h"
+
+#include "platform/objectstore/ManagedObject.h"
+#include "platform/objectstore/ManagedObjectContext.h"
+
+ZTCDHeldList::ZTCDHeldList(std::weak_ptr<platform::objectstore::ManagedObjectContext> context, size_t capacity)
+    : context_(std::move(context)), capacity_(capacity)
+{
+}
+
+void ZTCDHeldList::add(const std::vector<Entry>& entries)
+{
+    for (const auto& entry : entries) {
+        if (!objects_.emplace(entry.first, entry.second).second)
+            continue;
+        order_.push_back(entry.first);
+        if (order_.size() > capacity_) {
+            objects_.erase(order_.front());
+            order_.pop_front();
+        }
+    }
+}
+
+ZTCDHeldList::Object ZTCDHeldList::find(const std::string& id) const
+{
+    auto found = objects_.find(id);
+    return found == objects_.end() ? nullptr : found->second;
+}

@@ -92,6 +92,7 @@ protected:
         ASSERT_TRUE(context->save(&error)) << error.description();
     }
 
+    using StoreTest::request;
     // Routes the request and returns its one answer once it came.
     CoreDataAnswer request(const std::string& name, const platform::Map& arguments)
     {

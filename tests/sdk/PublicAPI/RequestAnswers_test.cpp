@@ -25,11 +25,13 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/WireFrameDecoder.h"
+#include "tests/sdk/PublicAPI/AnsweringHost.h"
 
 using platform::Bytes;
 using platform::Map;
 using platform::Value;
 using zt::test::FakeDispatcher;
+using zt::test::AnsweringHost;
 using zt::test::FakeHttpAnswer;
 
 namespace fs = std::filesystem;
@@ -66,109 +68,6 @@ private:
     mutable std::atomic<int64_t> reads_{0};
 };
 
-// A host running the file-system, SQLite and HTTP monitors, its session open on a fake service
-// whose dispatcher sends the requests and records every frame the host sends. The host's home is a
-// temporary folder, so SQLite's discovery walks only what the test puts there.
-struct AnsweringHost {
-    AnsweringHost()
-    {
-        const char* home = std::getenv("HOME");
-        previousHome = home ? std::optional<std::string>(home) : std::nullopt;
-        ::setenv("HOME", homeFolder.path().c_str(), 1);
-        platform::StandardFolders::setOverride(platform::StandardFolders::Kind::Caches, caches.path());
-        http.setResponder([this](const zt::test::FakeHttpRequest& request) {
-            if (request.target != "/sessions/start")
-                return FakeHttpAnswer::withBody("{}");
-            Map answer{{"dispatcherAddress", dispatcher.url()},
-                       {"connectionToken", "token-1"},
-                       {"id", 77},
-                       {"sessionUrl", "http://127.0.0.1/sessions/77"}};
-            return FakeHttpAnswer::withBody(*platform::Json::serialize(Value(answer)));
-        });
-        ZTDependenciesProvider::Options options;
-        options.gateway.clock = std::make_shared<platform::ManualDispatchClock>();
-        options.webSocket.clock = pingClock;
-        options.controller.retryClock = std::make_shared<platform::ManualDispatchClock>();
-        options.storageFolder = storage.file("store");
-        facade = ZTFacade::make(options);
-    }
-
-    ~AnsweringHost()
-    {
-        facade->teardown();
-        platform::StandardFolders::setOverride(platform::StandardFolders::Kind::Caches, "");
-        if (previousHome)
-            ::setenv("HOME", previousHome->c_str(), 1);
-        else
-            ::unsetenv("HOME");
-    }
-
-    void run()
-    {
-        ZentariConfig config = ZentariConfig::configWithAPIKey(
-            "key-0123456789", std::set<std::string>{ZT_FS_MONITOR, ZT_SQLITE_MONITOR, ZT_HTTP_MONITOR});
-        config.storedEndpoint = *platform::Url::parse(http.baseUrl());
-        config.reportLogs = false;
-        facade->runWithConfig(config);
-        facade->waitForPendingWork();
-        ASSERT_TRUE(dispatcher.waitUntil([&] { return dispatcher.acceptedConnections() == 1; }));
-        sqlite = std::dynamic_pointer_cast<ZTSQLiteMonitor>(facade->monitorWithID(ZT_SQLITE_MONITOR));
-        ASSERT_TRUE(sqlite);
-        // The discovery of the start has run.
-        sqlite->requestQueue()->sync([] {});
-    }
-
-    void request(const std::string& name, int64_t number, const Map& data)
-    {
-        dispatcher.sendBinary(zt::test::requestFrame(zt::test::requestBody(name, number, data), {5}));
-    }
-
-    // Every response frame for the request, as the service reads it.
-    std::vector<zt::test::WireFrameDecoder::Frame> answers(int64_t number) const
-    {
-        zt::test::WireFrameDecoder decoder(zt::test::sourcePath("sdk/Resources/2kdict.zst"));
-        std::vector<zt::test::WireFrameDecoder::Frame> found;
-        for (const auto& frame : dispatcher.frames(FakeDispatcher::Frame::Kind::Binary)) {
-            auto read = decoder.decode(frame.payload);
-            if (read && read->type == 30 && read->body["requestId"] == Value(number))
-                found.push_back(*read);
-        }
-        return found;
-    }
-
-    // The one answer to the request, once it came; a second answer fails the test.
-    std::optional<zt::test::WireFrameDecoder::Frame> answer(int64_t number) const
-    {
-        bool answered = dispatcher.waitUntil([&] { return !answers(number).empty(); }, std::chrono::seconds(60));
-        EXPECT_TRUE(answered) << "request " << number << " was never answered";
-        // Anything else for this request would have been sent before the answers that follow it.
-        const_cast<AnsweringHost*>(this)->request("sqlite.get-databases", 1000 + number, {});
-        EXPECT_TRUE(dispatcher.waitUntil([&] { return !answers(1000 + number).empty(); }));
-        auto found = answers(number);
-        EXPECT_EQ(found.size(), 1u) << "request " << number;
-        return found.empty() ? std::nullopt : std::optional(found.front());
-    }
-
-    std::string databaseId() const
-    {
-        const_cast<AnsweringHost*>(this)->request("sqlite.get-databases", 900, {});
-        EXPECT_TRUE(dispatcher.waitUntil([&] { return !answers(900).empty(); }));
-        auto found = answers(900);
-        const Value* first = found.empty() ? nullptr : &found.front().body["data"]["databases"];
-        const std::string* id = first && first->count() ? first->at(0)["id"].string() : nullptr;
-        return id ? *id : "";
-    }
-
-    std::optional<std::string> previousHome;
-    zt::test::TempDir homeFolder;
-    zt::test::TempDir caches;
-    zt::test::TempDir storage;
-    FakeDispatcher dispatcher;
-    zt::test::FakeHttpService http;
-    std::shared_ptr<platform::ManualDispatchClock> pingClock = std::make_shared<platform::ManualDispatchClock>();
-    std::shared_ptr<ZTFacade> facade;
-    std::shared_ptr<ZTSQLiteMonitor> sqlite;
-};
 
 std::string errorOf(const zt::test::WireFrameDecoder::Frame& frame)
 {

@@ -142,3 +142,28 @@ TEST(CoreDataHost, EveryRequestNameOfAHostWithAllMonitorsIsAnsweredOnce)
         EXPECT_TRUE(host.answer(number));
     }
 }
+
+// Thirty titles of 300,000 random letters: no compression brings their descriptions into one frame.
+TEST(CoreDataHost, AFetchTooLargeForOneFrameIsAnsweredWithAFailure)
+{
+    LibraryHost library;
+    library.host.run({ZT_COREDATA_MONITOR, ZT_SQLITE_MONITOR});
+    library.open();
+    const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-";
+    for (int i = 0; i < 30; ++i) {
+        std::string title;
+        for (uint8_t byte : zt::test::incompressibleBytes(300000, uint64_t(i) + 1))
+            title += letters[byte & 63];
+        os::ManagedObject::make(library.library.book, library.context)->setValueForKey("title", Value(title));
+    }
+    platform::Error error;
+    ASSERT_TRUE(library.context->save(&error)) << error.description();
+    const std::string contextId = idOf(library.context.get(), &kCDOManagedObjectContextUUIDKey);
+    library.host.request("ios-core-data.execute-request", 1, Map{{"contextUUID", contextId}, {"entityName", "Book"}, {"limit", 0}});
+    auto answer = library.host.answer(1);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->body["success"], Value(0u));
+    const std::string* text = answer->body["error"].string();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->rfind("Response of ", 0), 0u) << *text;
+}

@@ -55,6 +55,29 @@ void dropExpired(std::vector<std::weak_ptr<T>>& table)
     std::erase_if(table, [](const std::weak_ptr<T>& entry) { return entry.expired(); });
 }
 
+template <class T>
+std::vector<std::shared_ptr<T>> strongly(const std::vector<std::weak_ptr<T>>& entries)
+{
+    std::vector<std::shared_ptr<T>> live;
+    for (const auto& entry : entries)
+        if (auto object = entry.lock())
+            live.push_back(std::move(object));
+    return live;
+}
+
+// The one live object whose id is uuid; nullptr and the error of that code when there is none or
+// more than one.
+template <class T>
+std::shared_ptr<T> singleWithUUID(std::vector<std::shared_ptr<T>> live, const std::string& uuid, const void* key, int64_t code,
+                                  Error* error)
+{
+    std::erase_if(live, [&](const std::shared_ptr<T>& object) { return idOf(object.get(), key) != uuid; });
+    if (live.size() == 1)
+        return live.front();
+    platform::assignError(error, ZTCoreDataStorage::errorWithCode(code));
+    return nullptr;
+}
+
 }  // namespace
 
 ZTCoreDataStorage::ZTCoreDataStorage(std::shared_ptr<const ZTCDMetadataBuilder> metadataBuilder)
@@ -201,56 +224,30 @@ size_t ZTCoreDataStorage::heldObjectCount() const
 
 ZTCoreDataStorage::Context ZTCoreDataStorage::contextWithUUID(const std::string& uuid, Error* error)
 {
-    std::vector<Context> matching;
-    for (auto& context : liveContexts())
-        if (idOf(context.get(), &kCDOManagedObjectContextUUIDKey) == uuid)
-            matching.push_back(std::move(context));
-    if (matching.size() == 1)
-        return matching.front();
-    platform::assignError(error, errorWithCode(kNoSingleContext));
-    return nullptr;
+    return singleWithUUID(liveContexts(), uuid, &kCDOManagedObjectContextUUIDKey, kNoSingleContext, error);
 }
 
 ZTCoreDataStorage::Coordinator ZTCoreDataStorage::pscWithUUID(const std::string& uuid, Error* error)
 {
-    std::vector<Coordinator> matching;
-    for (auto& coordinator : liveCoordinators())
-        if (idOf(coordinator.get(), &kCDOStoreCoordinatorUUIDKey) == uuid)
-            matching.push_back(std::move(coordinator));
-    if (matching.size() == 1)
-        return matching.front();
-    platform::assignError(error, errorWithCode(kNoSingleCoordinator));
-    return nullptr;
+    return singleWithUUID(liveCoordinators(), uuid, &kCDOStoreCoordinatorUUIDKey, kNoSingleCoordinator, error);
 }
 
 // The weak entries are copied under the lock and made strong after it, so that a context's last
 // release (which the hooks report) never happens while the lock is held.
 std::vector<ZTCoreDataStorage::Context> ZTCoreDataStorage::liveContexts()
 {
-    std::vector<std::weak_ptr<os::ManagedObjectContext>> entries;
-    {
-        std::lock_guard lock(mutex_);
-        entries = contexts_;
-    }
-    std::vector<Context> live;
-    for (const auto& entry : entries)
-        if (auto context = entry.lock())
-            live.push_back(std::move(context));
-    return live;
+    std::unique_lock lock(mutex_);
+    auto entries = contexts_;
+    lock.unlock();
+    return strongly(entries);
 }
 
 std::vector<ZTCoreDataStorage::Coordinator> ZTCoreDataStorage::liveCoordinators()
 {
-    std::vector<std::weak_ptr<os::PersistentStoreCoordinator>> entries;
-    {
-        std::lock_guard lock(mutex_);
-        entries = coordinators_;
-    }
-    std::vector<Coordinator> live;
-    for (const auto& entry : entries)
-        if (auto coordinator = entry.lock())
-            live.push_back(std::move(coordinator));
-    return live;
+    std::unique_lock lock(mutex_);
+    auto entries = coordinators_;
+    lock.unlock();
+    return strongly(entries);
 }
 
 bool ZTCoreDataStorage::requestValid(const ZTCDQueryRequest& request, Error* error)

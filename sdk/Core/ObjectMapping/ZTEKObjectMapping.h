@@ -126,8 +126,10 @@ ZTEKObjectMapping ZTEKObjectMapping::forClass()
 template <class T>
 ZTEKObjectMapping ZTEKObjectMapping::ofClass()
 {
-    static const ZTEKObjectMapping built = T::objectMapping();
-    if (built.dynamicReverseMappingBlock())
+    // Never destroyed: the events queue may still be writing an event while the host exits, and a
+    // mapping destroyed under it would be read freed.
+    static const ZTEKObjectMapping* const built = new ZTEKObjectMapping(T::objectMapping());
+    if (built->dynamicReverseMappingBlock())
         return T::objectMapping();
-    return built;
+    return *built;
 }

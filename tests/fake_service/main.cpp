@@ -97,7 +97,6 @@ int runDemo(zt::test::FakeService& service, const Arguments& arguments, const si
     };
     service.setOutput(output);
     zt::test::FakeServiceDemo demo(service, output, arguments.verbose);
-    service.setHostResponder(&zt::test::FakeServiceDemo::answerHost);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(arguments.timeoutSeconds);
     const timespec pause{0, 50 * 1000 * 1000};
     while (!demo.finished() && std::chrono::steady_clock::now() < deadline && sigtimedwait(&stopSignals, nullptr, &pause) <= 0)

@@ -175,6 +175,12 @@ std::vector<std::string> DemoLines::answer(const std::string& requestName, const
         return {std::to_string(data["env_variables"].count()) + " environment variables, " + std::to_string(data["cli_arguments"].count()) +
                     " arguments " + compact(data["cli_arguments"], 100),
                 "device " + compact(data["device_info"], 150), "app " + compact(data["app_info"], 150)};
+    if (requestName == "ios-core-data.execute-request") {
+        std::vector<std::string> lines{textOf(data["count"]) + " objects in all"};
+        for (size_t i = 0; i < data["info"].count(); ++i)
+            lines.push_back(compact(data["info"].at(i), 160));
+        return lines;
+    }
     if (requestName == "commands.get-available-commands") {
         std::vector<std::string> lines;
         for (size_t i = 0; i < data["commands"].count(); ++i) {

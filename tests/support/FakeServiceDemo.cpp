@@ -15,8 +15,8 @@ using platform::Value;
 
 // The families whose events a demo host must cause; the families that send no events of their own
 // (file system, screenshot, location, analytics) take part through their requests.
-const char* const kExpectedFamilies[] = {"environment",         "logs",     "sqlite",        "user-defaults", "notification-center",
-                                         "commands",            "custom-events", "http",     "performance"};
+const char* const kExpectedFamilies[] = {"environment", "logs",          "sqlite", "ios-core-data", "user-defaults", "notification-center",
+                                         "commands",    "custom-events", "http",   "performance"};
 
 constexpr int64_t kResponseType = 30;
 constexpr int64_t kSystemResponseType = 31;
@@ -83,10 +83,12 @@ FakeServiceDemo::FakeServiceDemo(FakeService& service, Output output, bool verbo
 {
     planRequests();
     service_.setFrameObserver([this](const FakeDispatcher::Frame& frame, const WireFrameDecoder::Frame* decoded) { onFrame(frame, decoded); });
+    service_.setHostResponder([this](const FakeHttpRequest& request) { return answerHost(request); });
 }
 
 FakeServiceDemo::~FakeServiceDemo()
 {
+    service_.setHostResponder(nullptr);
     service_.setFrameObserver(nullptr);
 }
 
@@ -106,6 +108,10 @@ void FakeServiceDemo::planRequests()
     addStep("roots", "file-system.list-items", [this] { return afterReady({{"path", "/"}}); });
     addStep("documents", "file-system.list-items", [this] { return documentsArguments(); });
     addStep("download", "file-system.download-item", [this] { return downloadArguments(); });
+    addStep("models", "ios-core-data.get-models", [this] { return afterReady({}); });
+    addStep("model", "ios-core-data.get-model-info", [this] { return modelArguments(); });
+    addStep("contexts", "ios-core-data.get-contexts", [this] { return afterReady({}); });
+    addStep("fetch", "ios-core-data.execute-request", [this] { return fetchArguments(); });
     addStep("defaults", "user-defaults.get-contents", [this] { return afterReady({}); });
     addStep("commands", "commands.get-available-commands", [this] { return afterReady({}); });
     addStep("command run", "commands.execute", [this] { return executeArguments(); });
@@ -171,6 +177,23 @@ std::optional<Map> FakeServiceDemo::downloadArguments() const
         if (textOf(items.at(i)["name"]) == kDocumentName)
             return Map{{"path", items.at(i)["path"]}};
     return std::nullopt;
+}
+
+std::optional<Map> FakeServiceDemo::modelArguments() const
+{
+    const Step* models = answered("models");
+    if (!models || models->data["info"].count() == 0)
+        return std::nullopt;
+    return Map{{"modelUuid", models->data["info"].at(0)["uuid"]}};
+}
+
+// The host keeps one context, over its task store.
+std::optional<Map> FakeServiceDemo::fetchArguments() const
+{
+    const Step* contexts = answered("contexts");
+    if (!contexts || contexts->data["info"].count() == 0)
+        return std::nullopt;
+    return Map{{"contextUUID", contexts->data["info"].at(0)["uuid"]}, {"entityName", kTaskEntity}, {"offset", 0}, {"limit", 10}};
 }
 
 std::optional<Map> FakeServiceDemo::executeArguments() const

@@ -13,10 +13,10 @@
 
 namespace zt::test {
 
-// The fake service's demo: watches a demo host (examples/demo-host) through a FakeService, sends it
-// one request of each family once the host says it is ready, prints every event and answer as
-// readable lines, and judges the run: complete when every expected event family arrived and every
-// request got exactly one successful answer.
+// The fake service's demo: watches a demo host (examples/demo-host) through a FakeService, answers
+// the host's own HTTP requests, sends it one request of each family once the host says it is ready,
+// prints every event and answer as readable lines, and judges the run: complete when every expected
+// event family arrived and every request got exactly one successful answer.
 class FakeServiceDemo {
 public:
     using Output = std::function<void(const std::string& line)>;
@@ -27,6 +27,8 @@ public:
     static constexpr const char* kDocumentName = "demo-note.txt";
     // The host's database file and the table it writes.
     static constexpr const char* kDatabaseName = "notes.db";
+    // The entity of the host's object store.
+    static constexpr const char* kTaskEntity = "Task";
     // The path of the host's large exchange, whose answer the demo fetches again through get-body.
     static constexpr const char* kLargePath = "/demo-host/upload";
     static constexpr size_t kLargeAnswerSize = 300 * 1024;
@@ -36,9 +38,6 @@ public:
     ~FakeServiceDemo();
     FakeServiceDemo(const FakeServiceDemo&) = delete;
     FakeServiceDemo& operator=(const FakeServiceDemo&) = delete;
-
-    // Answers the host's own HTTP requests: a small JSON answer, and a large one for kLargePath.
-    static FakeHttpAnswer answerHost(const FakeHttpRequest& request);
 
     // Sends every request whose turn has come; call it often, from one thread.
     void advance();
@@ -72,9 +71,13 @@ private:
     std::optional<platform::Map> queryArguments() const;
     std::optional<platform::Map> documentsArguments() const;
     std::optional<platform::Map> downloadArguments() const;
+    std::optional<platform::Map> modelArguments() const;
+    std::optional<platform::Map> fetchArguments() const;
     std::optional<platform::Map> executeArguments() const;
     std::optional<platform::Map> getBodyArguments() const;
 
+    // Answers the host's own HTTP requests: a small JSON answer, and a large one for kLargePath.
+    FakeHttpAnswer answerHost(const FakeHttpRequest& request);
     void onFrame(const FakeDispatcher::Frame& frame, const WireFrameDecoder::Frame* decoded);
     void onEvent(const platform::Value& event);
     void onAnswer(const WireFrameDecoder::Frame& frame);

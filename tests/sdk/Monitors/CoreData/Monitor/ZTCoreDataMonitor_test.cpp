@@ -204,6 +204,11 @@ TEST_F(CoreDataRelations, KeysThatAreNoRelationshipAndObjectsNotHeld)
     auto books = relation(authorId, "books");
     const std::string* bookId = books.data["info"].at(0)["uuid"].string();
     ASSERT_TRUE(bookId);
+    os::ManagedObject::make(library.novel, context)->setValueForKey("title", Value("Delta"));
+    auto novels = request("execute-request", Map{{"contextUUID", contextId()}, {"entityName", "Novel"}});
+    ASSERT_EQ(novels.data["info"].count(), 1u);
+    const std::string* novelId = novels.data["info"].at(0)["uuid"].string();
+    ASSERT_TRUE(novelId);
     struct Case {
         const char* what;
         std::string objectId;
@@ -213,6 +218,7 @@ TEST_F(CoreDataRelations, KeysThatAreNoRelationshipAndObjectsNotHeld)
     const Case cases[] = {
         {"an attribute with a value", authorId, "name", kGeneric + "104.)"},
         {"a relationship without value", *bookId, "shelf", ""},
+        {"an attribute without value", *novelId, "genre", ""},
         {"an unknown key", authorId, "weight", "NSUnknownKeyException : "},
         {"an object not held", "999999", "books", kGeneric + "106.)"},
         {"no object id", "", "books", kGeneric + "106.)"},

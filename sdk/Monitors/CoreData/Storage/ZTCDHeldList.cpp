@@ -8,17 +8,21 @@ ZTCDHeldList::ZTCDHeldList(std::weak_ptr<platform::objectstore::ManagedObjectCon
 {
 }
 
-void ZTCDHeldList::add(const std::vector<Entry>& entries)
+std::vector<ZTCDHeldList::Object> ZTCDHeldList::add(const std::vector<Entry>& entries)
 {
+    std::vector<Object> dropped;
     for (const auto& entry : entries) {
         if (!objects_.emplace(entry.first, entry.second).second)
             continue;
         order_.push_back(entry.first);
         if (order_.size() > capacity_) {
-            objects_.erase(order_.front());
+            auto oldest = objects_.find(order_.front());
+            dropped.push_back(std::move(oldest->second));
+            objects_.erase(oldest);
             order_.pop_front();
         }
     }
+    return dropped;
 }
 
 ZTCDHeldList::Object ZTCDHeldList::find(const std::string& id) const

@@ -25,8 +25,9 @@ public:
 
     ZTCDHeldList(std::weak_ptr<platform::objectstore::ManagedObjectContext> context, size_t capacity);
 
-    // Adds the objects whose ids are not held yet, in order.
-    void add(const std::vector<Entry>& entries);
+    // Adds the objects whose ids are not held yet, in order; returns those it let go, for the
+    // caller to release outside its lock.
+    std::vector<Object> add(const std::vector<Entry>& entries);
     // The held object of that id, or nullptr.
     Object find(const std::string& id) const;
     bool contextGone() const { return context_.expired(); }

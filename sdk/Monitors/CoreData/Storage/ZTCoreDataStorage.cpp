@@ -338,15 +338,16 @@ void ZTCoreDataStorage::holdFetched(const std::string& contextUUID, const Contex
     if (objects.empty())
         return;
     std::vector<ZTCDHeldList::Entry> entries = entriesOf(objects);
+    std::vector<ZTCDHeldList::Object> dropped;
     std::lock_guard lock(mutex_);
     auto list = fetchedLists_.try_emplace(contextUUID, context, kMaximumHeldObjects).first;
-    list->second.add(entries);
+    dropped = list->second.add(entries);
 }
 
 void ZTCoreDataStorage::holdRelated(const std::string& objectUUID, const Context& context, const std::vector<ZTCDHeldList::Object>& objects)
 {
     ZTCDHeldList replacement(context, kMaximumHeldObjects);
-    replacement.add(entriesOf(objects));
+    replacement.add(entriesOf(objects));  // not yet shared: what it lets go is released here, unlocked
     std::vector<ZTCDHeldList> dropped;
     {
         std::lock_guard lock(mutex_);

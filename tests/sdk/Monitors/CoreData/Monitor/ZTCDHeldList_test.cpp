@@ -15,7 +15,7 @@ TEST(ZTCDHeldList, HoldsEachIdOnceAndDropsTheOldestBeyondItsCapacity)
     ZTCDHeldList list(context, 3);
     list.add({entries[0], entries[1], entries[0]});
     EXPECT_EQ(list.size(), 2u);
-    list.add({entries[2], entries[3]});
+    EXPECT_EQ(list.add({entries[2], entries[3]}), std::vector<ZTCDHeldList::Object>{entries[0].second});
     EXPECT_EQ(list.size(), 3u);
     EXPECT_FALSE(list.find("0"));
     EXPECT_EQ(list.find("1"), entries[1].second);

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/urlloading/URLRequest.h"
+#include "platform/urlloading/URLResponse.h"
+#include "platform/urlloading/URLSession.h"
+#include "platform/urlloading/URLSessionConfiguration.h"
+#include "tests/platform/urlloading/RecordingURLDelegate.h"
+#include "tests/support/TestHttpServer.h"
+
+using platform::Bytes;
+using platform::Error;
+using platform::URLRequest;
+using platform::URLSession;
+using platform::URLSessionConfiguration;
+using platform::URLSessionTask;
+using platform::Url;
+using platform::runtime::Id;
+using namespace zt::test;
+
+namespace {
+
+Bytes bytesOf(const std::string& text)
+{
+    return Bytes(text.begin(), text.end());
+}
+
+// Runs a task made by `make` to its end through a handler and returns it.
+template <class Make>
+std::shared_ptr<URLSessionTask> runTask(Make make)
+{
+    auto log = std::make_shared<URLCallLog>();
+    std::shared_ptr<URLSessionTask> task =
+        make(URLSession::sharedSession(), [log](std::optional<Bytes>, Id, std::optional<Error>) { log->end("handler"); });
+    task->resume();
+    EXPECT_TRUE(log->waitForEnd());
+    return task;
+}
+
+std::shared_ptr<URLRequest> requestWithCredentials(const std::string& url)
+{
+    auto request = URLRequest::mutableRequestWithURL(*Url::parse(url));
+    request->setValueForHTTPHeaderField("Basic c2VjcmV0", "Authorization");
+    request->setValueForHTTPHeaderField("Basic cHJveHk=", "Proxy-Authorization");
+    request->setValueForHTTPHeaderField("session=1", "Cookie");
+    request->setValueForHTTPHeaderField("kept", "X-Trace");
+    return request;
+}
+
+struct CredentialCase {
+    const char* name;
+    // The Location of the 3xx, given the two servers' base URLs.
+    std::string (*location)(const TestHttpServer& first, const TestHttpServer& second);
+    bool credentialsFollow;
+};
+
+class RedirectCredentialsTest : public ::testing::TestWithParam<CredentialCase> {};
+
+TEST_P(RedirectCredentialsTest, CredentialsStayWithTheirOrigin)
+{
+    TestHttpServer first;
+    TestHttpServer second;
+    std::string location = GetParam().location(first, second);
+    FakeHttpAnswer away = FakeHttpAnswer::withBody("", 302);
+    away.headers = {{"Location", location}};
+    first.setRoute("/away", away);
+
+    auto task = runTask([&](const std::shared_ptr<URLSession>& session, auto handler) {
+        return session->dataTaskWithRequest(requestWithCredentials(first.url("/away")), handler);
+    });
+
+    std::vector<FakeHttpRequest> arrived = first.requests();
+    for (const FakeHttpRequest& request : second.requests())
+        arrived.push_back(request);
+    ASSERT_EQ(arrived.size(), 2u);
+    const FakeHttpRequest& hop = arrived[1];
+    EXPECT_EQ(hop.target, "/echo");
+    EXPECT_EQ(hop.header("X-Trace"), "kept");
+    for (const char* name : {"Authorization", "Proxy-Authorization", "Cookie"})
+        EXPECT_EQ(hop.hasHeader(name), GetParam().credentialsFollow) << name;
+    auto current = URLRequest::from(task->currentRequest());
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->URL().absoluteString(), location.front() == '/' ? first.url(location) : location);
+    EXPECT_EQ(current->valueForHTTPHeaderField("Cookie").has_value(), GetParam().credentialsFollow);
+    EXPECT_EQ(URLRequest::from(task->originalRequest())->URL().absoluteString(), first.url("/away"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hops, RedirectCredentialsTest,
+    ::testing::Values(
+        CredentialCase{"SamePath", [](const TestHttpServer&, const TestHttpServer&) { return std::string("/echo"); }, true},
+        CredentialCase{"SameOriginAbsolute", [](const TestHttpServer& first, const TestHttpServer&) { return first.url("/echo"); }, true},
+        CredentialCase{"OtherPort", [](const TestHttpServer&, const TestHttpServer& second) { return second.url("/echo"); }, false},
+        CredentialCase{"OtherHost",
+                       [](const TestHttpServer& first, const TestHttpServer&) {
+                           return "http://localhost:" + std::to_string(first.port()) + "/echo";
+                       },
+                       false}),
+    [](const ::testing::TestParamInfo<CredentialCase>& info) { return std::string(info.param.name); });
+
+struct MethodCase {
+    const char* name;
+    const char* route;
+    const char* methodSent;
+    const char* methodAfter;
+    bool bodyAfter;
+};
+
+class RedirectMethodTest : public ::testing::TestWithParam<MethodCase> {};
+
+TEST_P(RedirectMethodTest, NextHopMethodAndBody)
+{
+    TestHttpServer server;
+    runTask([&](const std::shared_ptr<URLSession>& session, auto handler) {
+        auto request = URLRequest::mutableRequestWithURL(*Url::parse(server.url(GetParam().route)));
+        request->setHTTPMethod(GetParam().methodSent);
+        request->setHTTPBody(bytesOf("a=1"));
+        request->setValueForHTTPHeaderField("application/x-www-form-urlencoded", "Content-Type");
+        return session->dataTaskWithRequest(request, handler);
+    });
+    std::vector<FakeHttpRequest> requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].body, "a=1");
+    EXPECT_EQ(requests[1].method, GetParam().methodAfter);
+    EXPECT_EQ(requests[1].body, GetParam().bodyAfter ? "a=1" : "");
+    EXPECT_EQ(requests[1].hasHeader("Content-Type"), GetParam().bodyAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, RedirectMethodTest,
+                         ::testing::Values(MethodCase{"SeeOtherAfterPost", "/redirect/303/1", "POST", "GET", false},
+                                           MethodCase{"SeeOtherAfterPut", "/redirect/303/1", "PUT", "GET", false},
+                                           MethodCase{"FoundAfterPost", "/redirect/302/1", "POST", "GET", false},
+                                           MethodCase{"MovedAfterPost", "/redirect/301/1", "POST", "GET", false},
+                                           MethodCase{"FoundAfterPutKeepsIt", "/redirect/302/1", "PUT", "PUT", true},
+                                           MethodCase{"TemporaryAfterPost", "/redirect/307/1", "POST", "POST", true},
+                                           MethodCase{"PermanentAfterPost", "/redirect/308/1", "POST", "POST", true}),
+                         [](const ::testing::TestParamInfo<MethodCase>& info) { return std::string(info.param.name); });
+
+TEST(URLLoadingRequestsTest, AnUploadBodyTravelsBesideItsRequest)
+{
+    TestHttpServer server;
+    auto task = runTask([&](const std::shared_ptr<URLSession>& session, auto handler) {
+        auto request = URLRequest::mutableRequestWithURL(*Url::parse(server.url("/redirect/307/1")));
+        request->setHTTPMethod("POST");
+        return session->uploadTaskWithRequest(request, bytesOf("uploaded"), handler);
+    });
+    std::vector<FakeHttpRequest> requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].body, "uploaded");
+    EXPECT_EQ(requests[1].body, "uploaded");
+    EXPECT_EQ(task->className(), "NSURLSessionUploadTask");
+    EXPECT_FALSE(URLRequest::from(task->originalRequest())->HTTPBody());
+    EXPECT_FALSE(URLRequest::from(task->currentRequest())->HTTPBody());
+    EXPECT_EQ(URLRequest::from(task->currentRequest())->HTTPMethod(), "POST");
+}
+
+TEST(URLLoadingRequestsTest, RequestsAndResponsesAreRuntimeValues)
+{
+    auto request = URLRequest::mutableRequestWithURL(*Url::parse("http://127.0.0.1/a"));
+    request->setHTTPMethod("PUT");
+    request->addValueForHTTPHeaderField("a", "X-List");
+    request->addValueForHTTPHeaderField("b", "x-list");
+    std::shared_ptr<URLRequest> fixed = request->copy();
+    request->setHTTPMethod("DELETE");
+    EXPECT_EQ(fixed->className(), "NSURLRequest");
+    EXPECT_EQ(fixed->HTTPMethod(), "PUT");
+    EXPECT_EQ(fixed->valueForHTTPHeaderField("x-LIST"), "a, b");
+    EXPECT_EQ(fixed->timeoutInterval(), 60);
+    EXPECT_FALSE(platform::runtime::respondsToSelector(fixed, platform::runtime::Selector::named("setHTTPMethod:")));
+    EXPECT_EQ(request->HTTPMethod(), "DELETE");
+    EXPECT_EQ(fixed->mutableCopy()->className(), "NSMutableURLRequest");
+
+    auto response = platform::URLResponse::httpResponse(*Url::parse("http://127.0.0.1/a"), 201, "HTTP/1.1",
+                                                        {{"Content-Type", "Image/PNG; charset=utf-8"}, {"Content-Length", "12"}});
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->className(), "NSHTTPURLResponse");
+    EXPECT_EQ(response->statusCode(), 201);
+    EXPECT_EQ(response->MIMEType(), "Image/PNG");
+    EXPECT_EQ(response->textEncodingName(), "utf-8");
+    EXPECT_EQ(response->expectedContentLength(), 12);
+    EXPECT_EQ(response->headResponse().version, platform::HttpVersion::Http11);
+}
+
+TEST(URLLoadingRequestsTest, ClassesAndProtocolsExistUnderThePlatformNames)
+{
+    for (const char* name : {"NSURLSession", "NSURLSessionConfiguration", "NSURLSessionTask", "NSURLSessionDataTask", "NSURLSessionUploadTask",
+                             "NSURLSessionDownloadTask", "NSURLConnection", "NSURLRequest", "NSMutableURLRequest", "NSURLResponse",
+                             "NSHTTPURLResponse"})
+        EXPECT_TRUE(platform::runtime::lookUpClass(name)) << name;
+    EXPECT_TRUE(platform::runtime::lookUpClass("NSURLSessionUploadTask")->isSubclassOf(platform::runtime::lookUpClass("NSURLSessionDataTask")));
+    EXPECT_TRUE(platform::runtime::lookUpClass("NSURLSessionTask")->ownMethod(platform::runtime::Selector::named("resume")));
+    using platform::URLLoadingDelegates;
+    const platform::runtime::Protocol* download = platform::runtime::lookUpProtocol("NSURLSessionDownloadDelegate");
+    ASSERT_TRUE(download);
+    auto sel = [](const char* name) { return platform::runtime::Selector::named(name); };
+    EXPECT_TRUE(download->methodDescription(sel(URLLoadingDelegates::DidFinishDownloadingToURL::kSelector), true, true));
+    EXPECT_FALSE(download->methodDescription(sel(URLLoadingDelegates::DidFinishDownloadingToURL::kSelector), false, true));
+    auto optional = platform::runtime::lookUpProtocol("NSURLSessionTaskDelegate")
+                        ->methodDescription(sel(URLLoadingDelegates::TaskWillPerformHTTPRedirection::kSelector), false, true);
+    ASSERT_TRUE(optional);
+    EXPECT_EQ(optional->typeEncoding,
+              platform::runtime::TypeEncoding::forSignature<URLLoadingDelegates::TaskWillPerformHTTPRedirection::Signature>());
+    for (const char* name : {"NSURLConnectionDelegate", "NSURLConnectionDataDelegate", "NSURLSessionDataDelegate"})
+        EXPECT_TRUE(platform::runtime::lookUpProtocol(name)) << name;
+}
+
+}  // namespace

@@ -22,7 +22,7 @@ class URLHopLoader;
 class URLSessionConfiguration;
 
 // A URL session, of the runtime class "NSURLSession": it makes tasks and tells its delegate about
-// them serially on its delegate queue (a serial queue of its own when none is given). The session
+// them serially on its delegate queue (which must be serial; one of its own when none is given). The session
 // holds its delegate until it is invalidated and its last task has completed. Not offered: caching,
 // cookies, authentication challenges, background sessions, stream and WebSocket tasks, resume data.
 //

@@ -16,32 +16,12 @@ namespace platform {
 
 using runtime::Class;
 using runtime::Id;
-using runtime::Selector;
 using Delegates = URLLoadingDelegates;
 
 namespace {
 
 constexpr const char* kDelegateQueueLabel = "NSURLConnection delegate queue";
 constexpr const char* kLoadQueueLabel = "NSURLConnection loading queue";
-
-template <class Method>
-Selector selectorOf()
-{
-    static const Selector selector = Selector::named(Method::kSelector);
-    return selector;
-}
-
-template <class Method>
-bool answers(const Id& delegate)
-{
-    return delegate && runtime::respondsToSelector(delegate, selectorOf<Method>());
-}
-
-template <class Method, class... A>
-auto tell(const Id& delegate, const A&... args)
-{
-    return runtime::msgSend<typename Method::Signature>(delegate, selectorOf<Method>(), args...);
-}
 
 struct WholeLoad {
     Id response;
@@ -129,8 +109,8 @@ void URLConnection::begin()
     if (isCancelled())
         return finished();
     Id self = retain();
-    if (answers<Delegates::ConnectionWillSendRequest>(delegate)) {
-        request = tell<Delegates::ConnectionWillSendRequest>(delegate, self, request, Id());
+    if (Delegates::answers<Delegates::ConnectionWillSendRequest>(delegate)) {
+        request = Delegates::tell<Delegates::ConnectionWillSendRequest>(delegate, self, request, Id());
         if (!URLRequest::from(request) || isCancelled())
             return finished();
         std::lock_guard lock(mutex_);
@@ -139,10 +119,10 @@ void URLConnection::begin()
     auto connection = std::static_pointer_cast<URLConnection>(self);
     URLLoad::Callbacks callbacks;
     callbacks.redirect = [connection, delegate](const HttpResponse& response, const HttpRequest& proposed, URLLoad::RedirectDecision decide) {
-        if (!answers<Delegates::ConnectionWillSendRequest>(delegate) || connection->isCancelled())
+        if (!Delegates::answers<Delegates::ConnectionWillSendRequest>(delegate) || connection->isCancelled())
             return false;
         Id proposedObject = URLRequest::fromHttpRequest(URLRequest::requestClass(), proposed, URLRequest::kDefaultTimeoutInterval);
-        Id chosen = tell<Delegates::ConnectionWillSendRequest>(delegate, Id(connection), proposedObject,
+        Id chosen = Delegates::tell<Delegates::ConnectionWillSendRequest>(delegate, Id(connection), proposedObject,
                                                                Id(URLResponse::fromHttpResponse(response)));
         auto next = URLRequest::from(chosen);
         if (!next) {
@@ -161,20 +141,20 @@ void URLConnection::begin()
         connection->currentRequest_ = URLRequest::fromHttpRequest(URLRequest::requestClass(), request, URLRequest::kDefaultTimeoutInterval);
     };
     callbacks.response = [connection, delegate](const HttpResponse& response, const URLLoad::ResponseDecision&) {
-        if (!connection->isCancelled() && answers<Delegates::ConnectionDidReceiveResponse>(delegate))
-            tell<Delegates::ConnectionDidReceiveResponse>(delegate, Id(connection), Id(URLResponse::fromHttpResponse(response)));
+        if (!connection->isCancelled() && Delegates::answers<Delegates::ConnectionDidReceiveResponse>(delegate))
+            Delegates::tell<Delegates::ConnectionDidReceiveResponse>(delegate, Id(connection), Id(URLResponse::fromHttpResponse(response)));
         return false;
     };
     callbacks.data = [connection, delegate](Bytes data) {
-        if (!connection->isCancelled() && answers<Delegates::ConnectionDidReceiveData>(delegate))
-            tell<Delegates::ConnectionDidReceiveData>(delegate, Id(connection), data);
+        if (!connection->isCancelled() && Delegates::answers<Delegates::ConnectionDidReceiveData>(delegate))
+            Delegates::tell<Delegates::ConnectionDidReceiveData>(delegate, Id(connection), data);
     };
     callbacks.completion = [connection, delegate](const std::optional<Error>& error, const URLSessionTaskMetrics&) {
         if (!connection->isCancelled()) {
-            if (error && answers<Delegates::ConnectionDidFailWithError>(delegate))
-                tell<Delegates::ConnectionDidFailWithError>(delegate, Id(connection), *error);
-            else if (!error && answers<Delegates::ConnectionDidFinishLoading>(delegate))
-                tell<Delegates::ConnectionDidFinishLoading>(delegate, Id(connection));
+            if (error && Delegates::answers<Delegates::ConnectionDidFailWithError>(delegate))
+                Delegates::tell<Delegates::ConnectionDidFailWithError>(delegate, Id(connection), *error);
+            else if (!error && Delegates::answers<Delegates::ConnectionDidFinishLoading>(delegate))
+                Delegates::tell<Delegates::ConnectionDidFinishLoading>(delegate, Id(connection));
         }
         connection->finished();
     };

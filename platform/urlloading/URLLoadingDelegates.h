@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 
+#include "platform/runtime/MessageSend.h"
 #include "platform/runtime/Object.h"
 #include "platform/runtime/Protocol.h"
 #include "platform/urlloading/URLSessionTaskMetrics.h"
@@ -100,6 +101,26 @@ public:
     static constexpr const char* kSessionTaskDelegate = "NSURLSessionTaskDelegate";
     static constexpr const char* kSessionDataDelegate = "NSURLSessionDataDelegate";
     static constexpr const char* kSessionDownloadDelegate = "NSURLSessionDownloadDelegate";
+
+    // Whether the delegate answers the method, asked through the dispatched respondsToSelector:
+    // so that a delegate (or a hook) can change the answer; false for nil.
+    template <class Method>
+    static bool answers(const Id& delegate)
+    {
+        return delegate && runtime::respondsToSelector(delegate, selector<Method>());
+    }
+    // Sends the method to the delegate, typed by its signature.
+    template <class Method, class... A>
+    static auto tell(const Id& delegate, const A&... args)
+    {
+        return runtime::msgSend<typename Method::Signature>(delegate, selector<Method>(), args...);
+    }
+    template <class Method>
+    static runtime::Selector selector()
+    {
+        static const runtime::Selector interned = runtime::Selector::named(Method::kSelector);
+        return interned;
+    }
 
     // Registered on first use. Every method is optional except the download delegate's
     // URLSession:downloadTask:didFinishDownloadingToURL:, which is required.

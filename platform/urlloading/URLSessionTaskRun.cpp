@@ -11,31 +11,10 @@
 
 namespace platform {
 
-using runtime::Selector;
 using runtime::Id;
 using Delegates = URLLoadingDelegates;
 
 namespace {
-
-template <class Method>
-Selector selectorOf()
-{
-    static const Selector selector = Selector::named(Method::kSelector);
-    return selector;
-}
-
-// Asks through the dispatched respondsToSelector:, so that a delegate (or a hook) can change the answer.
-template <class Method>
-bool answers(const runtime::Id& delegate)
-{
-    return delegate && runtime::respondsToSelector(delegate, selectorOf<Method>());
-}
-
-template <class Method, class... A>
-void tell(const runtime::Id& delegate, const A&... args)
-{
-    runtime::msgSend<typename Method::Signature>(delegate, selectorOf<Method>(), args...);
-}
 
 // A handler the host may call more than once, or never: only the first call counts.
 template <class Argument>
@@ -149,7 +128,7 @@ bool URLSessionTaskRun::redirect(const HttpResponse& response, const HttpRequest
     std::shared_ptr<URLSession> session = setup_.session;
     Id delegate = session->currentDelegate();
     std::shared_ptr<URLSessionTask> task = this->task();
-    if (!task || !answers<Delegates::TaskWillPerformHTTPRedirection>(delegate))
+    if (!task || !Delegates::answers<Delegates::TaskWillPerformHTTPRedirection>(delegate))
         return false;
     std::weak_ptr<URLSessionTaskRun> weak = weak_from_this();
     Delegates::RedirectHandler handler = once<Id>([weak, proposed, decide = std::move(decide)](Id chosen) {
@@ -163,7 +142,7 @@ bool URLSessionTaskRun::redirect(const HttpResponse& response, const HttpRequest
         }
         decide(run->withUploadBody(request->httpRequest(), proposed));
     });
-    tell<Delegates::TaskWillPerformHTTPRedirection>(delegate, Id(session), Id(task), Id(URLResponse::fromHttpResponse(response)),
+    Delegates::tell<Delegates::TaskWillPerformHTTPRedirection>(delegate, Id(session), Id(task), Id(URLResponse::fromHttpResponse(response)),
                                                     requestObject(proposed), handler);
     return true;
 }
@@ -197,7 +176,7 @@ bool URLSessionTaskRun::response(const HttpResponse& response, URLLoad::Response
         return false;
     }
     Id delegate = setup_.session->currentDelegate();
-    if (hasHandler() || !answers<Delegates::DataTaskDidReceiveResponse>(delegate))
+    if (hasHandler() || !Delegates::answers<Delegates::DataTaskDidReceiveResponse>(delegate))
         return false;
     std::weak_ptr<URLSessionTaskRun> weak = weak_from_this();
     auto queue = setup_.session->delegateQueue_;
@@ -214,7 +193,7 @@ bool URLSessionTaskRun::response(const HttpResponse& response, URLLoad::Response
         }
         decide(disposition == Delegates::DispositionAllow);
     });
-    tell<Delegates::DataTaskDidReceiveResponse>(delegate, Id(setup_.session), Id(task), responseObject, handler);
+    Delegates::tell<Delegates::DataTaskDidReceiveResponse>(delegate, Id(setup_.session), Id(task), responseObject, handler);
     return true;
 }
 
@@ -248,8 +227,8 @@ void URLSessionTaskRun::becomeDownload()
         load_->cancel();
     }
     Id delegate = setup_.session->currentDelegate();
-    if (answers<Delegates::DataTaskDidBecomeDownloadTask>(delegate))
-        tell<Delegates::DataTaskDidBecomeDownloadTask>(delegate, Id(setup_.session), Id(dataTask), Id(downloadTask));
+    if (Delegates::answers<Delegates::DataTaskDidBecomeDownloadTask>(delegate))
+        Delegates::tell<Delegates::DataTaskDidBecomeDownloadTask>(delegate, Id(setup_.session), Id(dataTask), Id(downloadTask));
 }
 
 void URLSessionTaskRun::data(Bytes data)
@@ -267,16 +246,16 @@ void URLSessionTaskRun::data(Bytes data)
             load_->cancel();
             return;
         }
-        if (!hasHandler() && answers<Delegates::DidWriteData>(delegate))
-            tell<Delegates::DidWriteData>(delegate, Id(setup_.session), Id(task), int64_t(data.size()), file_->size(), expectedLength_);
+        if (!hasHandler() && Delegates::answers<Delegates::DidWriteData>(delegate))
+            Delegates::tell<Delegates::DidWriteData>(delegate, Id(setup_.session), Id(task), int64_t(data.size()), file_->size(), expectedLength_);
         return;
     }
     if (hasHandler()) {
         body_.insert(body_.end(), data.begin(), data.end());
         return;
     }
-    if (answers<Delegates::DataTaskDidReceiveData>(delegate))
-        tell<Delegates::DataTaskDidReceiveData>(delegate, Id(setup_.session), Id(task), data);
+    if (Delegates::answers<Delegates::DataTaskDidReceiveData>(delegate))
+        Delegates::tell<Delegates::DataTaskDidReceiveData>(delegate, Id(setup_.session), Id(task), data);
 }
 
 void URLSessionTaskRun::completed(const std::optional<Error>& loadError, URLSessionTaskMetrics metrics)
@@ -291,18 +270,18 @@ void URLSessionTaskRun::completed(const std::optional<Error>& loadError, URLSess
             task->error_ = error;
         }
         if (!hasHandler() && setup_.mode == Mode::Download && file_ && !error &&
-            answers<Delegates::DidFinishDownloadingToURL>(delegate)) {
+            Delegates::answers<Delegates::DidFinishDownloadingToURL>(delegate)) {
             file_->close();
-            tell<Delegates::DidFinishDownloadingToURL>(delegate, Id(session), Id(task), file_->url());
+            Delegates::tell<Delegates::DidFinishDownloadingToURL>(delegate, Id(session), Id(task), file_->url());
         }
         if (!hasHandler())
             file_.reset();
-        if (answers<Delegates::TaskDidFinishCollectingMetrics>(delegate))
-            tell<Delegates::TaskDidFinishCollectingMetrics>(delegate, Id(session), Id(task), metrics);
+        if (Delegates::answers<Delegates::TaskDidFinishCollectingMetrics>(delegate))
+            Delegates::tell<Delegates::TaskDidFinishCollectingMetrics>(delegate, Id(session), Id(task), metrics);
         if (hasHandler())
             callHandler(error);
-        else if (answers<Delegates::TaskDidCompleteWithError>(delegate))
-            tell<Delegates::TaskDidCompleteWithError>(delegate, Id(session), Id(task), error);
+        else if (Delegates::answers<Delegates::TaskDidCompleteWithError>(delegate))
+            Delegates::tell<Delegates::TaskDidCompleteWithError>(delegate, Id(session), Id(task), error);
         task->state_.store(URLSessionTask::Completed);
     }
     file_.reset();

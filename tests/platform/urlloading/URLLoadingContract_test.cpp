@@ -63,11 +63,6 @@ Bytes bytesOf(const std::string& text)
     return Bytes(text.begin(), text.end());
 }
 
-std::string textOf(const std::optional<Bytes>& bytes)
-{
-    return bytes ? std::string(bytes->begin(), bytes->end()) : "nil";
-}
-
 int64_t statusOf(const Id& response)
 {
     auto http = URLResponse::from(response);
@@ -196,12 +191,14 @@ TEST_P(URLLoadingContractTest, CallsInOrder)
     }
     EXPECT_EQ(log->lines(), row.calls);
     EXPECT_EQ(log->ended(), row.cancelsFirstWillSend ? 0 : 1);
-    if (task)
+    if (task) {
         EXPECT_EQ(task->state(), URLSessionTask::Completed);
+    }
     for (const std::string& file : delegate->files)
         EXPECT_EQ(modeOf(folderOf(file)), "gone") << "the download's file and folder are removed once the delegate has seen them";
-    if (!handedFile.empty())
+    if (!handedFile.empty()) {
         EXPECT_EQ(modeOf(folderOf(handedFile)), "gone");
+    }
 }
 
 const std::string kArrived = "arrived";

@@ -207,3 +207,22 @@ TEST(URLLoadingRequestsTest, ClassesAndProtocolsExistUnderThePlatformNames)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(URLLoadingRequestsTest, AnInvalidatedSessionMakesNoTasksAndTheSharedOneStays)
+{
+    auto session = URLSession::sessionWithConfiguration(URLSessionConfiguration::defaultSessionConfiguration());
+    Url url = *Url::parse("http://127.0.0.1:1/never");
+    ASSERT_TRUE(session->dataTaskWithURL(url));
+    session->finishTasksAndInvalidate();
+    EXPECT_FALSE(session->dataTaskWithURL(url));
+    EXPECT_FALSE(session->downloadTaskWithURL(url, [](std::optional<Url>, Id, std::optional<Error>) {}));
+
+    auto shared = URLSession::sharedSession();
+    EXPECT_EQ(shared, URLSession::sharedSession());
+    shared->invalidateAndCancel();
+    EXPECT_TRUE(shared->dataTaskWithURL(url));
+}
+
+}  // namespace

@@ -118,7 +118,9 @@ void URLHop::drained(size_t bytes)
 
 void URLHop::deliverOutcome(Outcome outcome)
 {
-    if (holding_.load()) {
+    // A cancelled hop never waits: a head that reached the engine as cancel was asked holds again,
+    // and no consumer will allow it.
+    if (holding_.load() && !cancelled_.load()) {
         waiting_ = std::move(outcome);
         return;
     }

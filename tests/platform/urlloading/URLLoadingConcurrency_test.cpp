@@ -66,6 +66,17 @@ public:
     }
 };
 
+// The tasks that have not told their completion, with their index and state.
+std::string unfinished(const std::vector<std::shared_ptr<URLSessionTask>>& tasks, CompletionCounter& counter)
+{
+    std::lock_guard lock(counter.mutex);
+    std::string text;
+    for (size_t t = 0; t < tasks.size(); ++t)
+        if (!counter.completions.count(tasks[t]->taskIdentifier()))
+            text += "task " + std::to_string(t) + " in state " + std::to_string(tasks[t]->state()) + "; ";
+    return text;
+}
+
 TEST(URLLoadingConcurrencyTest, EveryTaskCompletesOnceAndDelegatesAreReleased)
 {
     constexpr int kSessions = 4;
@@ -121,7 +132,7 @@ TEST(URLLoadingConcurrencyTest, EveryTaskCompletesOnceAndDelegatesAreReleased)
 
     for (int s = 0; s < kSessions; ++s) {
         ASSERT_TRUE(waitUntil([&] { return counters[s]->completed() == kTasksPerSession; }, std::chrono::seconds(30)))
-            << "session " << s << ": " << counters[s]->completed() << " tasks completed";
+            << "session " << s << ": " << counters[s]->completed() << " tasks completed; " << unfinished(tasks[s], *counters[s]);
         for (const auto& task : tasks[s])
             EXPECT_EQ(task->state(), URLSessionTask::Completed);
         std::lock_guard lock(counters[s]->mutex);

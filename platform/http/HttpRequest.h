@@ -25,6 +25,10 @@ struct HttpRequest {
     std::optional<std::chrono::milliseconds> timeout;
     // Idle timeout alone, before `timeout`: the connect timeout stays the client's.
     std::optional<std::chrono::milliseconds> idleTimeout;
+    // Limit on the whole exchange, however steadily data moves; none when absent.
+    std::optional<std::chrono::milliseconds> deadline;
+    // Header and body bytes of the answer beyond which this request fails; the client's when absent.
+    std::optional<size_t> maxResponseBytes;
 };
 
 }  // namespace platform

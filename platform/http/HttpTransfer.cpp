@@ -178,6 +178,8 @@ bool HttpTransfer::configure()
     if (options_.decodesContent)
         set(CURLOPT_ACCEPT_ENCODING, "");
     set(CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+    if (request_.deadline)
+        set(CURLOPT_TIMEOUT_MS, long(request_.deadline->count()));
     set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     set(CURLOPT_HEADERFUNCTION, &HttpTransfer::onHeader);
     set(CURLOPT_HEADERDATA, static_cast<void*>(this));
@@ -345,7 +347,7 @@ void HttpTransfer::readTlsSession()
 bool HttpTransfer::admit(size_t bytes)
 {
     responseBytes_ += bytes;
-    if (responseBytes_ > options_.maxResponseBytes) {
+    if (responseBytes_ > request_.maxResponseBytes.value_or(options_.maxResponseBytes)) {
         tooLarge_ = true;
         return false;
     }

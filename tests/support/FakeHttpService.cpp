@@ -221,7 +221,7 @@ private:
 
     void write(const FakeHttpAnswer& answer)
     {
-        if (answer.patternBodySize || answer.stallAfterBodyBytes)
+        if (answer.patternBodySize || answer.stallAfterBodyBytes || answer.trickle.count() > 0)
             return writeInChunks(answer);
         auto response = std::make_shared<http::response<http::string_body>>();
         response->version(version_);
@@ -256,7 +256,7 @@ private:
         head->keep_alive(keepAlive_);
         outgoing_ = Outgoing{answer.patternBodySize ? std::string() : answer.body, answer.patternBodySize.has_value(), 0,
                              std::min(size, answer.stallAfterBodyBytes.value_or(size)),
-                             answer.stallAfterBodyBytes.has_value()};
+                             answer.stallAfterBodyBytes.has_value(), answer.trickle};
         http::async_write(stream_, *head, [self = this->shared_from_this(), head](beast::error_code error, size_t) {
             if (error)
                 return self->close();
@@ -274,7 +274,18 @@ private:
                 return close();
             return readHeader();
         }
-        const size_t length = size_t(std::min<uint64_t>(chunk_.size(), out.limit - out.sent));
+        if (out.trickle.count() > 0 && !out.waited) {
+            out.waited = true;
+            timer_.expires_after(out.trickle);
+            timer_.async_wait([self = this->shared_from_this()](beast::error_code error) {
+                if (error)
+                    return self->close();
+                self->writeNextChunk();
+            });
+            return;
+        }
+        out.waited = false;
+        const size_t length = size_t(std::min<uint64_t>(out.trickle.count() > 0 ? 1 : chunk_.size(), out.limit - out.sent));
         for (size_t i = 0; i < length; ++i)
             chunk_[i] = out.pattern ? char(FakeHttpAnswer::patternByte(out.sent + i)) : out.body[size_t(out.sent) + i];
         asio::async_write(stream_, asio::buffer(chunk_.data(), length),
@@ -307,6 +318,9 @@ private:
         uint64_t sent = 0;
         uint64_t limit = 0;
         bool stall = false;
+        // One byte per interval.
+        std::chrono::milliseconds trickle{0};
+        bool waited = false;
     } outgoing_;
     std::array<char, 65536> chunk_{};
     bool keepAlive_ = true;

@@ -32,6 +32,8 @@ struct FakeHttpAnswer {
     // Send the status line, the fields and this many bytes of the body, then nothing more; the
     // connection stays open until the client or the fake goes.
     std::optional<uint64_t> stallAfterBodyBytes;
+    // When set: send the status line and the fields at once, then the body one byte each this long.
+    std::chrono::milliseconds trickle{0};
 
     static FakeHttpAnswer withBody(std::string body, unsigned status = 200);
     static FakeHttpAnswer hanging();

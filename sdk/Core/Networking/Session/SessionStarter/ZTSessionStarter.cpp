@@ -48,8 +48,15 @@ ZTSessionStarter::ZTSessionStarter(std::shared_ptr<ZTSessionHeaderBuilder> heade
 
 ZTSessionStarter::ZTSessionStarter(std::shared_ptr<ZTSessionHeaderBuilder> headersBuilder, platform::Url endpoint,
                                    const platform::HttpClientOptions& options)
+    : ZTSessionStarter(std::move(headersBuilder), std::move(endpoint), options, CallLimits{})
+{
+}
+
+ZTSessionStarter::ZTSessionStarter(std::shared_ptr<ZTSessionHeaderBuilder> headersBuilder, platform::Url endpoint,
+                                   const platform::HttpClientOptions& options, CallLimits limits)
     : headersBuilder_(std::move(headersBuilder)),
       endpoint_(std::move(endpoint)),
+      limits_(limits),
       callbackQueue_(platform::DispatchQueue::serial("com.zentari.sessionStarter")),
       session_(std::make_unique<platform::HttpClient>(options))
 {
@@ -69,6 +76,8 @@ bool ZTSessionStarter::dispatchJSON(const std::string& method, const std::string
     for (const auto& [name, value] : headersBuilder_->defaultHeaders())
         request.headers.set(name, value);
     request.body = platform::Bytes(json->begin(), json->end());
+    request.deadline = limits_.deadline;
+    request.maxResponseBytes = limits_.maximumAnswerBytes;
     session_->send(std::move(request), callbackQueue_, std::move(handler));
     return true;
 }

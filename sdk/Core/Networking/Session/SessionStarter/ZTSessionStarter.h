@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,10 +26,19 @@ class ZTSessionStarter {
 public:
     using Completion = std::function<void(std::shared_ptr<ZTStartSessionResponse>, std::optional<platform::Error>)>;
 
+    // What one call may take. Real answers are a few hundred bytes; the deadline holds beside the
+    // client's idle timeout, against a server that keeps a call alive one byte at a time.
+    struct CallLimits {
+        size_t maximumAnswerBytes = size_t(1) << 20;
+        std::chrono::milliseconds deadline{120000};
+    };
+
     ZTSessionStarter(std::shared_ptr<ZTSessionHeaderBuilder> headersBuilder, platform::Url endpoint);
     // With HTTP client options of its own (tests: a short timeout, a test authority).
     ZTSessionStarter(std::shared_ptr<ZTSessionHeaderBuilder> headersBuilder, platform::Url endpoint,
                      const platform::HttpClientOptions& options);
+    ZTSessionStarter(std::shared_ptr<ZTSessionHeaderBuilder> headersBuilder, platform::Url endpoint,
+                     const platform::HttpClientOptions& options, CallLimits limits);
     virtual ~ZTSessionStarter();
 
     // The completion runs once, on the starter's own callback queue.
@@ -60,6 +71,7 @@ private:
 
     std::shared_ptr<ZTSessionHeaderBuilder> headersBuilder_;
     platform::Url endpoint_;
+    const CallLimits limits_;
     std::shared_ptr<platform::DispatchQueue> callbackQueue_;
     std::unique_ptr<platform::HttpClient> session_;
 };

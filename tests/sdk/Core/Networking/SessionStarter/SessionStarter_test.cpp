@@ -3,6 +3,7 @@
 #include <future>
 
 #include "Core/Networking/Session/SessionStarter/ZTSessionAPIConstants.h"
+#include "Core/Networking/Session/SessionController/ZTSessionConnectionController.h"
 #include "Core/Networking/Session/SessionStarter/ZTSessionStarter.h"
 #include "platform/http/HttpClientOptions.h"
 #include "platform/text/Json.h"
@@ -33,13 +34,14 @@ std::shared_ptr<ZTStartSessionRequest> sampleRequest()
 }
 
 struct StarterFixture {
-    explicit StarterFixture(std::string suffix = "", std::chrono::milliseconds timeout = std::chrono::seconds(10))
+    explicit StarterFixture(std::string suffix = "", std::chrono::milliseconds timeout = std::chrono::seconds(10),
+                            ZTSessionStarter::CallLimits limits = ZTSessionStarter::CallLimits{})
     {
         platform::HttpClientOptions options;
         options.connectTimeout = timeout;
         options.idleTimeout = timeout;
         starter = std::make_unique<ZTSessionStarter>(std::make_shared<ZTSessionHeaderBuilder>(),
-                                                     *platform::Url::parse(service.baseUrl() + suffix), options);
+                                                     *platform::Url::parse(service.baseUrl() + suffix), options, limits);
     }
 
     Outcome start(const ZTStartSessionRequest& request)
@@ -234,4 +236,35 @@ TEST(ZTSessionStarter, AnswersNestedBeyondTheJsonLimitAreParseErrorsOnBothCalls)
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].extra["RESPONSE"], Value(""));
     EXPECT_NE(failures[0].extra["RESPONSE_ERROR"].string()->find("Unknown error"), std::string::npos);
+}
+
+TEST(ZTSessionStarter, AnAnswerOverTheLimitOrOneThatTricklesPastTheDeadlineIsARetriedTransportFailure)
+{
+    const std::string session = R"({"dispatcherAddress":"ws://127.0.0.1:1","connectionToken":"tok","id":1,"sessionUrl":"http://x/s"})";
+    // Spaces keep the oversized answer valid JSON, so only its size can refuse it.
+    const std::string oversized = session.substr(0, session.size() - 1) + std::string((size_t(1) << 20) + 1, ' ') + "}";
+    FakeHttpAnswer trickling = FakeHttpAnswer::withBody(session);
+    trickling.trickle = std::chrono::milliseconds(20);
+    struct Case {
+        const char* name;
+        FakeHttpAnswer answer;
+        int64_t code;
+    } cases[] = {
+        {"oversized", FakeHttpAnswer::withBody(oversized), -1103},
+        {"trickling", trickling, -1001},
+    };
+    // The idle timeout never fires for the trickle: a byte moves every 20 ms.
+    ZTSessionStarter::CallLimits limits;
+    limits.deadline = std::chrono::milliseconds(400);
+    StarterFixture f("", std::chrono::seconds(10), limits);
+    for (auto& c : cases) {
+        Outcome outcome = f.answer(c.answer);
+        EXPECT_FALSE(outcome.response) << c.name;
+        ASSERT_TRUE(outcome.error) << c.name;
+        EXPECT_EQ(outcome.error->domain(), kZTAPIErrorDomain) << c.name;
+        EXPECT_EQ(outcome.error->code(), c.code) << c.name;
+        EXPECT_TRUE(ZTSessionConnectionController::shouldRetryAfterError(outcome.error)) << c.name;
+    }
+    // The same answers within the limits are sessions.
+    EXPECT_TRUE(f.answer(FakeHttpAnswer::withBody(session + std::string(1000, ' '))).response);
 }

@@ -23,4 +23,6 @@ public:
     virtual std::optional<size_t> compressInto(std::span<const uint8_t> data, platform::Bytes& output) const;
     // realSize is the uncompressed length the frame declares; a method may trust its own header instead.
     virtual std::optional<platform::Bytes> decompressData(std::span<const uint8_t> data, uint64_t realSize) const = 0;
+    // A new connection delivers frames from now on; diagnostics kept per connection start again.
+    virtual void beginConnection() const {}
 };

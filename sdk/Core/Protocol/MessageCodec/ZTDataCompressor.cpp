@@ -42,3 +42,9 @@ std::optional<platform::Bytes> ZTDataCompressor::decompressData(std::span<const 
     const ZTCompressor* compressor = compressorForType(type);
     return compressor ? compressor->decompressData(data, realSize) : std::nullopt;
 }
+
+void ZTDataCompressor::beginConnection() const
+{
+    for (const auto& [name, compressor] : compressors_)
+        compressor->beginConnection();
+}

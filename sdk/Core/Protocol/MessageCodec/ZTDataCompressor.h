@@ -25,6 +25,7 @@ public:
     std::optional<size_t> compressData(std::span<const uint8_t> data, ZTCompressionType type, platform::Bytes& output) const;
     std::optional<platform::Bytes> decompressData(std::span<const uint8_t> data, ZTCompressionType type,
                                                   uint64_t realSize) const;
+    void beginConnection() const;
 
 private:
     const ZTCompressor* compressorForType(ZTCompressionType type) const;

@@ -109,9 +109,21 @@ std::optional<platform::Bytes> ZTZSTDCompressor::decompressData(std::span<const 
     size_t produced = ZSTD_decompress_usingDDict(context.get(), output.data(), declared, data.data(),
                                                  data.size(), decompressionDictionary_.get());
     if (ZSTD_isError(produced) || produced != declared) {
-        ZT_Raw_NSLog("error decoding: %s \n", ZSTD_getErrorName(produced));
+        ++decodeFailures_;
+        if (!failureReported_.exchange(true))
+            ZT_Raw_NSLog("error decoding: %s \n", ZSTD_getErrorName(produced));
+        else
+            ++unreportedFailures_;
         return std::nullopt;
     }
     output.resize(produced);
     return output;
+}
+
+void ZTZSTDCompressor::beginConnection() const
+{
+    uint64_t unreported = unreportedFailures_.exchange(0);
+    failureReported_ = false;
+    if (unreported)
+        ZT_Raw_NSLog("error decoding: %llu more frames of the last connection \n", static_cast<unsigned long long>(unreported));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -28,6 +30,10 @@ public:
     // The output size is the content size the zstd frames declare (realSize is not used); frames
     // without one, or declaring more than kMaximumDecompressedSize, are refused.
     std::optional<platform::Bytes> decompressData(std::span<const uint8_t> data, uint64_t realSize) const override;
+    // A peer can send any number of bad frames: the first decode failure of a connection is written
+    // to the console, the rest are counted and their number written when the next connection begins.
+    void beginConnection() const override;
+    uint64_t decodeFailures() const { return decodeFailures_.load(); }
 
 private:
     struct FreeCompressionDictionary {
@@ -39,4 +45,7 @@ private:
 
     std::unique_ptr<ZSTD_CDict_s, FreeCompressionDictionary> compressionDictionary_;
     std::unique_ptr<ZSTD_DDict_s, FreeDecompressionDictionary> decompressionDictionary_;
+    mutable std::atomic<uint64_t> decodeFailures_{0};
+    mutable std::atomic<uint64_t> unreportedFailures_{0};
+    mutable std::atomic<bool> failureReported_{false};
 };

@@ -195,6 +195,35 @@ TEST(ZTZSTDCompressor, AnotherDictionaryRefusesTheFrame)
     EXPECT_FALSE(second.decompressData(*shipped.compressData(body), body.size()));
 }
 
+TEST(ZTZSTDCompressor, WritesOneDecodeFailurePerConnectionAndCountsTheRest)
+{
+    zt::test::TempDir dir;
+    zt::test::writeFile(dir.file("other.zst"), zt::test::trainDictionary(1));
+    ZTZSTDCompressor shipped(shippedDictionary());
+    ZTZSTDCompressor other(platform::Url::fileUrl(dir.file("other.zst")));
+    Bytes bad = *other.compressData(sampleBody());
+    auto occurrences = [](const std::string& text, const std::string& part) {
+        size_t count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++count;
+        return count;
+    };
+
+    std::string first = consoleOutput([&] {
+        for (int i = 0; i < 50; ++i)
+            EXPECT_FALSE(shipped.decompressData(bad, 0));
+    });
+    EXPECT_EQ(occurrences(first, "error decoding: "), 1u) << first;
+    std::string next = consoleOutput([&] {
+        shipped.beginConnection();
+        EXPECT_FALSE(shipped.decompressData(bad, 0));
+        EXPECT_FALSE(shipped.decompressData(bad, 0));
+    });
+    EXPECT_EQ(occurrences(next, "error decoding: 49 more frames of the last connection"), 1u) << next;
+    EXPECT_EQ(occurrences(next, "error decoding: "), 2u) << next;
+    EXPECT_EQ(shipped.decodeFailures(), 52u);
+}
+
 TEST(ZTZSTDCompressor, RefusesFramesWithoutOrWithAHugeContentSize)
 {
     ZTZSTDCompressor zstd(shippedDictionary());

@@ -109,16 +109,44 @@ bool WebSocketClient::send(Bytes data, Error* error)
 {
     if (!acceptsMessage(data.size(), error))
         return false;
-    connection_->send(Value(std::move(data)));
-    return true;
+    return enqueue(Value(std::move(data)), error);
 }
 
 bool WebSocketClient::sendText(std::string text, Error* error)
 {
     if (!acceptsMessage(text.size(), error))
         return false;
-    connection_->send(Value(std::move(text)));
-    return true;
+    return enqueue(Value(std::move(text)), error);
+}
+
+bool WebSocketClient::enqueue(Value message, Error* error)
+{
+    switch (connection_->send(std::move(message))) {
+    case WebSocketConnection::SendResult::Queued:
+        return true;
+    case WebSocketConnection::SendResult::Full:
+        assignError(error, refusal("Too much waits to be written on the WebSocket."));
+        return false;
+    case WebSocketConnection::SendResult::NotOpen:
+        break;
+    }
+    assignError(error, refusal("The WebSocket is not open."));
+    return false;
+}
+
+std::size_t WebSocketClient::bufferedAmount() const
+{
+    return connection_->bufferedAmount();
+}
+
+bool WebSocketClient::writeInProgress() const
+{
+    return connection_->bufferedAmount() > 0 || connection_->unacknowledgedBytes() > 0;
+}
+
+bool WebSocketClient::readingPaused() const
+{
+    return connection_->readingPaused();
 }
 
 bool WebSocketClient::sendPing(Error* error)
@@ -162,12 +190,26 @@ void WebSocketClient::deliver(WebSocketEvent event)
         std::lock_guard lock(mutex_);
         queue = queue_;
     }
-    if (!queue)
+    if (!queue) {
+        messageHandled(event);
         return;
+    }
     queue->async([weakClient = weak_from_this(), event = std::move(event)] {
-        if (auto self = weakClient.lock())
+        if (auto self = weakClient.lock()) {
             self->dispatch(event);
+            self->messageHandled(event);
+        }
     });
+}
+
+// Received bytes count against reading until the delegate queue has handled them.
+void WebSocketClient::messageHandled(const WebSocketEvent& event)
+{
+    if (event.kind != WebSocketEvent::Kind::Message)
+        return;
+    const std::string* text = event.message.string();
+    const Bytes* data = event.message.data();
+    connection_->messageDelivered(text ? text->size() : data ? data->size() : 0);
 }
 
 // On the delegate queue.
@@ -191,10 +233,17 @@ void WebSocketClient::dispatch(const WebSocketEvent& event)
         case WebSocketEvent::Kind::Pong:
             delegate->webSocketDidReceivePong(*this);
             break;
+        case WebSocketEvent::Kind::Drained:
+            delegate->webSocketDidDrain(*this);
+            break;
         case WebSocketEvent::Kind::Failed:
+            if (!event.unsent.empty())
+                delegate->webSocketDidReturnUnsentMessages(*this, event.unsent);
             delegate->webSocketDidFail(*this, event.error);
             break;
         case WebSocketEvent::Kind::Closed:
+            if (!event.unsent.empty())
+                delegate->webSocketDidReturnUnsentMessages(*this, event.unsent);
             delegate->webSocketDidClose(*this, event.closeCode, event.closeReason, event.wasClean);
             break;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -53,9 +54,18 @@ public:
     WebSocketReadyState readyState() const;
 
     // Queues one binary or text message. False, with the reason in `error`, when the connection is
-    // not open or the message is larger than the options' maximum.
+    // not open, the message is larger than the options' maximum, or more than the options' buffered
+    // amount already waits to be written (the delegate then hears webSocketDidDrain once there is
+    // room). A message taken is written, or handed back by webSocketDidReturnUnsentMessages.
     bool send(Bytes data, Error* error = nullptr);
     bool sendText(std::string text, Error* error = nullptr);
+    // Bytes taken by send and not yet written.
+    std::size_t bufferedAmount() const;
+    // Messages wait to be written, or bytes written wait in TCP for the peer's acknowledgement.
+    bool writeInProgress() const;
+    // Reading waits until the delegate queue has handled enough of what was received.
+    bool readingPaused() const;
+
     // Queues a ping without payload; false when the connection is not open.
     bool sendPing(Error* error = nullptr);
 
@@ -69,6 +79,8 @@ public:
 
 private:
     bool acceptsMessage(std::size_t size, Error* error) const;
+    bool enqueue(Value message, Error* error);
+    void messageHandled(const WebSocketEvent& event);
     void deliver(WebSocketEvent event);
     void dispatch(const WebSocketEvent& event);
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/values/Error.h"
 #include "platform/values/Value.h"
@@ -21,6 +22,11 @@ public:
     // Data for a binary message, String for a text message, exactly as received.
     virtual void webSocketDidReceiveMessage(WebSocketClient& client, const Value& message) = 0;
     virtual void webSocketDidReceivePong(WebSocketClient& client) = 0;
+    // After a send was refused because too much waited to be written: room again.
+    virtual void webSocketDidDrain(WebSocketClient&) {}
+    // Right before the connection's last call: the messages it took but never wrote, oldest first
+    // (Data or String, as they were sent). Not called when every message went out.
+    virtual void webSocketDidReturnUnsentMessages(WebSocketClient&, const std::vector<Value>&) {}
     // The connection could not be made or was lost: the error's code is negative (see WebSocketClient).
     virtual void webSocketDidFail(WebSocketClient& client, const Error& error) = 0;
     // A closing handshake ended the connection. After the peer's close frame: the peer's code and

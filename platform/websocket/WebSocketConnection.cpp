@@ -1,6 +1,8 @@
 #include "platform/websocket/WebSocketConnection.h"
 
+#include <linux/sockios.h>
 #include <openssl/ssl.h>
+#include <sys/ioctl.h>
 #include <openssl/x509_vfy.h>
 
 #include <boost/asio/ip/tcp.hpp>
@@ -14,6 +16,7 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 #include <deque>
+#include <mutex>
 #include <type_traits>
 
 #include "platform/websocket/WebSocketError.h"
@@ -36,6 +39,14 @@ constexpr std::size_t kMaximumCloseReason = 123;
 // The read buffer keeps this much capacity after a larger message has gone through it.
 constexpr std::size_t kRetainedReadCapacity = std::size_t(1) << 20;
 constexpr uint16_t kNoStatusReceived = 1005;
+
+std::size_t messageSize(const Value& message)
+{
+    if (const std::string* text = message.string())
+        return text->size();
+    const Bytes* data = message.data();
+    return data ? data->size() : 0;
+}
 
 // Where a ws:// or wss:// URL points, in the forms the wire needs.
 struct Target {
@@ -160,9 +171,32 @@ public:
             post([this] { connect(); });
     }
 
-    void send(Value message) override
+    // Taken under the queue's lock from any thread, so that a message is either refused here or
+    // reported among the unsent ones when the connection ends: none is dropped in between.
+    SendResult send(Value message) override
     {
-        post([this, message = std::move(message)]() mutable { enqueue(std::move(message)); });
+        const std::size_t size = messageSize(message);
+        {
+            std::lock_guard lock(outgoingMutex_);
+            if (sendingEnded_ || state_.load() != WebSocketReadyState::Open)
+                return SendResult::NotOpen;
+            const std::size_t buffered = buffered_.load();
+            if (buffered > 0 && buffered + size > options_.maximumBufferedAmount) {
+                post([this] { watchForDrain(); });
+                return SendResult::Full;
+            }
+            outgoing_.push_back(std::make_shared<const Value>(std::move(message)));
+            buffered_ += size;
+        }
+        post([this] { writeNextIfIdle(); });
+        return SendResult::Queued;
+    }
+
+    void messageDelivered(std::size_t bytes) override
+    {
+        undelivered_ -= bytes;
+        if (readPaused_.load())
+            post([this] { resumeReading(); });
     }
 
     void ping() override
@@ -280,6 +314,7 @@ private:
             return failStep(ec == net::error::timed_out ? WebSocketError::kTimedOut : WebSocketError::kCannotConnect, ec);
         error_code ignored;
         tcp().socket().set_option(tcp::no_delay(true), ignored);
+        nativeSocket_ = tcp().socket().native_handle();
         if (proxy_)
             requestTunnel();
         else
@@ -409,6 +444,8 @@ private:
             return;
         if (!ec) {
             deliverMessage();
+            if (pauseReadingWhileBehind())
+                return;
             return read();
         }
         if (localClose_)
@@ -430,7 +467,27 @@ private:
         readBuffer_.clear();
         if (readBuffer_.capacity() > kRetainedReadCapacity)
             readBuffer_.shrink_to_fit();
+        undelivered_ += messageSize(event.message);
         emit(std::move(event));
+    }
+
+    // Received messages wait for the delegate queue without bound unless reading stops meanwhile.
+    bool pauseReadingWhileBehind()
+    {
+        const std::size_t limit = options_.maximumUndeliveredAmount;
+        if (undelivered_.load() <= limit)
+            return false;
+        readPaused_ = true;
+        // The queue may have caught up before the flag was set, and then nothing would resume.
+        return !(undelivered_.load() <= limit && readPaused_.exchange(false));
+    }
+
+    void resumeReading()
+    {
+        if (finished_)
+            return;
+        if (undelivered_.load() <= options_.maximumUndeliveredAmount && readPaused_.exchange(false))
+            read();
     }
 
     void onControlFrame(websocket::frame_type kind)
@@ -449,40 +506,73 @@ private:
 
     bool acceptsOutgoing() const { return !finished_ && !localClose_ && !peerCloseReceived_; }
 
-    void enqueue(Value message)
+    bool outgoingEmpty()
     {
-        if (!acceptsOutgoing())
-            return;
-        outgoing_.push_back(std::move(message));
-        if (!writing_)
+        std::lock_guard lock(outgoingMutex_);
+        return outgoing_.empty();
+    }
+
+    void writeNextIfIdle()
+    {
+        if (!writing_ && !finished_ && !closeStarted_ && !peerCloseReceived_)
             writeNext();
     }
 
     void writeNext()
     {
+        {
+            std::lock_guard lock(outgoingMutex_);
+            if (outgoing_.empty())
+                return;
+            inFlight_ = outgoing_.front();
+        }
         writing_ = true;
-        const Value& message = outgoing_.front();
-        if (const std::string* text = message.string()) {
+        if (const std::string* text = inFlight_->string()) {
             ws_.text(true);
             ws_.async_write(net::buffer(*text), step(&BeastConnection::onWritten));
         } else {
             ws_.binary(true);
-            ws_.async_write(net::buffer(*message.data()), step(&BeastConnection::onWritten));
+            ws_.async_write(net::buffer(*inFlight_->data()), step(&BeastConnection::onWritten));
         }
     }
 
+    // A message leaves the queue only once written; one whose write failed stays to be reported
+    // among the unsent ones.
     void onWritten(const error_code& ec, std::size_t)
     {
         writing_ = false;
-        if (!outgoing_.empty())
-            outgoing_.pop_front();
         if (finished_)
             return;
         if (ec)
             return onWriteFailed(ec);
-        if (!outgoing_.empty())
-            return writeNext();
-        startCloseWhenIdle();
+        {
+            std::lock_guard lock(outgoingMutex_);
+            outgoing_.pop_front();
+            buffered_ -= messageSize(*inFlight_);
+        }
+        inFlight_.reset();
+        announceDrainIfWanted();
+        if (outgoingEmpty())
+            return startCloseWhenIdle();
+        writeNextIfIdle();
+    }
+
+    std::size_t drainedLevel() const { return options_.maximumBufferedAmount / 2; }
+
+    void watchForDrain()
+    {
+        if (finished_)
+            return;
+        drainWanted_ = true;
+        announceDrainIfWanted();
+    }
+
+    void announceDrainIfWanted()
+    {
+        if (drainWanted_ && buffered_.load() <= drainedLevel()) {
+            drainWanted_ = false;
+            emit(WebSocketEvent(WebSocketEvent::Kind::Drained));
+        }
     }
 
     void queuePing()
@@ -537,7 +627,7 @@ private:
     // The close frame goes out after the messages queued before it.
     void startCloseWhenIdle()
     {
-        if (!localClose_ || closeStarted_ || writing_ || pingInFlight_)
+        if (!localClose_ || closeStarted_ || writing_ || pingInFlight_ || !outgoingEmpty())
             return;
         closeStarted_ = true;
         websocket::close_reason frame(localClose_->code);
@@ -633,13 +723,25 @@ private:
         state_ = WebSocketReadyState::Closed;
         cancelDeadline();
         resolver_.cancel();
+        nativeSocket_ = -1;
         error_code ignored;
         tcp().socket().close(ignored);
-        outgoing_.clear();
+        takeUnsent(event);
         EventSink sink = std::move(sink_);
         sink_ = nullptr;
         if (sink)
             sink(std::move(event));
+    }
+
+    void takeUnsent(WebSocketEvent& event)
+    {
+        std::lock_guard lock(outgoingMutex_);
+        sendingEnded_ = true;
+        if (event.isTerminal())
+            for (const auto& message : outgoing_)
+                event.unsent.push_back(*message);
+        outgoing_.clear();
+        buffered_ = 0;
     }
 
     void emit(WebSocketEvent event)
@@ -665,8 +767,13 @@ private:
     websocket::response_type upgradeResponse_;
     beast::flat_buffer readBuffer_;
 
-    std::deque<Value> outgoing_;
+    std::mutex outgoingMutex_;
+    std::deque<std::shared_ptr<const Value>> outgoing_;
+    bool sendingEnded_ = false;
+    // The message being written, kept alive while the write holds its buffer.
+    std::shared_ptr<const Value> inFlight_;
     bool writing_ = false;
+    bool drainWanted_ = false;
     bool pingInFlight_ = false;
     bool pingWanted_ = false;
 
@@ -697,6 +804,17 @@ bool WebSocketConnection::beginClosing()
         if (state_.compare_exchange_weak(state, WebSocketReadyState::Closing))
             return true;
     return false;
+}
+
+std::size_t WebSocketConnection::unacknowledgedBytes() const
+{
+    // Read from another thread: a socket closed meanwhile only gives a wrong count for a connection
+    // that has ended anyway.
+    int fd = nativeSocket_.load();
+    int queued = 0;
+    if (fd < 0 || ::ioctl(fd, SIOCOUTQ, &queued) != 0 || queued < 0)
+        return 0;
+    return std::size_t(queued);
 }
 
 bool WebSocketConnection::claimStart()

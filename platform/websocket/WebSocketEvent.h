@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/values/Error.h"
 #include "platform/values/Value.h"
@@ -10,7 +11,9 @@ namespace platform {
 
 // One thing a connection reports to its client, in the order it happened on the wire.
 struct WebSocketEvent {
-    enum class Kind { Opened, Message, Pong, Failed, Closed };
+    // Drained: the messages waiting to be written fell to half the buffered limit after a send had
+    // been refused for it.
+    enum class Kind { Opened, Message, Pong, Drained, Failed, Closed };
 
     explicit WebSocketEvent(Kind eventKind) : kind(eventKind) {}
 
@@ -23,6 +26,8 @@ struct WebSocketEvent {
     uint16_t closeCode = 0;
     std::string closeReason;
     bool wasClean = false;
+    // Failed and Closed: the messages the connection had taken but never wrote, oldest first.
+    std::vector<Value> unsent;
 
     bool isTerminal() const { return kind == Kind::Failed || kind == Kind::Closed; }
 };

@@ -29,6 +29,12 @@ struct WebSocketOptions {
     // Limit on the closing handshake, from the close frame sent or received until TCP is down.
     std::chrono::milliseconds closeTimeout{5000};
     std::size_t maximumMessageSize = kDefaultMaximumMessageSize;
+    // Bytes of messages queued and not yet written beyond which a send is refused (a message alone
+    // in the queue is always taken), so that a peer that stops reading cannot grow the queue.
+    std::size_t maximumBufferedAmount = std::size_t(8) << 20;
+    // Bytes of received messages waiting on the delegate queue beyond which reading pauses until
+    // the delegate has taken enough of them.
+    std::size_t maximumUndeliveredAmount = std::size_t(128) << 20;
 };
 
 }  // namespace platform

@@ -59,6 +59,9 @@ public:
     virtual void close(uint16_t code, std::string reason) = 0;
     virtual void drop() = 0;
     virtual void stopReading() = 0;
+    virtual void pauseReading() = 0;
+    virtual void resumeReading() = 0;
+    virtual void throttleReading(std::size_t bytes, std::chrono::milliseconds delay) = 0;
 };
 
 struct FakeDispatcher::Engine {
@@ -109,6 +112,9 @@ public:
     }
 
     void stopReading() override { gated().stopReading(); }
+    void pauseReading() override { gated().pauseReading(); }
+    void resumeReading() override { gated().resumeReading(); }
+    void throttleReading(std::size_t bytes, std::chrono::milliseconds delay) override { gated().throttleReading(bytes, delay); }
 
 private:
     Stream makeStream(tcp::socket socket)
@@ -227,6 +233,8 @@ private:
     void writeNext()
     {
         auto done = [self = this->shared_from_this()](const error_code& ec, std::size_t = 0) {
+            if (!ec && std::holds_alternative<platform::Value>(self->outgoing_.front()))
+                self->owner_.record([&] { ++self->owner_.written_; });
             self->outgoing_.pop_front();
             if (ec)
                 return self->outgoing_.clear();
@@ -369,6 +377,27 @@ void FakeDispatcher::dropConnection()
 void FakeDispatcher::stopReading()
 {
     onCurrentConnection([](Connection& connection) { connection.stopReading(); });
+}
+
+void FakeDispatcher::pauseReading()
+{
+    onCurrentConnection([](Connection& connection) { connection.pauseReading(); });
+}
+
+void FakeDispatcher::resumeReading()
+{
+    onCurrentConnection([](Connection& connection) { connection.resumeReading(); });
+}
+
+void FakeDispatcher::throttleReading(std::size_t bytes, std::chrono::milliseconds delay)
+{
+    onCurrentConnection([bytes, delay](Connection& connection) { connection.throttleReading(bytes, delay); });
+}
+
+std::size_t FakeDispatcher::messagesWritten() const
+{
+    std::lock_guard lock(mutex_);
+    return written_;
 }
 
 void FakeDispatcher::onCurrentConnection(std::function<void(Connection&)> action)

@@ -75,11 +75,18 @@ public:
     void dropConnection();
     // Reads nothing more: frames stay unread and pings unanswered.
     void stopReading();
+    // Reads nothing until resumeReading; what the client writes meanwhile waits in TCP.
+    void pauseReading();
+    void resumeReading();
+    // Reads at most `bytes` at a time, each read after `delay`: a slow link.
+    void throttleReading(std::size_t bytes, std::chrono::milliseconds delay);
 
     std::vector<UpgradeRequest> upgradeRequests() const;
     std::vector<Frame> frames() const;
     std::vector<Frame> frames(Frame::Kind kind) const;
     std::size_t acceptedConnections() const;
+    // Messages (binary or text) the fake has written whole, over all connections.
+    std::size_t messagesWritten() const;
     // Connections whose TCP connection has ended, however it ended.
     std::size_t endedConnections() const;
 
@@ -111,6 +118,7 @@ private:
     std::vector<Frame> frames_;
     std::size_t accepted_ = 0;
     std::size_t ended_ = 0;
+    std::size_t written_ = 0;
 
     std::thread thread_;
 };

@@ -77,6 +77,18 @@ public:
         if (auto target = delegate())
             target->sessionControllerDidCloseConnection(*this);
     }
+    // The socket has room again after a refusal.
+    void drain()
+    {
+        if (auto target = delegate())
+            target->sessionControllerDidDrain(*this);
+    }
+    // The socket ends with frames it took and never wrote.
+    void returnUnsent(const std::vector<platform::Bytes>& frames)
+    {
+        if (auto target = delegate())
+            target->sessionControllerDidReturnUnsentFrames(*this, frames);
+    }
     void receive(const platform::Value& message)
     {
         if (auto target = delegate())

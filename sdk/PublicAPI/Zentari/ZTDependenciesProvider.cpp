@@ -45,7 +45,8 @@ std::shared_ptr<ZTDataCompressor> ZTDependenciesProvider::dataCompressor()
 
 std::shared_ptr<ZTMessageStorage> ZTDependenciesProvider::messageStorage(const Options& options)
 {
-    return options.storageFolder ? std::make_shared<ZTMessageStorage>(*options.storageFolder) : std::make_shared<ZTMessageStorage>();
+    return options.storageFolder ? std::make_shared<ZTMessageStorage>(*options.storageFolder, options.storageMaximumBytes)
+                                 : std::make_shared<ZTMessageStorage>(options.storageMaximumBytes);
 }
 
 std::shared_ptr<ZTMonitorsRegistry> ZTDependenciesProvider::monitorsRegistry(const Options& options)

@@ -41,6 +41,8 @@ public:
         // The clock of the SQLite monitor's statement deadlines and its look for new libraries; the
         // steady clock when empty.
         std::shared_ptr<platform::DispatchClock> sqliteClock;
+        // Bytes of frames the offline store keeps at most.
+        size_t storageMaximumBytes = ZTMessageStorage::kDefaultMaximumBytes;
     };
 
     static std::shared_ptr<ZTSessionConnectionController> sessionConnectionControllerWithConfig(const ZentariConfig& config,

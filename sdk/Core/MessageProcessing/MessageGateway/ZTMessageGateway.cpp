@@ -1,6 +1,7 @@
 #include "Core/MessageProcessing/MessageGateway/ZTMessageGateway.h"
 
 #include "Core/Environment/Logger/ZTLogger.h"
+#include "Core/MessagePack/ZTMessagePackReader.h"
 #include "Core/MessageProcessing/Senders/ZTErrorSender.h"
 #include "Core/RequestHandling/ResponseSender/ZTResponsePayload.h"
 
@@ -15,6 +16,20 @@ std::string describe(const std::vector<std::shared_ptr<ZTMessage>>& messages)
     for (size_t i = 0; i < messages.size(); ++i)
         text += (i ? ",\n    " : "\n    ") + messages[i]->description();
     return text + "\n)";
+}
+
+// A batch frame carries its sequence id first in its metadata; every other frame is stored with -1.
+int64_t sequenceOfFrame(const platform::Bytes& frame)
+{
+    ZTMessagePackReader reader(platform::Bytes(frame.begin(), frame.begin() + std::min<size_t>(frame.size(), 32)));
+    platform::Value type = reader.readObject();
+    platform::Value metadata = reader.readObject();
+    if (type.uint64() != uint64_t(ZTMessageTypeBatch) || !metadata.isArray() || metadata.array()->empty())
+        return -1;
+    const platform::Value& first = (*metadata.array())[0];
+    if (auto value = first.uint64(); value && *value <= uint64_t(INT64_MAX))
+        return int64_t(*value);
+    return first.int64().value_or(-1);
 }
 
 platform::DispatchQueue::Options processingQueueOptions(const std::shared_ptr<platform::DispatchClock>& clock)
@@ -77,13 +92,14 @@ ZTMessageGateway::~ZTMessageGateway()
 void ZTMessageGateway::startProcessingMessages()
 {
     std::lock_guard lock(mutex_);
-    if (messageProcessingTimer_)
+    if (messageProcessingTimer_) {
         messageProcessingTimer_->cancel();
-    else
+    } else {
         // The first batch after a restart is number 1 also when the stopped session's close has not
         // come yet (it then finds processing running and does not reset the sequence itself).
         messageQueue_->eventsQueue()->async([counter = sequenceIDGenerator_] { counter->reset(); });
-    messageStorage_->clean();
+        messageStorage_->clean();
+    }
     platform::DispatchTimer::Schedule schedule{options_.flushInterval, options_.flushInterval, options_.flushLeeway};
     messageProcessingTimer_ = platform::DispatchTimer::start(processingQueue_, schedule, weak_from_this(),
                                                              [](ZTMessageGateway& gateway) { gateway.processMessages(); });
@@ -199,20 +215,39 @@ void ZTMessageGateway::store(const std::vector<Frame>& frames, size_t first)
 
 size_t ZTMessageGateway::replayStoredMessages()
 {
-    uint64_t closesBefore = closes_;
-    std::vector<ZTPersistentMessage> stored = messageStorage_->allMessages();
+    const uint64_t closesBefore = closes_;
     size_t sent = 0;
-    while (sent < stored.size() && sessionConnectionController_->sendData(std::make_shared<const platform::Bytes>(stored[sent].payload())))
-        ++sent;
-    for (size_t i = sent; i < stored.size(); ++i)
-        messageStorage_->addMessage(stored[i]);
-    replayed_ = sent == stored.size() && closes_ == closesBefore;
+    for (;;) {
+        std::vector<ZTPersistentMessage> chunk = messageStorage_->takeOldestMessages(kReplayChunkBytes);
+        if (chunk.empty())
+            break;
+        size_t sentOfChunk = 0;
+        while (sentOfChunk < chunk.size() &&
+               sessionConnectionController_->sendData(std::make_shared<const platform::Bytes>(chunk[sentOfChunk].payload())))
+            ++sentOfChunk;
+        sent += sentOfChunk;
+        if (sentOfChunk < chunk.size()) {
+            chunk.erase(chunk.begin(), chunk.begin() + std::ptrdiff_t(sentOfChunk));
+            messageStorage_->addMessagesAhead(chunk);
+            replayed_ = false;
+            return sent;
+        }
+    }
+    replayed_ = closes_ == closesBefore;
     return sent;
+}
+
+void ZTMessageGateway::resumeReplay()
+{
+    std::lock_guard lock(mutex_);
+    if (!replayed_ && sessionConnectionController_->sessionAvailable())
+        replayStoredMessages();
 }
 
 void ZTMessageGateway::sessionControllerDidOpenConnection(ZTSessionConnectionControllerProtocol&)
 {
     ZT_LOG(1, "MESSAGE-GATEWAY", "Session started");
+    messageCodec_->dataCompressor()->beginConnection();
     {
         std::lock_guard lock(mutex_);
         replayStoredMessages();
@@ -223,6 +258,7 @@ void ZTMessageGateway::sessionControllerDidOpenConnection(ZTSessionConnectionCon
 void ZTMessageGateway::sessionControllerDidRestoreConnection(ZTSessionConnectionControllerProtocol&)
 {
     ZT_LOG(1, "MESSAGE-GATEWAY", "Session restored");
+    messageCodec_->dataCompressor()->beginConnection();
     size_t sent;
     {
         std::lock_guard lock(mutex_);
@@ -245,6 +281,29 @@ void ZTMessageGateway::sessionControllerDidCloseConnection(ZTSessionConnectionCo
     } else {
         messageQueue_->flush();
     }
+}
+
+void ZTMessageGateway::sessionControllerDidDrain(ZTSessionConnectionControllerProtocol&)
+{
+    resumeReplay();
+}
+
+void ZTMessageGateway::sessionControllerDidReturnUnsentFrames(ZTSessionConnectionControllerProtocol&,
+                                                              const std::vector<platform::Bytes>& frames)
+{
+    ZT_LOG(1, "MESSAGE-GATEWAY", "Frames returned unsent: %i", int(frames.size()));
+    std::lock_guard lock(mutex_);
+    const int64_t sessionID = sessionConnectionController_->sessionID();
+    std::vector<ZTPersistentMessage> messages;
+    messages.reserve(frames.size());
+    for (const auto& frame : frames)
+        messages.emplace_back(frame, sequenceOfFrame(frame), sessionID);
+    // Older than every frame stored since: they were taken before any of those was refused.
+    messageStorage_->addMessagesAhead(messages);
+    // Of an earlier socket while a newer session already sends live: live frames wait behind them.
+    replayed_ = false;
+    if (sessionConnectionController_->sessionAvailable())
+        replayStoredMessages();
 }
 
 void ZTMessageGateway::sessionController(ZTSessionConnectionControllerProtocol&, const platform::Value& message)

@@ -37,6 +37,9 @@ class ZTMessageGateway final : public ZTMessageSending,
 public:
     static constexpr size_t kMaximumFrameSize = 5242880;
     static constexpr const char* kProcessingQueueLabel = "com.zentari.processingQueue";
+    // Stored frames are read and handed to the socket this many bytes at a time; the next chunk
+    // waits until the socket has room, so a long outage never comes back into memory at once.
+    static constexpr size_t kReplayChunkBytes = size_t(1) << 20;
 
     struct Options {
         std::chrono::nanoseconds flushInterval;
@@ -66,7 +69,8 @@ public:
     ZTMessageGateway(const ZTMessageGateway&) = delete;
     ZTMessageGateway& operator=(const ZTMessageGateway&) = delete;
 
-    // Empties the store and (re)starts the flush timer.
+    // (Re)starts the flush timer; empties the store only when processing was stopped, so that a
+    // start while running loses nothing.
     void startProcessingMessages();
     // Stops the flush timer. What is queued stays until the connection closes, which drops it.
     void stopProcessingMessages();
@@ -82,6 +86,9 @@ public:
     void sessionControllerDidRestoreConnection(ZTSessionConnectionControllerProtocol& controller) override;
     void sessionControllerDidCloseConnection(ZTSessionConnectionControllerProtocol& controller) override;
     void sessionController(ZTSessionConnectionControllerProtocol& controller, const platform::Value& message) override;
+    void sessionControllerDidDrain(ZTSessionConnectionControllerProtocol& controller) override;
+    void sessionControllerDidReturnUnsentFrames(ZTSessionConnectionControllerProtocol& controller,
+                                                const std::vector<platform::Bytes>& frames) override;
 
     const std::shared_ptr<ZTMessageQueue>& messageQueue() const { return messageQueue_; }
     const std::shared_ptr<ZTMessageStorage>& messageStorage() const { return messageStorage_; }
@@ -114,9 +121,12 @@ private:
     std::shared_ptr<const platform::Bytes> encodeRefusal(const ZTMessage& message, size_t frameSize, bool compress) const;
     void sendOrStore(const std::vector<Frame>& frames, const std::vector<std::shared_ptr<ZTMessage>>& messages);
     void store(const std::vector<Frame>& frames, size_t first);
-    // Sends the stored frames in order, stores again those the controller refuses, and returns how
-    // many were sent.
+    // Sends the stored frames in order, chunk by chunk, until the store is empty or the controller
+    // refuses one (which goes back ahead of the rest); returns how many were sent. Sets `replayed_`
+    // when the store was emptied with no close meanwhile.
     size_t replayStoredMessages();
+    // Replays what is stored if the session is open and live frames are waiting behind the store.
+    void resumeReplay();
 
     const std::shared_ptr<ZTMessageQueue> messageQueue_;
     const std::shared_ptr<ZTMessageStorage> messageStorage_;

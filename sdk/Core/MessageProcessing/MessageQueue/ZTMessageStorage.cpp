@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "Core/Environment/Logger/ZTLogger.h"
@@ -34,15 +36,17 @@ struct Statement {
 
 }  // namespace
 
-ZTMessageStorage::ZTMessageStorage() : ZTMessageStorage(privateFolder()) {}
+ZTMessageStorage::ZTMessageStorage() : ZTMessageStorage(privateFolder(), kDefaultMaximumBytes) {}
 
-ZTMessageStorage::ZTMessageStorage(std::string folderPath)
-    : ZTMessageStorage(std::make_unique<ZTPrivateFolder>(std::move(folderPath)))
+ZTMessageStorage::ZTMessageStorage(size_t maximumBytes) : ZTMessageStorage(privateFolder(), maximumBytes) {}
+
+ZTMessageStorage::ZTMessageStorage(std::string folderPath, size_t maximumBytes)
+    : ZTMessageStorage(std::make_unique<ZTPrivateFolder>(std::move(folderPath)), maximumBytes)
 {
 }
 
-ZTMessageStorage::ZTMessageStorage(std::unique_ptr<ZTPrivateFolder> folder)
-    : folder_(std::move(folder)), dbPath_(folder_->path() + "/" + kDatabaseFileName)
+ZTMessageStorage::ZTMessageStorage(std::unique_ptr<ZTPrivateFolder> folder, size_t maximumBytes)
+    : folder_(std::move(folder)), dbPath_(folder_->path() + "/" + kDatabaseFileName), maximumBytes_(maximumBytes)
 {
     std::lock_guard lock(mutex_);
     open();
@@ -73,9 +77,20 @@ void ZTMessageStorage::open()
     ::chmod(dbPath_.c_str(), 0600);
     // A scratch file of this process, emptied at every start: no disk syncs on the responders' threads.
     exec("PRAGMA synchronous=OFF");
+    storedBytes_ = 0;
     if (!exec("CREATE TABLE IF NOT EXISTS packets (packet BLOB, timestamp INTEGER, sequence INTEGER, session_id INTEGER)"))
         return;
     migrate();
+    countStoredBytes();
+}
+
+void ZTMessageStorage::countStoredBytes()
+{
+    Statement statement;
+    if (!check(sqlite3_prepare_v2(database_, "SELECT IFNULL(SUM(length(packet)), 0) FROM packets", -1, &statement.handle, nullptr)))
+        return;
+    if (sqlite3_step(statement.handle) == SQLITE_ROW)
+        storedBytes_ = size_t(sqlite3_column_int64(statement.handle, 0));
 }
 
 void ZTMessageStorage::close()
@@ -138,42 +153,133 @@ bool ZTMessageStorage::check(int result)
     return false;
 }
 
-void ZTMessageStorage::addMessage(const ZTPersistentMessage& message)
+bool ZTMessageStorage::insert(const ZTPersistentMessage& message, const int64_t* rowid)
 {
-    std::lock_guard lock(mutex_);
     Statement statement;
-    if (!check(sqlite3_prepare_v2(database_, "INSERT INTO packets (packet, timestamp, sequence, session_id) VALUES (?, ?, ?, ?)", -1,
-                                  &statement.handle, nullptr)))
-        return;
+    const char* sql = rowid ? "INSERT INTO packets (packet, timestamp, sequence, session_id, rowid) VALUES (?, ?, ?, ?, ?)"
+                            : "INSERT INTO packets (packet, timestamp, sequence, session_id) VALUES (?, ?, ?, ?)";
+    if (!check(sqlite3_prepare_v2(database_, sql, -1, &statement.handle, nullptr)))
+        return false;
     const auto& payload = message.payload();
     sqlite3_bind_blob64(statement.handle, 1, payload.data(), payload.size(), SQLITE_TRANSIENT);
     sqlite3_bind_int64(statement.handle, 2, timestampProvider_.timestampMsec());
     sqlite3_bind_int64(statement.handle, 3, message.sequenceID());
     sqlite3_bind_int64(statement.handle, 4, message.sessionID());
-    check(sqlite3_step(statement.handle));
+    if (rowid)
+        sqlite3_bind_int64(statement.handle, 5, *rowid);
+    if (!check(sqlite3_step(statement.handle)))
+        return false;
+    storedBytes_ += payload.size();
+    return true;
+}
+
+void ZTMessageStorage::addMessage(const ZTPersistentMessage& message)
+{
+    std::lock_guard lock(mutex_);
+    if (insert(message, nullptr))
+        enforceLimit();
+}
+
+int64_t ZTMessageStorage::firstRowid()
+{
+    Statement statement;
+    if (!check(sqlite3_prepare_v2(database_, "SELECT IFNULL(MIN(rowid), 1) FROM packets", -1, &statement.handle, nullptr)))
+        return 1;
+    return sqlite3_step(statement.handle) == SQLITE_ROW ? sqlite3_column_int64(statement.handle, 0) : 1;
+}
+
+void ZTMessageStorage::addMessagesAhead(const std::vector<ZTPersistentMessage>& messages)
+{
+    if (messages.empty())
+        return;
+    std::lock_guard lock(mutex_);
+    // Row ids below the first stored one keep the order of reading; SQLite takes negative ids.
+    int64_t rowid = firstRowid() - int64_t(messages.size());
+    for (const auto& message : messages) {
+        if (!insert(message, &rowid))
+            break;
+        ++rowid;
+    }
+    enforceLimit();
+}
+
+void ZTMessageStorage::enforceLimit()
+{
+    if (storedBytes_ <= maximumBytes_)
+        return;
+    int64_t lastRow = 0;
+    size_t freed = 0;
+    uint64_t rows = 0;
+    {
+        Statement statement;
+        if (!check(sqlite3_prepare_v2(database_, "SELECT rowid, length(packet) FROM packets ORDER BY rowid", -1, &statement.handle, nullptr)))
+            return;
+        while (storedBytes_ - freed > maximumBytes_ && sqlite3_step(statement.handle) == SQLITE_ROW) {
+            lastRow = sqlite3_column_int64(statement.handle, 0);
+            freed += size_t(sqlite3_column_int64(statement.handle, 1));
+            ++rows;
+        }
+    }
+    if (rows == 0)
+        return;
+    Statement statement;
+    if (!check(sqlite3_prepare_v2(database_, "DELETE FROM packets WHERE rowid <= ?", -1, &statement.handle, nullptr)))
+        return;
+    sqlite3_bind_int64(statement.handle, 1, lastRow);
+    if (!check(sqlite3_step(statement.handle)))
+        return;
+    storedBytes_ -= std::min(freed, storedBytes_);
+    if (droppedInEpisode_ == 0)
+        ZT_LOG_EXTRA(8, "STORAGE", (platform::Map{{"LIMIT", uint64_t(maximumBytes_)}}),
+                     "Offline store exceeded limit of %lu bytes, dropping the oldest frames", uint64_t(maximumBytes_));
+    droppedInEpisode_ += rows;
+    droppedMessages_ += rows;
+}
+
+void ZTMessageStorage::noteEmptied()
+{
+    storedBytes_ = 0;
+    if (droppedInEpisode_ == 0)
+        return;
+    // The warning came when dropping started; this only tells how many it cost.
+    ZT_LOG_EXTRA(4, "STORAGE", (platform::Map{{"DROPPED", droppedInEpisode_}, {"LIMIT", uint64_t(maximumBytes_)}}),
+                 "Offline store dropped %lu frames while full", droppedInEpisode_);
+    droppedInEpisode_ = 0;
 }
 
 std::vector<ZTPersistentMessage> ZTMessageStorage::allMessages()
+{
+    return takeOldestMessages(SIZE_MAX);
+}
+
+std::vector<ZTPersistentMessage> ZTMessageStorage::takeOldestMessages(size_t maximumBytes)
 {
     std::lock_guard lock(mutex_);
     if (!exec("BEGIN IMMEDIATE"))
         return {};
     std::vector<ZTPersistentMessage> messages;
     int64_t lastRow = 0;
+    size_t taken = 0;
     bool ok = false;
+    bool rest = false;
     {
         Statement statement;
         if (check(sqlite3_prepare_v2(database_, "SELECT packet, sequence, session_id, rowid FROM packets ORDER BY rowid", -1,
                                      &statement.handle, nullptr))) {
             int result;
             while ((result = sqlite3_step(statement.handle)) == SQLITE_ROW) {
+                size_t length = size_t(sqlite3_column_bytes(statement.handle, 0));
+                if (!messages.empty() && length > maximumBytes - std::min(taken, maximumBytes)) {
+                    rest = true;
+                    break;
+                }
                 auto bytes = static_cast<const uint8_t*>(sqlite3_column_blob(statement.handle, 0));
-                int length = sqlite3_column_bytes(statement.handle, 0);
                 messages.emplace_back(platform::Bytes(bytes, bytes + length), sqlite3_column_int64(statement.handle, 1),
                                       sqlite3_column_int64(statement.handle, 2));
                 lastRow = sqlite3_column_int64(statement.handle, 3);
+                taken += length;
             }
-            ok = check(result);
+            ok = rest || check(result);
         }
     }
     if (ok && !messages.empty()) {
@@ -184,8 +290,13 @@ std::vector<ZTPersistentMessage> ZTMessageStorage::allMessages()
             ok = check(sqlite3_step(statement.handle));
         }
     }
-    if (ok && exec("COMMIT"))
+    if (ok && exec("COMMIT")) {
+        if (rest)
+            storedBytes_ -= std::min(taken, storedBytes_);
+        else
+            noteEmptied();
         return messages;
+    }
     if (database_)
         sqlite3_exec(database_, "ROLLBACK", nullptr, nullptr, nullptr);
     return {};
@@ -194,7 +305,20 @@ std::vector<ZTPersistentMessage> ZTMessageStorage::allMessages()
 void ZTMessageStorage::clean()
 {
     std::lock_guard lock(mutex_);
-    exec("DELETE FROM packets");
+    if (exec("DELETE FROM packets"))
+        noteEmptied();
+}
+
+size_t ZTMessageStorage::storedBytes()
+{
+    std::lock_guard lock(mutex_);
+    return storedBytes_;
+}
+
+uint64_t ZTMessageStorage::droppedMessages()
+{
+    std::lock_guard lock(mutex_);
+    return droppedMessages_;
 }
 
 std::string ZTMessageStorage::resultCodeName(int code)

@@ -25,6 +25,16 @@ public:
         if (auto service = service_.lock())
             service->clientPonged(connection_);
     }
+    void webSocketDidDrain(platform::WebSocketClient&) override
+    {
+        if (auto service = service_.lock())
+            service->clientDrained(connection_);
+    }
+    void webSocketDidReturnUnsentMessages(platform::WebSocketClient&, const std::vector<platform::Value>& messages) override
+    {
+        if (auto service = service_.lock())
+            service->clientReturnedUnsent(connection_, messages);
+    }
     void webSocketDidFail(platform::WebSocketClient&, const platform::Error& error) override
     {
         if (auto service = service_.lock())
@@ -123,6 +133,7 @@ void ZTWebSocketService::close()
 void ZTWebSocketService::startPingPong()
 {
     std::lock_guard lock(mutex_);
+    pongState_.clear();
     if (pingTimer_)
         pingTimer_->cancel();
     platform::DispatchTimer::Schedule schedule{options_.pingInterval, options_.pingInterval, std::chrono::milliseconds(100)};
@@ -152,7 +163,10 @@ void ZTWebSocketService::sendPing()
         if (found == connections_.end())
             return;
         client = found->second.client;
-        timedOut = pongState_.currentState() == ZTPingPongState::PingSent;
+        // A pong queues behind our own frames on a slow link, and is not read while reading waits
+        // for this queue: a tick then counts as answered.
+        const bool transferPending = client->writeInProgress() || client->readingPaused();
+        timedOut = pongState_.currentState() == ZTPingPongState::PingSent && !transferPending;
         if (timedOut)
             found->second.pongTimedOut = true;
         else
@@ -191,6 +205,23 @@ void ZTWebSocketService::clientPonged(uint64_t connection)
     std::lock_guard lock(mutex_);
     if (connection == current_)
         pongState_.pongReceived();
+}
+
+void ZTWebSocketService::clientDrained(uint64_t connection)
+{
+    if (auto target = delegate())
+        target->webSocketServiceDidDrain(*this, connection);
+}
+
+void ZTWebSocketService::clientReturnedUnsent(uint64_t connection, const std::vector<platform::Value>& messages)
+{
+    std::vector<platform::Bytes> frames;
+    for (const auto& message : messages)
+        if (const platform::Bytes* data = message.data())
+            frames.push_back(*data);
+    auto target = delegate();
+    if (target && !frames.empty())
+        target->webSocketServiceDidReturnUnsentFrames(*this, connection, frames);
 }
 
 bool ZTWebSocketService::connectionEnded(uint64_t connection, bool* pongTimedOut)

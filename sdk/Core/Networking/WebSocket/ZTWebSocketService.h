@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "Core/Networking/WebSocket/ZTPingPongState.h"
 #include "Core/Networking/WebSocket/ZTWebSocketServiceDelegate.h"
@@ -40,11 +41,16 @@ public:
     uint64_t openWithSocket(std::shared_ptr<platform::WebSocketClient> socket);
     // The current client exists and is connecting or open.
     bool isOpened() const;
-    // Whether the current client took the frame; a refusal is logged "Send failed: %@".
+    // The client of the latest openWithSocket while its connection lasts.
+    std::shared_ptr<platform::WebSocketClient> currentClient() const;
+    // Whether the current client took the frame; a refusal is logged "Send failed: %@". A frame taken
+    // is written or comes back through webSocketServiceDidReturnUnsentFrames.
     bool sendData(const platform::Bytes& data);
     // Stops the ping cycle and closes the current client normally (1000).
     void close();
 
+    // Clears the pong state of an earlier connection, so that a ping tick that raced its close
+    // cannot end the new connection at its first tick.
     void startPingPong();
     void stopPingPong();
     void sendPing();
@@ -66,11 +72,12 @@ private:
     void clientOpened(uint64_t connection);
     void clientReceived(uint64_t connection, const platform::Value& message);
     void clientPonged(uint64_t connection);
+    void clientDrained(uint64_t connection);
+    void clientReturnedUnsent(uint64_t connection, const std::vector<platform::Value>& messages);
     void clientFailed(uint64_t connection, const platform::Error& error);
     void clientClosed(uint64_t connection, uint16_t code, const std::string& reason, bool wasClean);
     // Forgets a connection that ended; true when it was the current one.
     bool connectionEnded(uint64_t connection, bool* pongTimedOut = nullptr);
-    std::shared_ptr<platform::WebSocketClient> currentClient() const;
     std::shared_ptr<ZTWebSocketServiceDelegate> delegate() const;
 
     const Options options_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/values/Error.h"
 #include "platform/values/Value.h"
@@ -20,4 +21,8 @@ public:
     virtual void webSocketServiceDidFailWithError(ZTWebSocketService& service, uint64_t connection, const platform::Error& error) = 0;
     // An error of "kZTWebSocketDomain" carrying the close code.
     virtual void webSocketServiceDidCloseWithError(ZTWebSocketService& service, uint64_t connection, const platform::Error& error) = 0;
+    // After a send was refused because too much waited to be written: room again.
+    virtual void webSocketServiceDidDrain(ZTWebSocketService&, uint64_t) {}
+    // Right before a connection's failure or close: the frames it took and never wrote, oldest first.
+    virtual void webSocketServiceDidReturnUnsentFrames(ZTWebSocketService&, uint64_t, const std::vector<platform::Bytes>&) {}
 };

@@ -390,6 +390,61 @@ TEST(ZTMessageGateway, AFrameTheControllerRefusesIsStoredAheadOfEverythingAfterI
     EXPECT_EQ(frames[3].body["requestId"], Value(4));
 }
 
+TEST(ZTMessageGateway, WhenTheSocketHasRoomAgainWhatWaitsInTheStoreGoesOutBeforeLiveFrames)
+{
+    GatewayFixture f;
+    f.controller->open();
+    f.controller->refuseNext(1);
+    f.respond(1, "refused");
+    f.respond(2, "behind it");
+    EXPECT_TRUE(f.sentFrames().empty());
+
+    f.controller->drain();
+    f.respond(3, "live");
+    auto frames = f.sentFrames();
+    ASSERT_EQ(frames.size(), 3u);
+    for (int64_t i = 0; i < 3; ++i)
+        EXPECT_EQ(frames[size_t(i)].body["requestId"], Value(i + 1));
+    EXPECT_TRUE(f.storedSequencesAndSessions().empty());
+}
+
+TEST(ZTMessageGateway, FramesASocketNeverWroteGoBackAheadOfNewerOnesWithTheirSequence)
+{
+    GatewayFixture f;
+    f.controller->setSessionID(5);
+    f.controller->open();
+    f.sendEvent("written?");
+    f.tick();
+    f.respond(1, "written?");
+    auto taken = f.controller->takeSent();
+    ASSERT_EQ(taken.size(), 2u);
+    f.controller->refuseNext(1);
+    f.respond(2, "refused");
+
+    // The ending socket refuses what the gateway tries to replay before its close arrives.
+    f.controller->refuseNext(1);
+    f.controller->returnUnsent({*taken[0], *taken[1]});
+    f.controller->close();
+    EXPECT_EQ(f.storedSequencesAndSessions(), (std::vector<std::pair<int64_t, int64_t>>{{1, 5}, {-1, 5}, {-1, 5}}));
+    f.controller->open();
+    auto frames = f.sentFrames();
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(eventNames(frames[0]), std::vector<std::string>{"written?"});
+    EXPECT_EQ(frames[1].body["requestId"], Value(1));
+    EXPECT_EQ(frames[2].body["requestId"], Value(2));
+}
+
+TEST(ZTMessageGateway, AStartWhileProcessingRunsKeepsTheStoreAndOneAfterAStopEmptiesIt)
+{
+    GatewayFixture f;
+    f.respond(1, "offline");
+    f.gateway->startProcessingMessages();
+    EXPECT_EQ(f.storedSequencesAndSessions().size(), 1u);
+    f.gateway->stopProcessingMessages();
+    f.gateway->startProcessingMessages();
+    EXPECT_TRUE(f.storedSequencesAndSessions().empty());
+}
+
 TEST(ZTMessageGateway, RoutesIncomingBinaryRequestsAndIgnoresTheRest)
 {
     GatewayFixture f;

@@ -132,3 +132,79 @@ TEST(ZTMessageStorage, NamesPrimaryResultCodesOnly)
     EXPECT_EQ(ZTMessageStorage::resultCodeName(101), "SQLITE_DONE");
     EXPECT_EQ(ZTMessageStorage::resultCodeName(1032), "");
 }
+
+namespace {
+
+// A frame of `size` bytes whose first byte tells it apart.
+ZTPersistentMessage sized(uint8_t first, size_t size)
+{
+    platform::Bytes payload(size, 0xee);
+    payload[0] = first;
+    return ZTPersistentMessage(payload, first, 7);
+}
+
+std::vector<uint8_t> firstBytes(const std::vector<ZTPersistentMessage>& messages)
+{
+    std::vector<uint8_t> out;
+    for (const auto& message : messages)
+        out.push_back(message.payload()[0]);
+    return out;
+}
+
+}  // namespace
+
+TEST(ZTMessageStorage, DropsTheOldestFramesPastItsLimitWithOneWarningEachTimeDroppingStarts)
+{
+    zt::test::TempDir dir;
+    zt::test::LogCapture logs;
+    ZTMessageStorage storage(dir.file("store"), 1000);
+    for (uint8_t n = 1; n <= 4; ++n)
+        storage.addMessage(sized(n, 300));
+    EXPECT_EQ(storage.storedBytes(), 900u);
+    EXPECT_EQ(storage.droppedMessages(), 1u);
+    storage.addMessage(sized(5, 300));
+    storage.addMessage(sized(6, 700));
+    EXPECT_LE(storage.storedBytes(), 1000u);
+    EXPECT_EQ(storage.droppedMessages(), 4u);
+    auto warnings = logs.entriesWithMessage("Offline store exceeded limit of 1000 bytes, dropping the oldest frames");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].level, 8u);
+    EXPECT_TRUE(logs.entriesWithMessage("Offline store dropped 4 frames while full").empty());
+
+    EXPECT_EQ(firstBytes(storage.allMessages()), (std::vector<uint8_t>{5, 6}));
+    auto counted = logs.entriesWithMessage("Offline store dropped 4 frames while full");
+    ASSERT_EQ(counted.size(), 1u);
+    EXPECT_EQ(counted[0].extra["DROPPED"], platform::Value(uint64_t(4)));
+    EXPECT_EQ(storage.storedBytes(), 0u);
+
+    // Emptied, it starts a new episode: one more warning when it overflows again.
+    for (uint8_t n = 7; n <= 10; ++n)
+        storage.addMessage(sized(n, 300));
+    EXPECT_EQ(logs.entriesWithMessage("Offline store exceeded limit of 1000 bytes, dropping the oldest frames").size(), 2u);
+    EXPECT_EQ(storage.droppedMessages(), 5u);
+}
+
+TEST(ZTMessageStorage, GivesTheOldestFramesInChunksAndTakesBackUnsentOnesAheadOfTheRest)
+{
+    zt::test::TempDir dir;
+    ZTMessageStorage storage(dir.file("store"));
+    for (uint8_t n = 1; n <= 5; ++n)
+        storage.addMessage(sized(n, 100));
+    struct Case {
+        size_t budget;
+        std::vector<uint8_t> taken;
+    };
+    // A frame larger than the budget still comes alone, so the store always moves on.
+    const Case cases[] = {{250, {1, 2}}, {50, {3}}, {1000, {4, 5}}, {1000, {}}};
+    for (const auto& c : cases)
+        EXPECT_EQ(firstBytes(storage.takeOldestMessages(c.budget)), c.taken) << c.budget;
+
+    storage.addMessage(sized(9, 100));
+    storage.addMessagesAhead({sized(6, 100), sized(7, 100)});
+    storage.addMessagesAhead({sized(5, 100)});
+    EXPECT_EQ(storage.storedBytes(), 400u);
+    auto chunk = storage.takeOldestMessages(200);
+    EXPECT_EQ(firstBytes(chunk), (std::vector<uint8_t>{5, 6}));
+    storage.addMessagesAhead(chunk);
+    EXPECT_EQ(firstBytes(storage.allMessages()), (std::vector<uint8_t>{5, 6, 7, 9}));
+}

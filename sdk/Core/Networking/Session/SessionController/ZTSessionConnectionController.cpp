@@ -279,6 +279,24 @@ void ZTSessionConnectionController::webSocketServiceDidCloseWithError(ZTWebSocke
         attemptConnectionRetryAfterError(generation, error);
 }
 
+void ZTSessionConnectionController::webSocketServiceDidDrain(ZTWebSocketService&, uint64_t connection)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (connection == 0 || connection != connection_ || state_ != State::Open)
+            return;
+    }
+    if (auto target = delegate())
+        target->sessionControllerDidDrain(*this);
+}
+
+void ZTSessionConnectionController::webSocketServiceDidReturnUnsentFrames(ZTWebSocketService&, uint64_t,
+                                                                          const std::vector<platform::Bytes>& frames)
+{
+    if (auto target = delegate())
+        target->sessionControllerDidReturnUnsentFrames(*this, frames);
+}
+
 void ZTSessionConnectionController::attemptConnectionRetryAfterError(uint64_t generation, const std::optional<platform::Error>& error)
 {
     ZT_LOG(1, "WEBSOCKET", "Attempting retry cycle...");

@@ -90,6 +90,10 @@ public:
     void webSocketServiceDidReceiveMessage(ZTWebSocketService& service, uint64_t connection, const platform::Value& message) override;
     void webSocketServiceDidFailWithError(ZTWebSocketService& service, uint64_t connection, const platform::Error& error) override;
     void webSocketServiceDidCloseWithError(ZTWebSocketService& service, uint64_t connection, const platform::Error& error) override;
+    void webSocketServiceDidDrain(ZTWebSocketService& service, uint64_t connection) override;
+    // Of any socket, also one of an earlier session: the frames are the gateway's to keep.
+    void webSocketServiceDidReturnUnsentFrames(ZTWebSocketService& service, uint64_t connection,
+                                               const std::vector<platform::Bytes>& frames) override;
 
     const std::shared_ptr<ZTWebSocketService>& webSocketService() const { return webSocketService_; }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "platform/values/Value.h"
 
 class ZTSessionConnectionControllerProtocol;
@@ -18,4 +20,8 @@ public:
     virtual void sessionControllerDidCloseConnection(ZTSessionConnectionControllerProtocol& controller) = 0;
     // One received WebSocket message: Data for a binary message, String for a text message.
     virtual void sessionController(ZTSessionConnectionControllerProtocol& controller, const platform::Value& message) = 0;
+    // The socket has room again after it refused a frame for lack of it.
+    virtual void sessionControllerDidDrain(ZTSessionConnectionControllerProtocol&) {}
+    // Frames a socket took and never wrote, oldest first; they come before that socket's close.
+    virtual void sessionControllerDidReturnUnsentFrames(ZTSessionConnectionControllerProtocol&, const std::vector<platform::Bytes>&) {}
 };

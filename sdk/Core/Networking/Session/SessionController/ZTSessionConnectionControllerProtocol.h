@@ -22,7 +22,9 @@ public:
     // The current session's id from the session API; 0 before there is one.
     virtual int64_t sessionID() const = 0;
     // Hands one binary message to the WebSocket, without waiting for it to be written; false when the
-    // socket did not take it (none is open), so the caller keeps the frame.
+    // socket did not take it (none is open, or too much waits to be written: the delegate then hears
+    // sessionControllerDidDrain), so the caller keeps the frame. A frame taken and never written
+    // comes back through sessionControllerDidReturnUnsentFrames.
     virtual bool sendData(std::shared_ptr<const platform::Bytes> data) = 0;
 
     // The delegate is held strongly: the controller and the gateway keep each other for the rest of

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <thread>
 
 #include "Core/Networking/WebSocket/ZTWebSocketBuilder.h"
 #include "Core/Networking/WebSocket/ZTWebSocketErrorMapping.h"
@@ -37,6 +38,12 @@ public:
     {
         record({"close", connection, {}, error});
     }
+    void webSocketServiceDidDrain(ZTWebSocketService&, uint64_t connection) override { record({"drain", connection, {}, {}}); }
+    void webSocketServiceDidReturnUnsentFrames(ZTWebSocketService&, uint64_t connection, const std::vector<platform::Bytes>& frames) override
+    {
+        for (const auto& frame : frames)
+            record({"unsent", connection, Value(frame), {}});
+    }
 
     std::vector<Call> calls() const
     {
@@ -72,7 +79,7 @@ private:
 };
 
 struct ServiceFixture {
-    ServiceFixture()
+    explicit ServiceFixture(platform::WebSocketOptions options = {}) : builder(std::make_shared<ZTSessionHeaderBuilder>(), options)
     {
         service->setDelegate(delegate);
     }
@@ -103,8 +110,40 @@ struct ServiceFixture {
     std::shared_ptr<platform::ManualDispatchClock> clock = std::make_shared<platform::ManualDispatchClock>();
     std::shared_ptr<ZTWebSocketService> service = ZTWebSocketService::make({std::chrono::seconds(4), clock});
     std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
-    ZTWebSocketBuilder builder{std::make_shared<ZTSessionHeaderBuilder>()};
+    ZTWebSocketBuilder builder;
 };
+
+// A numbered frame of 64 KiB: its first four bytes carry the number.
+platform::Bytes numberedFrame(uint32_t number)
+{
+    platform::Bytes frame(64 * 1024, uint8_t(number));
+    for (int i = 0; i < 4; ++i)
+        frame[size_t(i)] = uint8_t(number >> (8 * i));
+    return frame;
+}
+
+uint32_t numberOf(const platform::Bytes& frame)
+{
+    uint32_t number = 0;
+    for (int i = 0; i < 4; ++i)
+        number |= uint32_t(frame[size_t(i)]) << (8 * i);
+    return number;
+}
+
+// Sends numbered frames to a peer that reads nothing until TCP and the socket's own buffer are
+// full and the socket has refused frames for a while; returns how many it took.
+uint32_t fillTheLink(ZTWebSocketService& service)
+{
+    uint32_t taken = 0;
+    for (int idleRounds = 0; idleRounds < 50 && taken < 4000;) {
+        const uint32_t before = taken;
+        while (taken < 4000 && service.sendData(numberedFrame(taken)))
+            ++taken;
+        idleRounds = taken == before ? idleRounds + 1 : 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return taken;
+}
 
 }  // namespace
 
@@ -151,6 +190,9 @@ TEST(ZTWebSocketService, PingsEveryIntervalAndClosesAPeerThatStopsAnswering)
 
     f.dispatcher.stopReading();
     f.tick();
+    // The ping has left and TCP has it acknowledged: nothing of ours is still being written.
+    auto client = f.service->currentClient();
+    ASSERT_TRUE(zt::test::waitUntil([&] { return !client->writeInProgress(); }));
     f.tick();
     ASSERT_TRUE(f.delegate->waitFor("close"));
     auto close = *f.delegate->last("close");
@@ -233,5 +275,86 @@ TEST(ZTWebSocketErrorMapping, CloseCodesTable)
         }
         std::string prefix = "Reason: bye. Socket was clean: no. ";
         EXPECT_EQ(error.localizedDescription().rfind(prefix + c.paragraphStart, 0), 0u) << error.localizedDescription();
+    }
+}
+
+TEST(ZTWebSocketService, ALinkBusyWritingOurFramesIsNotAPongTimeoutAndSaysWhenItHasRoomAgain)
+{
+    platform::WebSocketOptions options;
+    options.maximumBufferedAmount = 256 * 1024;
+    ServiceFixture f(options);
+    f.openConnection();
+    f.dispatcher.pauseReading();
+    const uint32_t taken = fillTheLink(*f.service);
+    ASSERT_GT(taken, 0u);
+    EXPECT_FALSE(f.service->sendData(numberedFrame(taken)));
+    f.tick();
+    f.tick();
+    f.tick();
+    EXPECT_FALSE(f.delegate->last("close"));
+    EXPECT_TRUE(f.service->isOpened());
+
+    f.dispatcher.resumeReading();
+    ASSERT_TRUE(f.delegate->waitFor("drain"));
+    ASSERT_TRUE(f.dispatcher.waitUntil([&] { return f.dispatcher.frames(FakeDispatcher::Frame::Kind::Binary).size() == taken; }));
+    auto frames = f.dispatcher.frames(FakeDispatcher::Frame::Kind::Binary);
+    for (uint32_t i = 0; i < frames.size(); ++i)
+        EXPECT_EQ(numberOf(frames[i].payload), i);
+    EXPECT_FALSE(f.delegate->last("close"));
+}
+
+TEST(ZTWebSocketService, FramesTakenButNeverWrittenComeBackInOrderBeforeTheClose)
+{
+    platform::WebSocketOptions options;
+    options.maximumBufferedAmount = 256 * 1024;
+    options.closeTimeout = std::chrono::milliseconds(100);
+    ServiceFixture f(options);
+    uint64_t connection = f.openConnection();
+    f.dispatcher.stopReading();
+    const uint32_t taken = fillTheLink(*f.service);
+    f.service->close();
+    ASSERT_TRUE(f.delegate->waitFor("close"));
+
+    std::vector<uint32_t> unsent;
+    bool unsentBeforeClose = true;
+    bool closed = false;
+    for (const auto& call : f.delegate->calls()) {
+        closed = closed || call.kind == "close";
+        if (call.kind != "unsent")
+            continue;
+        unsentBeforeClose = unsentBeforeClose && !closed;
+        EXPECT_EQ(call.connection, connection);
+        unsent.push_back(numberOf(*call.message.data()));
+    }
+    ASSERT_FALSE(unsent.empty());
+    EXPECT_TRUE(unsentBeforeClose);
+    // The peer read nothing: whatever TCP took went out, every later frame comes back, in order.
+    for (size_t i = 0; i < unsent.size(); ++i)
+        EXPECT_EQ(unsent[i], unsent[0] + i);
+    EXPECT_EQ(unsent.back(), taken - 1);
+}
+
+TEST(ZTWebSocketService, APingTickThatRacedTheCloseDoesNotEndTheNextConnection)
+{
+    ServiceFixture f;
+    f.openConnection();
+    f.dispatcher.stopReading();
+    f.service->close();
+    // The tick that was already running when the close came: it finds the ping unanswered state.
+    f.service->callbackQueue()->sync([&] { f.service->sendPing(); });
+    f.service->openWithSocket(f.socketFor("tok2"));
+    ASSERT_TRUE(f.delegate->waitFor("open", 2));
+    f.tick();
+    ASSERT_TRUE(f.dispatcher.waitUntil([&] {
+        for (const auto& ping : f.dispatcher.frames(FakeDispatcher::Frame::Kind::Ping))
+            if (ping.connection == 1)
+                return true;
+        return false;
+    }));
+    EXPECT_TRUE(f.service->isOpened());
+    for (const auto& call : f.delegate->calls()) {
+        if (call.kind == "close") {
+            EXPECT_NE(call.error->code(), ZTWebSocketService::kPongTimeoutCode);
+        }
     }
 }

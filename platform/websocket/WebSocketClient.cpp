@@ -141,7 +141,7 @@ std::size_t WebSocketClient::bufferedAmount() const
 
 bool WebSocketClient::writeInProgress() const
 {
-    return connection_->bufferedAmount() > 0 || connection_->unacknowledgedBytes() > 0;
+    return connection_->bufferedAmount() > 0 || connection_->pingPending() || connection_->unacknowledgedBytes() > 0;
 }
 
 bool WebSocketClient::readingPaused() const

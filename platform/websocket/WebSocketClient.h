@@ -61,7 +61,7 @@ public:
     bool sendText(std::string text, Error* error = nullptr);
     // Bytes taken by send and not yet written.
     std::size_t bufferedAmount() const;
-    // Messages wait to be written, or bytes written wait in TCP for the peer's acknowledgement.
+    // Messages or a ping wait to be written, or bytes written wait in TCP for the peer's acknowledgement.
     bool writeInProgress() const;
     // Reading waits until the delegate queue has handled enough of what was received.
     bool readingPaused() const;

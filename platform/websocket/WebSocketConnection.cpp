@@ -201,6 +201,7 @@ public:
 
     void ping() override
     {
+        ++pingsRequested_;
         post([this] { queuePing(); });
     }
 
@@ -577,13 +578,17 @@ private:
 
     void queuePing()
     {
-        if (!acceptsOutgoing())
-            return;
+        if (!acceptsOutgoing()) {
+            pingsWritten_ = pingsRequested_.load();
+            return startCloseWhenIdle();
+        }
         if (pingInFlight_) {
             pingWanted_ = true;
             return;
         }
         pingInFlight_ = true;
+        // This ping answers every request made so far.
+        pingCovers_ = pingsRequested_.load();
         ws_.async_ping({}, step(&BeastConnection::onPinged));
     }
 
@@ -592,9 +597,10 @@ private:
         pingInFlight_ = false;
         if (finished_)
             return;
+        pingsWritten_ = pingCovers_;
         if (ec)
             return onWriteFailed(ec);
-        if (pingWanted_ && acceptsOutgoing()) {
+        if (pingWanted_) {
             pingWanted_ = false;
             return queuePing();
         }
@@ -627,7 +633,7 @@ private:
     // The close frame goes out after the messages queued before it.
     void startCloseWhenIdle()
     {
-        if (!localClose_ || closeStarted_ || writing_ || pingInFlight_ || !outgoingEmpty())
+        if (finished_ || !localClose_ || closeStarted_ || writing_ || pingInFlight_ || !outgoingEmpty())
             return;
         closeStarted_ = true;
         websocket::close_reason frame(localClose_->code);
@@ -724,6 +730,7 @@ private:
         cancelDeadline();
         resolver_.cancel();
         nativeSocket_ = -1;
+        pingsWritten_ = pingsRequested_.load();
         error_code ignored;
         tcp().socket().close(ignored);
         takeUnsent(event);
@@ -776,6 +783,7 @@ private:
     bool drainWanted_ = false;
     bool pingInFlight_ = false;
     bool pingWanted_ = false;
+    uint64_t pingCovers_ = 0;
 
     bool wireOpen_ = false;
     bool peerCloseReceived_ = false;

@@ -37,6 +37,8 @@ public:
     bool readingPaused() const { return readPaused_.load(); }
     // Bytes the kernel holds for the peer that it has not acknowledged yet.
     std::size_t unacknowledgedBytes() const;
+    // A ping asked for has not been written yet.
+    bool pingPending() const { return pingsWritten_.load() < pingsRequested_.load(); }
 
     // Connects once; later calls do nothing.
     virtual void start() = 0;
@@ -62,6 +64,8 @@ protected:
     std::atomic<bool> readPaused_{false};
     // The TCP socket while connected; -1 before and after.
     std::atomic<int> nativeSocket_{-1};
+    std::atomic<uint64_t> pingsRequested_{0};
+    std::atomic<uint64_t> pingsWritten_{0};
 };
 
 }  // namespace platform

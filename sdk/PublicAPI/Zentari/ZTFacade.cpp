@@ -216,16 +216,20 @@ void ZTFacade::sendCustomEventWith(const ZTCustomEventPayload& payload)
                  "Events monitor not available");
 }
 
+// The buffer is taken out of the lookup before the event goes in: adding may deliver to the
+// monitor's consumer, which runs host code, and a host that reloads a monitor from there would
+// otherwise wait for its own lookup to end.
 void ZTFacade::sendEvent(const ZTExternalEvent& event)
 {
-    auto current = core();
+    ZTZentariCore* current = coreAddress_.load(std::memory_order_acquire);
     if (!current)
         return;
-    auto monitor = current->monitorsController()->monitorWithID(event.monitorID());
-    if (!monitor)
+    std::shared_ptr<ZTEventsBuffer> buffer;
+    current->monitorsController()->withMonitor(event.monitorID(), [&](ZTMonitor& monitor) { buffer = monitor.externalBuffer(); });
+    if (!buffer)
         return;
     if (auto converted = current->eventConverter()->eventFromExternalRepresentation(event))
-        monitor->externalBuffer()->addEvent(std::move(converted));
+        buffer->addEvent(std::move(converted));
 }
 
 void ZTFacade::waitForPendingWork()

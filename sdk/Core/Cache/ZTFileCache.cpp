@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "Core/Environment/Logger/ZTLogger.h"
@@ -151,6 +153,22 @@ std::optional<platform::Bytes> ZTFileCache::dataForKey(const std::string& key) c
     return data;
 }
 
+std::optional<uint64_t> ZTFileCache::sizeForKey(const std::string& key) const
+{
+    struct stat info{};
+    if (!cacheURL_ || ::lstat(filePath(key).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return uint64_t(info.st_size);
+}
+
+bool ZTFileCache::removeDataForKey(const std::string& key)
+{
+    if (!cacheURL_ || ::unlink(filePath(key).c_str()) == 0 || errno == ENOENT)
+        return true;
+    ZT_LOG_EXTRA(ZTLogLevel::Error, "CORE", errorExtra(platform::Error::posix(errno)), "File cache failed clean file");
+    return false;
+}
+
 void ZTFileCache::clean()
 {
     platform::Error error = platform::Error::posix(ENOENT);
@@ -161,9 +179,14 @@ void ZTFileCache::clean()
     }
     for (const auto& name : *names) {
         // The folder's lock stays: without it the folder would outlive a crash of this process.
-        if (name == ZTPrivateFolder::kLockFileName || ::unlink((folder_->path() + "/" + name).c_str()) == 0)
+        if (name == ZTPrivateFolder::kLockFileName)
             continue;
-        platform::Error failure = platform::Error::posix(errno);
+        // remove_all deletes a link itself, never what it points to.
+        std::error_code failed;
+        std::filesystem::remove_all(folder_->path() + "/" + name, failed);
+        if (!failed)
+            continue;
+        platform::Error failure = platform::Error::posix(failed.value());
         ZT_LOG_EXTRA(16, "CORE", errorExtra(failure), "File cache failed clean file");
     }
 }

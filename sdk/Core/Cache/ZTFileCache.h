@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,7 +28,11 @@ public:
     bool save(const platform::Bytes& data, const std::string& key, platform::Error* error = nullptr);
     // The key's file contents; nullopt, logged, when it cannot be read.
     std::optional<platform::Bytes> dataForKey(const std::string& key) const;
-    // Removes every item directly in the cache folder but the folder's lock file.
+    // The size of the key's file, without reading it; nullopt when there is none.
+    std::optional<uint64_t> sizeForKey(const std::string& key) const;
+    // Deletes the key's file; true when none is left.
+    bool removeDataForKey(const std::string& key);
+    // Removes every item in the cache folder, folders with what they hold, but the folder's lock file.
     void clean();
     // The key's file: the cache folder plus the MD5 of the key; nullopt without a cache folder.
     std::optional<platform::Url> dataURLForKey(const std::string& key) const;

@@ -107,29 +107,45 @@ TEST_F(FileCacheTest, EmptyDataReadsBackAsEmptyDataAndAMissingKeyAsNothingWithOn
     EXPECT_EQ(entries[0].extra["ERROR"], platform::Error::posix(ENOENT).toValue());
 }
 
-TEST_F(FileCacheTest, CleanRemovesEveryItemAndGoesOnPastOneItCannotRemove)
+TEST_F(FileCacheTest, CleanRemovesEveryItemWithFoldersAndWhatTheyHoldButNeverWhatALinkPointsTo)
 {
     ZTFileCache cache;
     ASSERT_TRUE(cache.save(kBody, "request_1"));
     ASSERT_TRUE(cache.save(kBody, "response_1"));
     writeFile(folderOf(cache) + "/.hidden", "x");
-    std::filesystem::create_directory(folderOf(cache) + "/sub");
+    std::filesystem::create_directories(folderOf(cache) + "/sub/deeper");
+    writeFile(folderOf(cache) + "/sub/deeper/body", "held");
+    std::string outside = temp_.file("outside");
+    std::filesystem::create_directory(outside);
+    writeFile(outside + "/kept", "kept");
+    std::filesystem::create_directory_symlink(outside, folderOf(cache) + "/link");
 
     zt::test::LogCapture logs;
     cache.clean();
     // The lock file stays, or the folder would outlive a crash of this process.
-    EXPECT_EQ(entriesOf(folderOf(cache)), (std::set<std::string>{kLock, "sub"}));
-    auto failures = logs.entriesWithMessage("File cache failed clean file");
-    ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0].level, 16u);
-    EXPECT_EQ(failures[0].tag, "CORE");
-    EXPECT_EQ(failures[0].extra["ERROR"], platform::Error::posix(EISDIR).toValue());
+    EXPECT_EQ(entriesOf(folderOf(cache)), (std::set<std::string>{kLock}));
+    EXPECT_TRUE(logs.entriesWithMessage("File cache failed clean file").empty());
+    EXPECT_EQ(readFile(outside + "/kept"), "kept");
     EXPECT_EQ(cache.dataForKey("request_1"), std::nullopt);
     EXPECT_EQ(cache.dataForKey("response_1"), std::nullopt);
 
     // The folder is still there for new files.
     EXPECT_TRUE(cache.save(kBody, "request_1"));
     EXPECT_EQ(cache.dataForKey("request_1"), kBody);
+}
+
+TEST_F(FileCacheTest, SizeAndRemovalOfOneKeyNeitherReadNorLog)
+{
+    ZTFileCache cache;
+    ASSERT_TRUE(cache.save(kBody, "request_1"));
+    zt::test::LogCapture logs;
+    EXPECT_EQ(cache.sizeForKey("request_1"), kBody.size());
+    EXPECT_EQ(cache.sizeForKey("request_2"), std::nullopt);
+    EXPECT_TRUE(cache.removeDataForKey("request_1"));
+    EXPECT_EQ(cache.sizeForKey("request_1"), std::nullopt);
+    EXPECT_TRUE(cache.removeDataForKey("request_1"));
+    EXPECT_TRUE(logs.entries().empty());
+    EXPECT_EQ(entriesOf(folderOf(cache)), (std::set<std::string>{kLock}));
 }
 
 TEST_F(FileCacheTest, CachesOfTwoProcessesKeepEachOthersFilesAndEachFolderGoesWithItsCache)

@@ -7,6 +7,7 @@
 #include "Monitors/HTTP/Model/ZTHTTPResponseEvent.h"
 #include "Monitors/HTTP/Curl/ZTCurlHooks.h"
 #include "Monitors/HTTP/ZTHTTPCaptureSwitch.h"
+#include "Core/Environment/Logger/ZTLogger.h"
 
 std::optional<std::string> ZTHTTPMonitor::monitorId()
 {
@@ -22,7 +23,8 @@ void ZTHTTPMonitor::initWithArguments(const platform::Array& arguments, std::sha
 {
     ZTMonitor::initWithArguments(arguments);
     recorder_ = std::move(recorder);
-    onRequest(&ZTHTTPMonitor::handleGetBodyRequest);
+    // A body is read from a file: off the queue that delivers requests and pings.
+    onRequestOnRequestQueue(&ZTHTTPMonitor::handleGetBodyRequest);
     configureFilters();
 }
 
@@ -109,36 +111,73 @@ void ZTHTTPMonitor::recordExternalEvent(const ZTEventsBuffer::Event& event)
             return;
         if (info->response())
             recorder_->recordResponseReceivedWithRequestID(*info->requestUuid(), *info->response());
-        recorder_->recordLoadingFinishedWithRequestID(*info->requestUuid(), info->body());
+        // The host reports a failed exchange through the error: it must not go out as a success.
+        if (info->error())
+            recorder_->recordLoadingFailedWithRequestID(*info->requestUuid(), *info->error());
+        else
+            recorder_->recordLoadingFinishedWithRequestID(*info->requestUuid(), info->body());
     }
 }
 
 ZTEventsBuffer::Event ZTHTTPMonitor::filterEvent(const ZTEventsBuffer::Event& event)
 {
     auto result = hostFiltered(privateSanitizer_->filterHTTPEvent(ZTHTTPEvent::eventWithEvent(event)));
-    if (!result || result->blocked)
+    if (!result || result->blocked) {
+        forgetCachedBody(event);
         return nullptr;
-    writeBack(*result, event);
-    return event;
+    }
+    return writtenBack(*result, event);
 }
 
+// The host's block runs on the host's networking thread: whatever it throws stops here.
 std::shared_ptr<const ZTHTTPEvent> ZTHTTPMonitor::hostFiltered(std::shared_ptr<ZTHTTPEvent> event) const
 {
-    auto hostSanitizer = sanitizer();
-    if (auto httpSanitizer = std::dynamic_pointer_cast<ZTHTTPMonitorSanitizer>(hostSanitizer))
-        return httpSanitizer->filterHTTPEvent(std::move(event));
-    return std::dynamic_pointer_cast<const ZTHTTPEvent>(hostSanitizer->filterEvent(std::move(event)));
+    try {
+        auto hostSanitizer = sanitizer();
+        if (auto httpSanitizer = std::dynamic_pointer_cast<ZTHTTPMonitorSanitizer>(hostSanitizer))
+            return httpSanitizer->filterHTTPEvent(std::move(event));
+        return std::dynamic_pointer_cast<const ZTHTTPEvent>(hostSanitizer->filterEvent(std::move(event)));
+    } catch (...) {
+        ZT_LOG(ZTLogLevel::Error, "HTTP-MONITOR", "The host's HTTP filter failed: the event is dropped");
+        return nullptr;
+    }
 }
 
-void ZTHTTPMonitor::writeBack(const ZTHTTPEvent& filtered, const ZTEventsBuffer::Event& event)
+// A body kept for an event that is never sent could never be asked for.
+void ZTHTTPMonitor::forgetCachedBody(const ZTEventsBuffer::Event& event) const
 {
     if (auto requestEvent = std::dynamic_pointer_cast<const ZTHTTPRequestEvent>(event)) {
-        if (requestEvent->requestInfo() && filtered.request)
-            requestEvent->requestInfo()->setRequest(*filtered.request);
+        const auto& info = requestEvent->requestInfo();
+        if (info && info->uuid() && requestEvent->isLargeBody())
+            recorder_->forgetBodyWithID(*info->uuid(), ZTHTTPTypeRequest);
         return;
+    }
+    if (auto responseEvent = std::dynamic_pointer_cast<const ZTHTTPResponseEvent>(event)) {
+        const auto& info = responseEvent->responseInfo();
+        if (info && info->requestUuid() && responseEvent->isLargeBody())
+            recorder_->forgetBodyWithID(*info->requestUuid(), ZTHTTPTypeResponse);
+    }
+}
+
+// A filter that changed the request body (a host redacting it) gets its body sent and cached in
+// place of the recorded one.
+ZTEventsBuffer::Event ZTHTTPMonitor::writtenBack(const ZTHTTPEvent& filtered, const ZTEventsBuffer::Event& event) const
+{
+    if (auto requestEvent = std::dynamic_pointer_cast<const ZTHTTPRequestEvent>(event)) {
+        const auto& info = requestEvent->requestInfo();
+        if (!info || !filtered.request)
+            return event;
+        if (filtered.request->body == info->request().body) {
+            info->setRequest(*filtered.request);
+            return event;
+        }
+        auto changed = recorder_->requestInfoWithChangedBody(*info, *filtered.request);
+        bool isLargeBody = changed->hasLargeBody();
+        return std::make_shared<ZTHTTPRequestEvent>(std::move(changed), isLargeBody);
     }
     if (auto responseEvent = std::dynamic_pointer_cast<const ZTHTTPResponseEvent>(event); responseEvent && responseEvent->responseInfo())
         responseEvent->responseInfo()->setResponse(filtered.response);
+    return event;
 }
 
 void ZTHTTPMonitor::sendEvent(const ZTEventsBuffer::Event& event)
@@ -151,13 +190,21 @@ void ZTHTTPMonitor::sendEvent(const ZTEventsBuffer::Event& event)
 
 void ZTHTTPMonitor::handleGetBodyRequest(const std::shared_ptr<ZTHTTPGetBodyRequest>& request)
 {
+    auto sender = responseSender();
+    if (!sender)
+        return;
     auto answer = std::make_shared<ZTHTTPGetBodyResponse>();
-    if (request->requestUid && request->httpType == ZTHTTPTypeResponse)
-        answer->setBody(recorder_->dataForResponseWithID(*request->requestUid));
-    else if (request->requestUid && request->httpType == ZTHTTPTypeRequest)
-        answer->setBody(recorder_->dataForRequestWithID(*request->requestUid));
-    if (auto sender = responseSender())
-        sender->respondWithObject(answer, *request);
+    if (request->requestUid && (request->httpType == ZTHTTPTypeResponse || request->httpType == ZTHTTPTypeRequest)) {
+        platform::Error error;
+        answer->setBody(recorder_->dataWithID(*request->requestUid, request->httpType,
+                                              ZTHTTPGetBodyResponse::kMaximumBodySize, &error));
+        // The service waits for one answer: a body that one frame cannot carry is answered as a failure.
+        if (!answer->body() && !error.domain().empty()) {
+            sender->respondWithError(error, *request);
+            return;
+        }
+    }
+    sender->respondWithObject(answer, *request);
 }
 
 namespace {

@@ -51,7 +51,8 @@ private:
     void recordExternalEvent(const ZTEventsBuffer::Event& event);
     bool isPrivateTraffic(const std::string& url) const;
     std::shared_ptr<const ZTHTTPEvent> hostFiltered(std::shared_ptr<ZTHTTPEvent> event) const;
-    static void writeBack(const ZTHTTPEvent& filtered, const ZTEventsBuffer::Event& event);
+    void forgetCachedBody(const ZTEventsBuffer::Event& event) const;
+    ZTEventsBuffer::Event writtenBack(const ZTHTTPEvent& filtered, const ZTEventsBuffer::Event& event) const;
 
     std::shared_ptr<ZTHTTPRecorder> recorder_;
     std::shared_ptr<ZTHTTPMonitorSanitizer> privateSanitizer_;

@@ -133,8 +133,8 @@ TEST(RequestAnswers, EveryLargeRequestGetsExactlyOneAnswer)
          "Error executing query: '" + millionsOfRows + "' - the result is too large", "the most one answer can carry"},
         {"a runaway recursive query", "sqlite.exec-query", Map{{"database", id}, {"query", runaway}},
          "Error executing query: '" + runaway + "' - the statement ran longer than 10 s", "and was interrupted", true},
-        {"a large get-body", "http.get-body", Map{{"requestUid", "large-body"}, {"httpType", "response"}}, "Response of ",
-         kFrameLimitText},
+        {"a large get-body", "http.get-body", Map{{"requestUid", "large-body"}, {"httpType", "response"}},
+         "The body has " + std::to_string(6u << 20) + " bytes", "more than one answer can carry"},
     };
     int64_t number = 0;
     for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 
 #include "Core/Environment/Logger/ZTLogger.h"
 #include "Monitors/HTTP/Recorder/ZTHTTPMIMEType.h"
+#include "platform/text/Format.h"
 
 namespace {
 
@@ -16,7 +17,10 @@ std::string lowercased(std::string text)
 
 }  // namespace
 
-ZTHTTPCache::ZTHTTPCache(std::shared_ptr<ZTFileCache> cache) : cache_(std::move(cache)) {}
+ZTHTTPCache::ZTHTTPCache(std::shared_ptr<ZTFileCache> cache, uint64_t maximumTotalSize)
+    : cache_(std::move(cache)), maximumTotalSize_(maximumTotalSize)
+{
+}
 
 std::string ZTHTTPCache::cacheKeyForUUID(const std::string& uuid, ZTHTTPType httpType)
 {
@@ -64,28 +68,96 @@ bool ZTHTTPCache::cacheResponse(const std::optional<platform::HttpResponse>& res
     return cacheData(body, cacheKeyForUUID(uuid, ZTHTTPTypeResponse));
 }
 
+// The save and the count happen under one lock, so that the files kept and the total agree.
 bool ZTHTTPCache::cacheData(const std::optional<platform::Bytes>& data, const std::string& key)
 {
-    if (!data)
+    // A body larger than the whole cache would only push every other body out before going itself.
+    if (!data || data->size() > maximumTotalSize_)
         return false;
+    std::lock_guard lock(mutex_);
     platform::Error error;
-    if (cache_->save(*data, key, &error))
+    if (cache_->save(*data, key, &error)) {
+        keptLocked(key, data->size());
         return true;
-    ZT_LOG_EXTRA(8, "HTTP-MONITOR", (platform::Map{{"ERROR", error.toValue()}}), "Failed to cache data");
+    }
+    ZT_LOG_EXTRA(ZTLogLevel::Warning, "HTTP-MONITOR", (platform::Map{{"ERROR", error.toValue()}}), "Failed to cache data");
     return false;
+}
+
+void ZTHTTPCache::keptLocked(const std::string& key, uint64_t size)
+{
+    forgetLocked(key);
+    oldestFirst_.push_back(key);
+    kept_[key] = Kept{size, std::prev(oldestFirst_.end())};
+    totalSize_ += size;
+    while (totalSize_ > maximumTotalSize_ && oldestFirst_.front() != key) {
+        std::string oldest = oldestFirst_.front();
+        cache_->removeDataForKey(oldest);
+        forgetLocked(oldest);
+    }
+}
+
+void ZTHTTPCache::forgetLocked(const std::string& key)
+{
+    auto found = kept_.find(key);
+    if (found == kept_.end())
+        return;
+    totalSize_ -= found->second.size;
+    oldestFirst_.erase(found->second.age);
+    kept_.erase(found);
 }
 
 std::optional<platform::Bytes> ZTHTTPCache::dataForRequestWithUUID(const std::string& uuid) const
 {
-    return cache_->dataForKey(cacheKeyForUUID(uuid, ZTHTTPTypeRequest));
+    return dataWithUUID(uuid, ZTHTTPTypeRequest, UINT64_MAX, nullptr);
 }
 
 std::optional<platform::Bytes> ZTHTTPCache::dataForResponseWithUUID(const std::string& uuid) const
 {
-    return cache_->dataForKey(cacheKeyForUUID(uuid, ZTHTTPTypeResponse));
+    return dataWithUUID(uuid, ZTHTTPTypeResponse, UINT64_MAX, nullptr);
+}
+
+std::optional<platform::Bytes> ZTHTTPCache::dataWithUUID(const std::string& uuid, ZTHTTPType httpType,
+                                                         uint64_t maximumSize, platform::Error* error) const
+{
+    std::string key = cacheKeyForUUID(uuid, httpType);
+    // The service names the id and the side: one it never saw cached is no fault of the SDK's.
+    std::optional<uint64_t> size = cache_->sizeForKey(key);
+    if (!size)
+        return std::nullopt;
+    if (*size > maximumSize) {
+        platform::assignError(error, platform::Error(kErrorDomain, kBodyTooLargeErrorCode,
+                                                     platform::format("The body has %llu bytes, more than one answer can carry",
+                                                                      (unsigned long long)*size)));
+        return std::nullopt;
+    }
+    std::optional<platform::Bytes> data = cache_->dataForKey(key);
+    if (!data)
+        platform::assignError(error, platform::Error(kErrorDomain, kBodyUnreadableErrorCode, "The body could not be read"));
+    return data;
+}
+
+void ZTHTTPCache::removeDataWithUUID(const std::string& uuid, ZTHTTPType httpType)
+{
+    std::string key = cacheKeyForUUID(uuid, httpType);
+    std::lock_guard lock(mutex_);
+    if (!kept_.contains(key))
+        return;
+    cache_->removeDataForKey(key);
+    forgetLocked(key);
 }
 
 void ZTHTTPCache::clean()
 {
+    std::lock_guard lock(mutex_);
     cache_->clean();
+    kept_.clear();
+    oldestFirst_.clear();
+    totalSize_ = 0;
+}
+
+uint64_t ZTHTTPCache::totalSize() const
+{
+    std::lock_guard lock(mutex_);
+    return totalSize_;
 }

@@ -59,11 +59,38 @@ std::optional<platform::Bytes> ZTHTTPRecorder::dataForResponseWithID(const std::
     return httpCache_->dataForResponseWithUUID(requestID);
 }
 
+std::optional<platform::Bytes> ZTHTTPRecorder::dataWithID(const std::string& requestID, ZTHTTPType httpType,
+                                                          uint64_t maximumSize, platform::Error* error) const
+{
+    return httpCache_->dataWithUUID(requestID, httpType, maximumSize, error);
+}
+
+void ZTHTTPRecorder::forgetBodyWithID(const std::string& requestID, ZTHTTPType httpType)
+{
+    httpCache_->removeDataWithUUID(requestID, httpType);
+}
+
+std::shared_ptr<ZTHTTPRequestInfo> ZTHTTPRecorder::requestInfoWithChangedBody(const ZTHTTPRequestInfo& recorded,
+                                                                              const platform::HttpRequest& changed)
+{
+    std::string requestID = recorded.uuid().value_or("");
+    auto info = requestInfo(requestID, changed);
+    if (recorded.hasLargeBody() && !info->hasLargeBody())
+        forgetBodyWithID(requestID, ZTHTTPTypeRequest);
+    return info;
+}
+
 void ZTHTTPRecorder::recordRequestWillBeSentWithRequestID(const std::string& requestID, const platform::HttpRequest& request,
                                                           const std::optional<platform::HttpResponse>&)
 {
     requestStorage_->addRequest(request, requestID);
     sendRequest(requestInfo(requestID, request));
+}
+
+void ZTHTTPRecorder::recordRequestRepeatedWithRequestID(const std::string& requestID, const platform::HttpRequest& request)
+{
+    if (requestStorage_->addRepeatedRequest(request, requestID))
+        sendRequest(requestInfo(requestID, request));
 }
 
 std::shared_ptr<ZTHTTPRequestInfo> ZTHTTPRecorder::requestInfo(const std::string& requestID,

@@ -42,10 +42,20 @@ public:
     // The cached body of that side of the exchange, or nil.
     std::optional<platform::Bytes> dataForRequestWithID(const std::string& requestID) const;
     std::optional<platform::Bytes> dataForResponseWithID(const std::string& requestID) const;
+    // The cached body of that side when it fits maximumSize bytes (ZTHTTPCache::dataWithUUID).
+    std::optional<platform::Bytes> dataWithID(const std::string& requestID, ZTHTTPType httpType, uint64_t maximumSize,
+                                              platform::Error* error) const;
+    // Deletes the cached body of a side whose event is not sent.
+    void forgetBodyWithID(const std::string& requestID, ZTHTTPType httpType);
+    // The request info of a request whose body a filter changed: the new body travels inline or
+    // replaces the cached one, and a cached copy of the old body that is no longer used goes.
+    std::shared_ptr<ZTHTTPRequestInfo> requestInfoWithChangedBody(const ZTHTTPRequestInfo& recorded,
+                                                                  const platform::HttpRequest& changed);
 
     // The redirect response is not used.
     void recordRequestWillBeSentWithRequestID(const std::string& requestID, const platform::HttpRequest& request,
                                               const std::optional<platform::HttpResponse>& redirectResponse) override;
+    void recordRequestRepeatedWithRequestID(const std::string& requestID, const platform::HttpRequest& request) override;
     void recordResponseReceivedWithRequestID(const std::string& requestID, const platform::HttpResponse& response) override;
     void recordDataReceivedWithRequestID(const std::string& requestID, int64_t dataLength) override;
     void recordLoadingFinishedWithRequestID(const std::string& requestID,

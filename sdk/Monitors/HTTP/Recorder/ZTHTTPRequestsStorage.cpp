@@ -1,5 +1,7 @@
 #include "Monitors/HTTP/Recorder/ZTHTTPRequestsStorage.h"
 
+#include <algorithm>
+
 ZTHTTPRequestsStorage::ZTHTTPRequestsStorage(std::shared_ptr<const ZTTimestampProvider> timeProvider)
     : timeProvider_(std::move(timeProvider))
 {
@@ -8,12 +10,37 @@ ZTHTTPRequestsStorage::ZTHTTPRequestsStorage(std::shared_ptr<const ZTTimestampPr
 void ZTHTTPRequestsStorage::addRequest(const platform::HttpRequest& request, const std::string& requestID)
 {
     std::lock_guard lock(mutex_);
+    forgetAnsweredLocked(requestID);
+    if (Entry* entry = entryForWritingLocked(requestID))
+        storeRequestLocked(*entry, request);
+}
+
+bool ZTHTTPRequestsStorage::addRepeatedRequest(const platform::HttpRequest& request, const std::string& requestID)
+{
+    std::lock_guard lock(mutex_);
     Entry* entry = entryForWritingLocked(requestID);
     if (!entry)
+        return false;
+    storeRequestLocked(*entry, request);
+    return true;
+}
+
+void ZTHTTPRequestsStorage::storeRequestLocked(Entry& entry, const platform::HttpRequest& request)
+{
+    platform::HttpRequest head;
+    head.method = request.method;
+    head.url = request.url;
+    head.headers = request.headers;
+    entry.request = std::move(head);
+    if (!entry.startTime)
+        entry.startTime = timeProvider_->timestampMsec();
+}
+
+void ZTHTTPRequestsStorage::forgetAnsweredLocked(const std::string& requestID)
+{
+    if (answered_.erase(requestID) == 0)
         return;
-    entry->request = request;
-    if (!entry->startTime)
-        entry->startTime = timeProvider_->timestampMsec();
+    answeredOrder_.erase(std::find(answeredOrder_.begin(), answeredOrder_.end(), requestID));
 }
 
 std::optional<platform::HttpRequest> ZTHTTPRequestsStorage::requestForID(const std::string& requestID) const

@@ -22,8 +22,11 @@
 //
 // An entry ends when its exchange is answered. Records that come after the answer (the repeated
 // request record, metrics that follow the response) would make entries that nothing removes, so
-// the ids of recently answered exchanges are remembered and such records make none. Entries that
-// are never answered give way, oldest first, once there are kMaximumEntries.
+// the ids of recently answered exchanges are remembered and such records make none; a new request
+// record of such an id opens a new exchange (the host's own ids may come again). Entries that are
+// never answered give way, oldest first, once there are kMaximumEntries.
+//
+// The body of a request stays with its event: an entry keeps only what pairing and timing need.
 class ZTHTTPRequestsStorage {
 public:
     static constexpr size_t kMaximumEntries = 1000;
@@ -41,9 +44,13 @@ public:
 
     const std::shared_ptr<const ZTTimestampProvider>& timeProvider() const { return timeProvider_; }
 
-    // Keeps the request. The start time is taken at the first request record of the id only, so a
-    // repeated record of a running exchange does not restart its clock.
+    // Keeps the request (without its body) and opens the id's exchange again when it was answered.
+    // The start time is taken at the first request record of the id only, so a repeated record of
+    // a running exchange does not restart its clock.
     void addRequest(const platform::HttpRequest& request, const std::string& requestID);
+    // The same for the repeated record of a running exchange, which opens none: false, with nothing
+    // kept, when the id's exchange was answered.
+    bool addRepeatedRequest(const platform::HttpRequest& request, const std::string& requestID);
     std::optional<platform::HttpRequest> requestForID(const std::string& requestID) const;
     void addRequestMetrics(const ZTHTTPTaskMetrics& metrics, const std::string& requestID);
     std::optional<ZTHTTPTaskMetrics> requestMetricsForID(const std::string& requestID) const;
@@ -79,6 +86,8 @@ private:
 
     // The id's entry, made when missing; nullptr for an answered exchange.
     Entry* entryForWritingLocked(const std::string& requestID);
+    void storeRequestLocked(Entry& entry, const platform::HttpRequest& request);
+    void forgetAnsweredLocked(const std::string& requestID);
     const Entry* entryLocked(const std::string& requestID) const;
     void makeRoomLocked();
     void removeLocked(const std::string& requestID);

@@ -17,6 +17,9 @@ public:
 
     virtual void recordRequestWillBeSentWithRequestID(const std::string& requestID, const platform::HttpRequest& request,
                                                       const std::optional<platform::HttpResponse>& redirectResponse) = 0;
+    // The request of a running exchange recorded again as it stands now; it opens no exchange, so
+    // for an exchange already answered it records nothing.
+    virtual void recordRequestRepeatedWithRequestID(const std::string& requestID, const platform::HttpRequest& request) = 0;
     virtual void recordResponseReceivedWithRequestID(const std::string& requestID, const platform::HttpResponse& response) = 0;
     virtual void recordDataReceivedWithRequestID(const std::string& requestID, int64_t dataLength) = 0;
     virtual void recordLoadingFinishedWithRequestID(const std::string& requestID,

@@ -6,9 +6,11 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "tests/support/Gate.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/RecordingGateway.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestRequests.h"
@@ -20,6 +22,7 @@
 #include "Core/RequestHandling/ResponseSender/ZTResponseSender.h"
 #include "Monitors/CustomEvents/ZTExternalEventConverter.h"
 #include "Monitors/HTTP/Model/ZTHTTPConstants.h"
+#include "Monitors/HTTP/Model/ZTHTTPGetBodyResponse.h"
 #include "Monitors/HTTP/ZTHTTPMonitor.h"
 #include "platform/system/StandardFolders.h"
 
@@ -206,7 +209,7 @@ TEST_F(HTTPMonitorTest, AnEmptyErrorReportEndpointBlocksNothing)
     EXPECT_EQ(eventMessages().size(), 2u);
 }
 
-TEST_F(HTTPMonitorTest, HostFilterChangesReachTheEventExceptTheRequestBody)
+TEST_F(HTTPMonitorTest, HostFilterChangesReachTheEventRequestBodyIncluded)
 {
     hostSanitizer_->setFilter([](std::shared_ptr<ZTHTTPEvent> event) {
         if (event->request) {
@@ -227,9 +230,86 @@ TEST_F(HTTPMonitorTest, HostFilterChangesReachTheEventExceptTheRequestBody)
     EXPECT_EQ(textAt(request, "url"), "https://host.example.test/changed");
     EXPECT_EQ(request["headers"]["Authorization"], Value("redacted"));
     EXPECT_EQ(request["headers"]["Accept"], Value("text/plain"));
-    EXPECT_EQ(request["body"], Value(bytesOf("secret")));
-    EXPECT_EQ(request["size"], Value(uint64_t(6)));
+    EXPECT_EQ(request["body"], Value(bytesOf("replaced body")));
+    EXPECT_EQ(request["size"], Value(uint64_t(13)));
     EXPECT_EQ(wires[1]["response"]["code"], Value(uint64_t(418)));
+}
+
+// A host redacting a body must never leave the original where the service can fetch it.
+TEST_F(HTTPMonitorTest, ARedactedBodyIsWhatIsSentAndCachedAndTheOriginalIsNotKept)
+{
+    struct Case {
+        const char* name;
+        Bytes recorded;
+        Bytes redacted;
+        bool largeAfter;
+    };
+    const std::vector<Case> cases{
+        {"large to small", largeBody(1), bytesOf("***"), false},
+        {"large to large", largeBody(1), largeBody(2), true},
+        {"small to large", bytesOf("secret"), largeBody(2), true},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        hostSanitizer_->setFilter([redacted = testCase.redacted](std::shared_ptr<ZTHTTPEvent> event) {
+            if (event->request)
+                event->request->body = redacted;
+            return event;
+        });
+        monitor_->start();
+        exchange(testCase.name, requestTo("https://host.example.test/upload", testCase.recorded));
+
+        auto wires = sentWire();
+        ASSERT_EQ(wires.size(), 2u);
+        EXPECT_EQ(wires[0]["large_body"], Value(testCase.largeAfter));
+        if (testCase.largeAfter) {
+            EXPECT_TRUE(wires[0]["request"]["body"].isNull());
+            EXPECT_EQ(getBody(testCase.name, "request")["bytes"], Value(testCase.redacted));
+        } else {
+            EXPECT_EQ(wires[0]["request"]["body"], Value(testCase.redacted));
+            EXPECT_EQ(wires[0]["request"]["size"], Value(uint64_t(testCase.redacted.size())));
+            EXPECT_TRUE(getBody(testCase.name, "request")["bytes"].isNull());
+        }
+        EXPECT_EQ(recorder_->httpCache()->totalSize(), testCase.largeAfter ? testCase.redacted.size() : 0u);
+        monitor_->stop();
+        std::lock_guard lock(eventGateway_->mutex);
+        eventGateway_->messages.clear();
+    }
+}
+
+TEST_F(HTTPMonitorTest, ABodyWhoseEventIsDroppedIsDeletedFromTheCache)
+{
+    hostSanitizer_->setFilter([](std::shared_ptr<ZTHTTPEvent>) { return nullptr; });
+    monitor_->start();
+    exchange("dropped", requestTo("https://host.example.test/upload", largeBody(4)), largeBody(5));
+    EXPECT_TRUE(eventMessages().empty());
+    EXPECT_EQ(recorder_->httpCache()->totalSize(), 0u);
+    EXPECT_TRUE(getBody("dropped", "request")["bytes"].isNull());
+    EXPECT_TRUE(getBody("dropped", "response")["bytes"].isNull());
+}
+
+// The host's block runs on the host's networking thread; what it throws must not unwind there.
+TEST_F(HTTPMonitorTest, AThrowingHostFilterDropsTheEventWithOneErrorLine)
+{
+    std::atomic<int> calls{0};
+    hostSanitizer_->setFilter([&calls](std::shared_ptr<ZTHTTPEvent> event) -> std::shared_ptr<ZTHTTPEvent> {
+        int call = calls++;
+        if (call == 0)
+            throw std::runtime_error("host filter bug");
+        if (call == 1)
+            throw 42;
+        return event;
+    });
+    monitor_->start();
+    zt::test::LogCapture logs;
+    exchange("a", requestTo("https://host.example.test/a"));
+    exchange("b", requestTo("https://host.example.test/b"));
+
+    EXPECT_EQ(sentSummary(), (std::vector<std::string>{"http-request https://host.example.test/b", "http-response b"}));
+    auto lines = logs.entriesWithMessage("The host's HTTP filter failed: the event is dropped");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].level, 16u);
+    EXPECT_EQ(lines[0].tag, "HTTP-MONITOR");
 }
 
 TEST_F(HTTPMonitorTest, HostFiltersThatDropSendNothing)
@@ -298,6 +378,53 @@ TEST_F(HTTPMonitorTest, GetBodyAnswersACachedResponseBody)
     exchange("download", requestTo("https://host.example.test/file"), largeBody(3));
     EXPECT_EQ(getBody("download", "response")["bytes"], Value(largeBody(3)));
     EXPECT_TRUE(getBody("download", "request")["bytes"].isNull());
+}
+
+// The service waits for exactly one answer and chooses what it asks for: a body too large for a
+// frame is answered as a failure, and asking for a side never cached is no error of the SDK's.
+TEST_F(HTTPMonitorTest, GetBodyAnswersABodyTooLargeForAFrameWithAFailureAndAnUncachedOneWithoutLogging)
+{
+    monitor_->start();
+    Bytes huge(ZTHTTPGetBodyResponse::kMaximumBodySize + 1, 9);
+    exchange("huge", requestTo("https://host.example.test/huge"), huge);
+    ASSERT_EQ(recorder_->httpCache()->totalSize(), huge.size());
+
+    zt::test::LogCapture logs;
+    auto packet = zt::test::testPacket("http.get-body", 3, Map{{"requestUid", "huge"}, {"httpType", "response"}}, Array{1});
+    monitor_->handleGetBodyRequest(std::make_shared<ZTHTTPGetBodyRequest>(packet));
+    {
+        std::lock_guard lock(responseGateway_->mutex);
+        ASSERT_EQ(responseGateway_->messages.size(), 1u);
+        Value answer = wireForm(*responseGateway_->messages.back()->payload());
+        EXPECT_EQ(answer["success"], Value(uint64_t(0)));
+        ASSERT_TRUE(answer["error"].string());
+        EXPECT_NE(answer["error"].string()->find("more than one answer can carry"), std::string::npos);
+    }
+    EXPECT_TRUE(getBody("huge", "request")["bytes"].isNull());
+    EXPECT_TRUE(getBody("never", "response")["bytes"].isNull());
+    for (const auto& entry : logs.entries())
+        EXPECT_LT(entry.level, 16u) << entry.message;
+
+    Bytes fits(ZTHTTPGetBodyResponse::kMaximumBodySize, 3);
+    exchange("fits", requestTo("https://host.example.test/fits"), fits);
+    EXPECT_EQ(getBody("fits", "response")["bytes"], Value(fits));
+}
+
+TEST_F(HTTPMonitorTest, AHostReportedExchangeWithAnErrorIsAFailure)
+{
+    ZTExternalEventConverter converter;
+    monitor_->start();
+    monitor_->externalBuffer()->addEvent(converter.eventFromExternalRepresentation(
+        ZTExternalEvent("http", "http-request", Map{{"url", "https://host.example.test/slow"}, {"method", "GET"}, {"uuid", "ext-t"}})));
+    monitor_->externalBuffer()->addEvent(converter.eventFromExternalRepresentation(ZTExternalEvent(
+        "http", "http-response", Map{{"statusCode", int64_t(0)}, {"uuid", "ext-t"}, {"error", "The request timed out."}, {"body", "partial"}})));
+
+    auto wires = sentWire();
+    ASSERT_EQ(wires.size(), 2u);
+    EXPECT_EQ(wires[1]["response"]["requestUid"], Value("ext-t"));
+    EXPECT_EQ(wires[1]["response"]["error"], Value("The request timed out."));
+    EXPECT_TRUE(wires[1]["response"]["body"].isNull());
+    EXPECT_EQ(wires[1]["response"]["code"], Value(uint64_t(0)));
 }
 
 TEST_F(HTTPMonitorTest, HostReportedExchangesHeldWhileStoppedAreRecordedAtStart)

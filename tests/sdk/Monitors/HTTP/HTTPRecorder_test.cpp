@@ -175,19 +175,51 @@ TEST_F(HTTPRecorderTest, ARepeatedRequestRecordKeepsTheClockAndRecordsAfterTheAn
     collectEvents();
     recorder_->recordRequestWillBeSentWithRequestID("A", postRequest(std::nullopt), std::nullopt);
     advanceMilliseconds(500);
-    recorder_->recordRequestWillBeSentWithRequestID("A", postRequest(std::nullopt), std::nullopt);
+    recorder_->recordRequestRepeatedWithRequestID("A", postRequest(std::nullopt));
     advanceMilliseconds(200);
     recorder_->recordLoadingFinishedWithRequestID("A", bytesOf("done"));
 
-    recorder_->recordRequestWillBeSentWithRequestID("A", postRequest(std::nullopt), std::nullopt);
+    // Records that open no exchange are refused once it was answered.
+    recorder_->recordRequestRepeatedWithRequestID("A", postRequest(std::nullopt));
     recorder_->recordMetrics(metricsWithBodyBytes(100, 4), "A");
     recorder_->recordResponseReceivedWithRequestID("A", okResponse());
 
     auto recorded = events();
-    ASSERT_EQ(recorded.size(), 4u);
+    ASSERT_EQ(recorded.size(), 3u);
+    EXPECT_EQ(wireOf<ZTHTTPRequestEvent>(recorded[1])["request"]["uid"], Value("A"));
     EXPECT_EQ(wireOf<ZTHTTPResponseEvent>(recorded[2])["response"]["tookMs"].float64(), 700.0);
-    EXPECT_EQ(wireOf<ZTHTTPRequestEvent>(recorded[3])["request"]["uid"], Value("A"));
     EXPECT_EQ(storage_->count(), 0u);
+}
+
+// Ids the host reports are its own text and may come again: each request record opens an exchange.
+TEST_F(HTTPRecorderTest, ARequestRecordOfAnAnsweredIdOpensANewExchange)
+{
+    collectEvents();
+    responseWireOf("reused", okResponse(), bytesOf("first"));
+    advanceMilliseconds(40);
+    recorder_->recordRequestWillBeSentWithRequestID("reused", postRequest(bytesOf("again")), std::nullopt);
+    advanceMilliseconds(30);
+    recorder_->recordResponseReceivedWithRequestID("reused", okResponse());
+    recorder_->recordLoadingFinishedWithRequestID("reused", bytesOf("second"));
+
+    auto recorded = events();
+    ASSERT_EQ(recorded.size(), 4u);
+    EXPECT_EQ(*wireOf<ZTHTTPRequestEvent>(recorded[2])["request"]["body"].data(), bytesOf("again"));
+    Value second = wireOf<ZTHTTPResponseEvent>(recorded[3]);
+    EXPECT_EQ(*second["response"]["body"].data(), bytesOf("second"));
+    EXPECT_EQ(second["response"]["tookMs"].float64(), 30.0);
+    EXPECT_EQ(storage_->count(), 0u);
+}
+
+TEST(ZTHTTPRequestsStorage, AnEntryKeepsTheRequestWithoutItsBody)
+{
+    ZTHTTPRequestsStorage storage(std::make_shared<ZTTimestampProvider>());
+    storage.addRequest(postRequest(bodyOfSize(1024)), "A");
+    auto kept = storage.requestForID("A");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->url, "https://api.example.test/upload");
+    EXPECT_EQ(kept->headers.value("Content-Type"), "application/octet-stream");
+    EXPECT_FALSE(kept->body);
 }
 
 TEST_F(HTTPRecorderTest, ARequestBodyOfTheLimitGoesToTheCacheAndOneByteShorterTravelsInline)
@@ -408,3 +440,34 @@ TEST(ZTHTTPRequestsStorage, EntriesThatAreNeverAnsweredGiveWayOldestFirst)
 }
 
 }  // namespace
+
+TEST(ZTHTTPCache, KeptBodiesStayWithinTheTotalTheOldestGivingWay)
+{
+    zt::test::TempDir caches;
+    StandardFolders::setOverride(StandardFolders::Kind::Caches, caches.path());
+    const uint64_t total = 3 * ZTMaximumBodySize;
+    ZTHTTPCache cache(std::make_shared<ZTFileCache>(), total);
+    Bytes body = bodyOfSize(ZTMaximumBodySize);
+
+    for (const char* id : {"1", "2", "3"})
+        ASSERT_TRUE(cache.cacheData(body, ZTHTTPCache::cacheKeyForUUID(id, ZTHTTPTypeRequest)));
+    EXPECT_EQ(cache.totalSize(), total);
+    // A new body pushes out the oldest; saving one again makes it the newest.
+    ASSERT_TRUE(cache.cacheData(body, ZTHTTPCache::cacheKeyForUUID("1", ZTHTTPTypeRequest)));
+    ASSERT_TRUE(cache.cacheData(body, ZTHTTPCache::cacheKeyForUUID("4", ZTHTTPTypeRequest)));
+    EXPECT_EQ(cache.totalSize(), total);
+    EXPECT_EQ(cache.dataForRequestWithUUID("2"), std::nullopt);
+    for (const char* id : {"1", "3", "4"})
+        EXPECT_EQ(cache.dataForRequestWithUUID(id), body) << id;
+    // A body larger than the whole cache is not kept and pushes nothing out.
+    EXPECT_FALSE(cache.cacheData(bodyOfSize(total + 1), ZTHTTPCache::cacheKeyForUUID("5", ZTHTTPTypeRequest)));
+    EXPECT_EQ(cache.totalSize(), total);
+
+    cache.removeDataWithUUID("3", ZTHTTPTypeRequest);
+    EXPECT_EQ(cache.totalSize(), 2 * ZTMaximumBodySize);
+    EXPECT_EQ(cache.dataForRequestWithUUID("3"), std::nullopt);
+    cache.clean();
+    EXPECT_EQ(cache.totalSize(), 0u);
+    EXPECT_EQ(cache.dataForRequestWithUUID("1"), std::nullopt);
+    StandardFolders::setOverride(StandardFolders::Kind::Caches, "");
+}

@@ -25,6 +25,7 @@ public:
     const std::string& username() const { return username_; }
     const std::optional<std::string>& password() const { return password_; }
     uint64_t appID() const { return appID_; }
+    const std::string& baseURL() const { return baseURL_; }
     // Reports can be sent only with a public key and a base URL.
     bool isConfigured() const { return !username_.empty() && !baseURL_.empty(); }
     // "<base URL>/<appID>/store/", with no doubled slash after the base URL; empty when not configured.

@@ -1,5 +1,8 @@
 #include "Monitors/HTTP/ZTHTTPMonitor.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "Core/Monitors/ZTMonitorClass.h"
 #include "Core/Monitors/ZTMonitorIds.h"
 #include "Monitors/HTTP/Model/ZTHTTPGetBodyResponse.h"
@@ -7,7 +10,10 @@
 #include "Monitors/HTTP/Model/ZTHTTPResponseEvent.h"
 #include "Monitors/HTTP/Curl/ZTCurlHooks.h"
 #include "Monitors/HTTP/ZTHTTPCaptureSwitch.h"
+#include "Core/Diagnostics/ZTSentryCredentials.h"
 #include "Core/Environment/Logger/ZTLogger.h"
+#include "Core/Environment/ZTEndpointEnvironment.h"
+#include "platform/values/Url.h"
 
 std::optional<std::string> ZTHTTPMonitor::monitorId()
 {
@@ -28,8 +34,40 @@ void ZTHTTPMonitor::initWithArguments(const platform::Array& arguments, std::sha
     configureFilters();
 }
 
+namespace {
+
+// The URL's host as DNS compares it: without case, and without the root's trailing point.
+std::optional<std::string> hostOf(const std::string& url)
+{
+    auto parsed = platform::Url::parse(url);
+    if (!parsed)
+        return std::nullopt;
+    std::string host = parsed->host();
+    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (!host.empty() && host.back() == '.')
+        host.pop_back();
+    if (host.empty())
+        return std::nullopt;
+    return host;
+}
+
+}  // namespace
+
+std::set<std::string> ZTHTTPMonitor::privateHosts()
+{
+    std::set<std::string> hosts;
+    for (auto kind : {ZTEndpointEnvironmentStaging, ZTEndpointEnvironmentReleaseCandidate, ZTEndpointEnvironmentProduction}) {
+        if (auto host = hostOf(ZTEndpointEnvironmentBaseURL(kind).value_or("")))
+            hosts.insert(*host);
+        if (auto host = hostOf(ZTSentryCredentials::forEndpoint(kind).baseURL()))
+            hosts.insert(*host);
+    }
+    return hosts;
+}
+
 void ZTHTTPMonitor::configureFilters()
 {
+    privateHosts_ = privateHosts();
     std::weak_ptr<ZTHTTPMonitor> weakSelf = std::static_pointer_cast<ZTHTTPMonitor>(shared_from_this());
     privateSanitizer_ = std::make_shared<ZTHTTPMonitorSanitizer>([weakSelf](std::shared_ptr<ZTHTTPEvent> event) {
         auto self = weakSelf.lock();
@@ -42,16 +80,19 @@ void ZTHTTPMonitor::configureFilters()
 void ZTHTTPMonitor::setErrorReportEndpoint(std::optional<std::string> endpoint)
 {
     std::lock_guard lock(mutex_);
-    errorReportEndpoint_ = std::move(endpoint);
+    errorReportHost_ = endpoint ? hostOf(*endpoint) : std::nullopt;
 }
 
+// By the URL's host alone: a host URL that only mentions the service in its path or query is the host's.
 bool ZTHTTPMonitor::isPrivateTraffic(const std::string& url) const
 {
-    if (url.find(privateHostSuffix) != std::string::npos)
+    auto host = hostOf(url);
+    if (!host)
+        return false;
+    if (privateHosts_.contains(*host))
         return true;
     std::lock_guard lock(mutex_);
-    // An empty endpoint is contained in every URL and would block all traffic.
-    return errorReportEndpoint_ && !errorReportEndpoint_->empty() && url.find(*errorReportEndpoint_) != std::string::npos;
+    return errorReportHost_ == host;
 }
 
 void ZTHTTPMonitor::start()

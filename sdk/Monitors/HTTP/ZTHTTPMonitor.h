@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "Core/Monitors/ZTMonitor.h"
@@ -21,8 +22,9 @@
 class ZTHTTPMonitor : public ZTMonitor {
 public:
     static constexpr const char* kClassName = "ZTHTTPMonitor";
-    // Request URLs containing the service's own host-name suffix are the SDK's own traffic.
-    static constexpr const char* privateHostSuffix = ".zentari.invalid";
+    // The hosts of the SDK's own traffic, lower-cased: those of the service's API base URLs
+    // (settings of the build) and of the error-report service of each endpoint kind.
+    static std::set<std::string> privateHosts();
     static std::optional<std::string> monitorId();
 
     // With the process's recorder.
@@ -42,7 +44,7 @@ public:
 
     const std::shared_ptr<ZTHTTPRecorder>& recorder() const { return recorder_; }
     const std::shared_ptr<ZTHTTPMonitorSanitizer>& privateSanitizer() const { return privateSanitizer_; }
-    // The error-report store URL, whose traffic the private filter also blocks; none by default.
+    // An error-report store URL whose host the private filter also blocks; none by default.
     void setErrorReportEndpoint(std::optional<std::string> endpoint);
 
 private:
@@ -56,6 +58,7 @@ private:
 
     std::shared_ptr<ZTHTTPRecorder> recorder_;
     std::shared_ptr<ZTHTTPMonitorSanitizer> privateSanitizer_;
+    std::set<std::string> privateHosts_;
     mutable std::mutex mutex_;
-    std::optional<std::string> errorReportEndpoint_;
+    std::optional<std::string> errorReportHost_;
 };

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -199,6 +200,38 @@ TEST_F(HTTPMonitorTest, TheSDKsOwnRequestsAreDroppedBeforeTheHostFilterSeesThemA
     EXPECT_EQ(sentSummary(), (std::vector<std::string>{"http-response own", "http-response report", "http-request https://host.example.test/zentari",
                                                        "http-response host"}));
     EXPECT_EQ(seenByHost, (std::vector<std::string>{"response", "response", "https://host.example.test/zentari", "response"}));
+}
+
+// The SDK's own hosts come from the build's endpoint settings and are matched on the URL's host
+// alone: a host URL that mentions them elsewhere is the host's traffic.
+TEST_F(HTTPMonitorTest, TheSDKsOwnTrafficIsKnownByTheHostOfItsURL)
+{
+    EXPECT_EQ(ZTHTTPMonitor::privateHosts(), (std::set<std::string>{"api.staging.zentari.invalid", "api.rc.zentari.invalid",
+                                                                     "api.zentari.invalid", "errors.zentari.invalid"}));
+    struct Case {
+        const char* url;
+        bool own;
+    };
+    const std::vector<Case> cases{
+        {"https://api.zentari.invalid/v1/session", true},
+        {"https://API.Zentari.invalid./v1/session", true},
+        {"https://api.rc.zentari.invalid:8443/v1", true},
+        {"https://errors.zentari.invalid/api/2/store/", true},
+        {"https://host.example.test/?next=https://api.zentari.invalid", false},
+        {"https://host.example.test/errors.zentari.invalid", false},
+        {"https://cdn.zentari.invalid/app.js", false},
+        {"not a url", false},
+    };
+    monitor_->start();
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.url);
+        {
+            std::lock_guard lock(eventGateway_->mutex);
+            eventGateway_->messages.clear();
+        }
+        exchange("id", requestTo(testCase.url));
+        EXPECT_EQ(sentSummary().front().starts_with("http-request"), !testCase.own);
+    }
 }
 
 TEST_F(HTTPMonitorTest, AnEmptyErrorReportEndpointBlocksNothing)

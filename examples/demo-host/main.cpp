@@ -1,7 +1,7 @@
 // A small desktop application with the SDK inside: it starts the SDK against the service named on
 // the command line, then for a few seconds does what applications do (prints, logs, keeps notes in a
 // SQLite database and tasks in an object store, writes a file, keeps settings in defaults, posts a
-// notification, offers a command, makes HTTP requests with libcurl) while the service watches it
+// notification, offers a command, makes HTTP requests with libcurl and a URL session) while the service watches it
 // and asks it things. Nothing here is written for the SDK's sake except the calls to Zentari::.
 //
 //     demo-host <endpoint> [seconds]        the API key comes from ZENTARI_API_KEY
@@ -35,6 +35,9 @@
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/system/StandardFolders.h"
 #include "platform/system/UserDefaultsObject.h"
+#include "platform/urlloading/URLResponse.h"
+#include "platform/urlloading/URLSession.h"
+#include "platform/urlloading/URLSessionTask.h"
 #include "platform/values/Url.h"
 
 namespace {
@@ -77,6 +80,37 @@ void request(const std::string& url, const std::string* uploadBody = nullptr)
     curl_easy_cleanup(handle);
     say(std::string(uploadBody ? "POST " : "GET ") + url + " -> " + curl_easy_strerror(result) + ", " + std::to_string(status) + ", " +
         std::to_string(received) + " bytes");
+}
+
+// --- HTTP through the URL-session classes: a data task on the shared session. ---
+
+// The handler runs on the session's queue, possibly after the host stopped waiting: it owns what it uses.
+struct Completion {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+};
+
+void fetchWithURLSession(const std::string& url)
+{
+    auto parsed = platform::Url::parse(url);
+    if (!parsed)
+        return;
+    auto completion = std::make_shared<Completion>();
+    auto task = platform::URLSession::sharedSession()->dataTaskWithURL(
+        *parsed, [completion, url](std::optional<platform::Bytes> data, platform::runtime::Id response, std::optional<platform::Error> error) {
+            auto http = std::dynamic_pointer_cast<platform::URLResponse>(response);
+            say("URL session GET " + url + " -> " + (error ? error->description() : "no error") + ", " +
+                std::to_string(http ? http->statusCode() : 0) + ", " + std::to_string(data ? data->size() : 0) + " bytes");
+            std::lock_guard lock(completion->mutex);
+            completion->finished = true;
+            completion->done.notify_all();
+        });
+    if (!task)
+        return;
+    task->resume();
+    std::unique_lock lock(completion->mutex);
+    completion->done.wait_for(lock, std::chrono::seconds(10), [&] { return completion->finished; });
 }
 
 // --- Notes in SQLite: the SQLite monitor sees every statement, and the service can query the file. ---
@@ -265,6 +299,7 @@ int main(int argc, char** argv)
     // Above 204,800 bytes a body is not sent with its event; the service fetches it when it wants it.
     const std::string upload(250 * 1024, 'u');
     request(base + "/demo-host/upload", &upload);
+    fetchWithURLSession(base + "/demo-host/url-session");
 
     // Events of the host's own: one for its own log (as if the log monitor had seen it) and one custom.
     Zentari::sendEvent(ZTExternalEvent("logs", "log", platform::Map{{"message", "a log line the host reported itself"}, {"logLevel", 4}}));

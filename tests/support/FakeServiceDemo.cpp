@@ -94,6 +94,11 @@ FakeServiceDemo::~FakeServiceDemo()
 
 FakeHttpAnswer FakeServiceDemo::answerHost(const FakeHttpRequest& request)
 {
+    // URL sessions are not captured yet, so the service sees their requests only on its HTTP side.
+    if (request.target == kSessionPath) {
+        std::lock_guard lock(mutex_);
+        sessionRequestSeen_ = true;
+    }
     FakeHttpAnswer answer = request.target == kLargePath ? FakeHttpAnswer::withBody(largeAnswerBody())
                                                          : FakeHttpAnswer::withBody("{\"greeting\": \"hello from the service\"}");
     answer.headers.emplace_back("Content-Type", request.target == kLargePath ? "text/plain" : "application/json");
@@ -332,6 +337,8 @@ std::string FakeServiceDemo::missing() const
     for (const char* family : kExpectedFamilies)
         if (!eventsPerFamily_.count(family))
             lacks.push_back(std::string("no ") + family + " event");
+    if (!sessionRequestSeen_)
+        lacks.push_back(std::string("no request to ") + kSessionPath + " through the URL-session classes");
     for (const Step& step : steps_) {
         if (!step.number)
             lacks.push_back(step.name + " (" + step.label + ") never sent");
@@ -361,6 +368,7 @@ std::vector<std::string> FakeServiceDemo::summary() const
         std::string outcome = step.answers == 0 ? "" : (step.succeeded ? "" : "  failed");
         lines.push_back("  " + padded(step.name + " (" + step.label + ")", 58) + padded(std::to_string(step.answers), 9) + latency + outcome);
     }
+    lines.push_back(std::string("  the host's URL-session request ") + (sessionRequestSeen_ ? "reached the service" : "never came"));
     lines.push_back("  frames received " + withThousands(framesReceived_) + " (" + withThousands(bytesReceived_) + " bytes), sent " +
                     withThousands(framesSent_) + " (" + withThousands(bytesSent_) + " bytes)");
     char ratio[32] = "-";

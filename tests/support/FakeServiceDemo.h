@@ -16,7 +16,8 @@ namespace zt::test {
 // The fake service's demo: watches a demo host (examples/demo-host) through a FakeService, answers
 // the host's own HTTP requests, sends it one request of each family once the host says it is ready,
 // prints every event and answer as readable lines, and judges the run: complete when every expected
-// event family arrived and every request got exactly one successful answer.
+// event family arrived, the host's URL-session request came, and every request got exactly one
+// successful answer.
 class FakeServiceDemo {
 public:
     using Output = std::function<void(const std::string& line)>;
@@ -32,6 +33,8 @@ public:
     // The path of the host's large exchange, whose answer the demo fetches again through get-body.
     static constexpr const char* kLargePath = "/demo-host/upload";
     static constexpr size_t kLargeAnswerSize = 300 * 1024;
+    // The path the host requests through its URL session.
+    static constexpr const char* kSessionPath = "/demo-host/url-session";
 
     // The service must have been made with describeFrames and askEnvironment off.
     FakeServiceDemo(FakeService& service, Output output, bool verbose);
@@ -91,6 +94,7 @@ private:
     std::vector<Step> steps_;
     uint64_t nextNumber_ = 1;
     bool hostReady_ = false;
+    bool sessionRequestSeen_ = false;
     std::map<std::string, size_t> eventsPerFamily_;
     // Each exchange's method and URL by its id, so that its answer's line can name it.
     std::map<std::string, std::string> exchanges_;

@@ -15,12 +15,14 @@ set(ZT_SDK_RESOURCES ${CMAKE_CURRENT_SOURCE_DIR}/Resources/2kdict.zst)
 set(ZT_SDK_INSTALLED_RESOURCES)
 foreach(resource ${ZT_SDK_RESOURCES})
   get_filename_component(resource_name ${resource} NAME)
-  set(installed ${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/${resource_name})
-  add_custom_command(OUTPUT ${installed}
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${resource} ${installed}
-    DEPENDS ${resource}
-    COMMENT "Installing ${resource_name} beside libzentari.so")
-  list(APPEND ZT_SDK_INSTALLED_RESOURCES ${installed})
+  foreach(folder ${CMAKE_LIBRARY_OUTPUT_DIRECTORY} ${ZT_INTERNAL_LIBRARY_DIRECTORY})
+    set(installed ${folder}/${resource_name})
+    add_custom_command(OUTPUT ${installed}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${resource} ${installed}
+      DEPENDS ${resource}
+      COMMENT "Copying ${resource_name} beside libzentari.so")
+    list(APPEND ZT_SDK_INSTALLED_RESOURCES ${installed})
+  endforeach()
 endforeach()
 add_custom_target(zentari-resources ALL DEPENDS ${ZT_SDK_INSTALLED_RESOURCES})
 add_dependencies(zentari zentari-resources)

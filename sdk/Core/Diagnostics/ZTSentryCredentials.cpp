@@ -5,15 +5,13 @@
 #include "Core/Utilities/ZTAtomicSharedPointer.h"
 
 #include "platform/text/Format.h"
+#include "zentari/ZentariVersion.h"
 
 #ifndef ZT_ERROR_REPORTS_BASE_URL
 #define ZT_ERROR_REPORTS_BASE_URL "https://errors.zentari.invalid/api"
 #endif
 #ifndef ZT_ERROR_REPORTS_CLIENT_NAME
 #define ZT_ERROR_REPORTS_CLIENT_NAME "zentari-linux"
-#endif
-#ifndef ZT_ERROR_REPORTS_CLIENT_VERSION
-#define ZT_ERROR_REPORTS_CLIENT_VERSION "1.4.8"
 #endif
 #ifndef ZT_STAGING_ERROR_REPORTS_KEY
 #define ZT_STAGING_ERROR_REPORTS_KEY ""
@@ -93,5 +91,5 @@ std::string ZTSentryCredentials::clientName()
 
 std::string ZTSentryCredentials::clientIdentifier()
 {
-    return clientName() + "/" + ZT_ERROR_REPORTS_CLIENT_VERSION;
+    return clientName() + "/" + ZENTARI_VERSION_STRING;
 }

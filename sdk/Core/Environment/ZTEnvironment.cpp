@@ -76,6 +76,11 @@ void ZTEnvironment::setResourceDirectoryOverride(const std::string& path)
     resourceOverride() = path;
 }
 
+std::string ZTEnvironment::zstdDictionaryPath()
+{
+    return resourceDirectory() + "/2kdict.zst";
+}
+
 std::optional<platform::Url> ZTEnvironment::zstdDictionaryURL() const
 {
     auto path = platform::Bundle(resourceDirectory()).pathForResource("2kdict", "zst");

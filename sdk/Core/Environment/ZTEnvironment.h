@@ -43,6 +43,8 @@ public:
 
     // The resource "2kdict.zst" beside the SDK library; nullopt when missing.
     std::optional<platform::Url> zstdDictionaryURL() const;
+    // Where that resource is looked for, found or not.
+    static std::string zstdDictionaryPath();
     // fileMD5 of that resource; nullopt when missing or unreadable.
     std::optional<std::string> zstdDictionaryHash() const;
 

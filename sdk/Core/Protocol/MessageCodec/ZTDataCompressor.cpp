@@ -1,5 +1,6 @@
 #include "Core/Protocol/MessageCodec/ZTDataCompressor.h"
 
+#include "Core/Environment/Logger/ZTLogger.h"
 #include "Core/Environment/ZTEnvironment.h"
 #include "Core/Protocol/MessageCodec/ZTLZ4Compressor.h"
 #include "Core/Protocol/MessageCodec/ZTNoneCompressor.h"
@@ -7,11 +8,16 @@
 
 std::shared_ptr<ZTDataCompressor> ZTDataCompressor::compressor()
 {
+    auto dictionary = ZTEnvironment::current().zstdDictionaryURL();
+    // The session still opens without it (zstd frames are then refused); the line says where the
+    // file was expected, which is what an installation that lost it needs to know.
+    if (!dictionary)
+        ZT_LOG(ZTLogLevel::Warning, "CORE", "zstd dictionary not found: %@", ZTEnvironment::zstdDictionaryPath());
     return std::make_shared<ZTDataCompressor>(Compressors{
         {NSStringFromCompressionType(ZTCompressionTypeNone), std::make_shared<ZTNoneCompressor>()},
         {NSStringFromCompressionType(ZTCompressionTypeLZ4), std::make_shared<ZTLZ4Compressor>()},
         {NSStringFromCompressionType(ZTCompressionTypeZSTD),
-         std::make_shared<ZTZSTDCompressor>(ZTEnvironment::current().zstdDictionaryURL())},
+         std::make_shared<ZTZSTDCompressor>(dictionary)},
     });
 }
 

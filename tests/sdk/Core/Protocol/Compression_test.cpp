@@ -11,6 +11,7 @@
 #include "Core/Protocol/MessageCodec/ZTZSTDCompressor.h"
 #include "TrainedDictionary.h"
 #include "platform/system/Console.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/SourceTree.h"
 #include "tests/support/TempDir.h"
 
@@ -168,6 +169,25 @@ TEST(ZTZSTDCompressor, TheSdkSetUsesTheDictionaryOfItsResourceFolder)
     ASSERT_TRUE(frame);
     EXPECT_EQ(ZTZSTDCompressor(shippedDictionary()).decompressData(*frame, 0), body);
     EXPECT_EQ(compressor->decompressData(*frame, ZTCompressionTypeZSTD, 0), body);
+}
+
+TEST(ZTZSTDCompressor, AMissingDictionaryLeavesTheOtherCompressorsAndSaysWhichFileWasLookedFor)
+{
+    zt::test::TempDir empty;
+    zt::test::LogCapture logs;
+    ZTEnvironment::setResourceDirectoryOverride(empty.path());
+    auto compressor = ZTDataCompressor::compressor();
+    ZTEnvironment::setResourceDirectoryOverride("");
+
+    auto warnings = logs.entries();
+    std::erase_if(warnings, [](const ZTLogEntry& entry) { return entry.level != 8; });
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].message.find(empty.file("2kdict.zst")), std::string::npos) << warnings[0].message;
+    Bytes body = sampleBody();
+    EXPECT_FALSE(compressor->compressData(body, ZTCompressionTypeZSTD));
+    auto block = compressor->compressData(body, ZTCompressionTypeLZ4);
+    ASSERT_TRUE(block);
+    EXPECT_EQ(compressor->decompressData(*block, ZTCompressionTypeLZ4, body.size()), body);
 }
 
 TEST(ZTZSTDCompressor, TheLibraryFolderHoldsTheShippedDictionary)

@@ -10,9 +10,33 @@
 #include "platform/runtime/Implementation.h"
 #include "platform/runtime/Object.h"
 #include "platform/runtime/Protocol.h"
+#include "platform/values/Date.h"
 #include "platform/values/Error.h"
+#include "platform/values/Value.h"
 
 namespace platform::runtime {
+
+// The type part of a property's attributes for the C++ member types that stand for the platform's
+// object types: optional text a copied NSString, a Value an NSNumber, bool a BOOL, an optional date
+// an NSDate. Other member types have no encoding and are declared with explicit attributes.
+template <class M>
+struct PropertyTypeAttributes;
+template <>
+struct PropertyTypeAttributes<std::optional<std::string>> {
+    static constexpr std::string_view value = "T@\"NSString\",C,N";
+};
+template <>
+struct PropertyTypeAttributes<Value> {
+    static constexpr std::string_view value = "T@\"NSNumber\",&,N";
+};
+template <>
+struct PropertyTypeAttributes<bool> {
+    static constexpr std::string_view value = "TB,N";
+};
+template <>
+struct PropertyTypeAttributes<std::optional<Date>> {
+    static constexpr std::string_view value = "T@\"NSDate\",&,N";
+};
 
 // Builds a class pair at run time: a new class and its metaclass, given methods, protocols,
 // declared properties and the C++ type of its instances, then registered. Refused (isValid() false)
@@ -62,6 +86,15 @@ public:
     // reads as M{} and ignores writes.
     template <class T, class M>
     ClassBuilder& property(std::string_view name, std::string_view attributes, M T::*member);
+    // The same with the attributes derived from M (see PropertyTypeAttributes), the instance
+    // variable named "_" + name.
+    template <class T, class M>
+    ClassBuilder& property(std::string_view name, M T::*member)
+    {
+        std::string attributes(PropertyTypeAttributes<M>::value);
+        attributes.append(",V_").append(name);
+        return property(name, attributes, member);
+    }
 
     // Instances are made as T (default-constructed), for this class and the subclasses that do not
     // choose otherwise.

@@ -29,10 +29,10 @@ using ZTCommandCallback = std::function<void(const std::shared_ptr<ZTCommand>& c
 //     ClassBuilder("DeployCommand", ZTCommand::commandClass())
 //         .instancesOf<DeployCommand>()
 //         .classMethod("category", [](Object*) -> std::string { return "Release"; })
-//         .property("server", "T@\"NSString\",C,N,V_server", &DeployCommand::server)
-//         .property("count", "T@\"NSNumber\",&,N,V_count", &DeployCommand::count)
-//         .property("force", "TB,N,V_force", &DeployCommand::force)
-//         .property("when", "T@\"NSDate\",&,N,V_when", &DeployCommand::when)
+//         .property("server", &DeployCommand::server)  // T@"NSString",C,N,V_server
+//         .property("count", &DeployCommand::count)
+//         .property("force", &DeployCommand::force)
+//         .property("when", &DeployCommand::when)
 //         .registerClass();
 class ZTCommand : public platform::runtime::Object {
 public:

@@ -330,6 +330,42 @@ TEST(ZTCommandsMonitor, FillsOnlyDeclaredArgumentsAndFailsOnAValueOfTheWrongKind
     }
 }
 
+TEST(ZTCommandsMonitor, ArgumentsDeclaredByTheirMemberTypesAreTypedAndFilledAsSpelledOutOnes)
+{
+    static Class* derived = ClassBuilder("CommandsTestDerivedDeploy", ZTCommand::commandClass())
+                                .instancesOf<DeployCommand>()
+                                .property("server", &DeployCommand::server)
+                                .property("count", &DeployCommand::count)
+                                .property("force", &DeployCommand::force)
+                                .property("when", &DeployCommand::when)
+                                .registerClass();
+    ASSERT_TRUE(derived);
+    for (const char* name : {"server", "count", "force", "when"}) {
+        ASSERT_TRUE(derived->property(name)) << name;
+        EXPECT_EQ(derived->property(name)->attributes(), deployCommandClass()->property(name)->attributes()) << name;
+    }
+    std::vector<std::pair<std::string, std::string>> arguments;
+    ZTCommandInfo info(derived);
+    for (const auto& argument : info.arguments())
+        arguments.emplace_back(argument->name(), argument->type());
+    EXPECT_EQ(arguments, (std::vector<std::pair<std::string, std::string>>{
+                             {"server", "string"}, {"count", "number"}, {"force", "boolean"}, {"when", "date"}}));
+
+    WiredMonitor f;
+    RecordingHost host;
+    f.monitor->start();
+    f.monitor->registerCommand(derived, host.callback());
+    f.execute("Other", "CommandsTestDerivedDeploy",
+              Map{{"server", "prod"}, {"count", 3}, {"force", true}, {"when", "2026-12-17T12:24:23.123+0200"}});
+    ASSERT_EQ(host.runs(), 1u);
+    auto command = std::dynamic_pointer_cast<DeployCommand>(host.last());
+    ASSERT_TRUE(command);
+    EXPECT_EQ(command->server, "prod");
+    EXPECT_EQ(command->count, Value(3));
+    EXPECT_TRUE(command->force);
+    EXPECT_EQ(command->when, Date::fromMicroseconds(1797503063123000));
+}
+
 TEST(ZTCommandsMonitor, AnArgumentTheInstanceCannotTakeFailsTheRun)
 {
     WiredMonitor f;

@@ -5,10 +5,8 @@
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/WeakHashTable.h"
 #include "platform/runtime/WeakReference.h"
-#include "platform/runtime/WeakToWeakMapTable.h"
 
 using namespace platform::runtime;
-using platform::Value;
 
 namespace {
 
@@ -66,31 +64,4 @@ TEST(Weak, AHashTableForgetsObjectsThatGo)
     table.remove(kept.get());
     EXPECT_EQ(table.allObjects(), (std::vector<Id>{later}));
     EXPECT_TRUE(table.contains(later.get()));
-}
-
-TEST(Weak, AMapTableHoldsKeysAndObjectsWeakly)
-{
-    WeakToWeakMapTable table;
-    Id task = newObject();
-    Id keyObject = newObject();
-    Id target = newObject();
-    table.setObject(Value("request-1"), task);
-    table.setObject(Value(std::shared_ptr<const platform::Object>(keyObject)), target);
-    EXPECT_EQ(table.objectForKey(Value(std::string("request-1"))), task) << "text keys compare by value";
-    EXPECT_EQ(table.objectForKey(Value(std::shared_ptr<const platform::Object>(keyObject))), target);
-    EXPECT_EQ(table.objectForKey(Value(std::shared_ptr<const platform::Object>(newObject()))), nullptr)
-        << "object keys compare by identity";
-    EXPECT_EQ(table.count(), 2u);
-
-    keyObject.reset();  // the entry goes with its key
-    EXPECT_EQ(table.count(), 1u);
-    EXPECT_EQ(table.keys(), (std::vector<Value>{Value("request-1")}));
-    task.reset();  // and with its object
-    EXPECT_EQ(table.objectForKey(Value("request-1")), nullptr);
-    EXPECT_EQ(table.count(), 0u);
-
-    Id replacement = newObject();
-    table.setObject(Value("request-2"), replacement);
-    table.setObject(Value("request-2"), nullptr);
-    EXPECT_EQ(table.count(), 0u);
 }

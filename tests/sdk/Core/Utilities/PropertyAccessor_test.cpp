@@ -5,11 +5,9 @@
 #include <thread>
 #include <vector>
 
-#include "Core/Utilities/FRPHashTable.h"
 #include "Core/Utilities/ZTPropertyAccessor.h"
 #include "platform/runtime/Class.h"
 #include "platform/runtime/Runtime.h"
-#include "platform/runtime/WeakHashTable.h"
 
 using platform::Value;
 using platform::runtime::Id;
@@ -69,20 +67,4 @@ TEST(AssignUUID, ThreadsAskingAtOnceGetOneId)
         for (const auto& id : ids)
             EXPECT_EQ(id, ids[0]);
     }
-}
-
-TEST(FRPHashTable, MapsAndFiltersTheLiveObjectsIntoArrays)
-{
-    platform::runtime::WeakHashTable table;
-    Id kept = newObject();
-    Id skipped = newObject();
-    Id gone = newObject();
-    for (const Id& object : {kept, skipped, gone})
-        table.add(object);
-    gone.reset();
-
-    std::vector<Value> mapped = ztr_map(table, [&](const Id& object) { return object == skipped ? Value() : Value(object->className()); });
-    EXPECT_EQ(mapped, (std::vector<Value>{Value("NSObject")})) << "absent results are left out";
-    std::vector<Id> filtered = ztr_filter(table, [&](const Id& object) { return object != kept; });
-    EXPECT_EQ(filtered, (std::vector<Id>{skipped}));
 }

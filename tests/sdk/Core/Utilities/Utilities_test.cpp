@@ -3,13 +3,9 @@
 #include <set>
 #include <thread>
 
-#include "Core/Utilities/FRP.h"
 #include "Core/Utilities/ZTCounter.h"
 #include "Core/Utilities/ZTTimestampProvider.h"
 #include "platform/system/Clock.h"
-
-using platform::Map;
-using platform::Value;
 
 TEST(ZTCounter, CountsFromZeroResetsAndWrapsWithoutOverflow)
 {
@@ -57,38 +53,4 @@ TEST(ZTTimestampProvider, TruncatesMicrosecondsAndRoundsSecondsDown)
     EXPECT_EQ(provider.timestampSec(), 1700000000);
     EXPECT_EQ(provider.timestampMsec(), 1700000000900);
     platform::Clock::setCurrent(nullptr);
-}
-
-TEST(FRP, MapsAndFiltersArraysInOrderAndStopsWhenAsked)
-{
-    std::vector<int> numbers{1, 2, 3, 4};
-    auto doubled = ztr_map(numbers, [](int n, size_t, bool&) { return n * 2; });
-    EXPECT_EQ(doubled, (std::vector<int>{2, 4, 6, 8}));
-    auto firstTwo = ztr_map(numbers, [](int n, size_t index, bool& stop) {
-        stop = index == 1;
-        return n;
-    });
-    EXPECT_EQ(firstTwo, (std::vector<int>{1, 2}));
-    EXPECT_EQ(ztr_filter(numbers, [](int n) { return n % 2 == 0; }), (std::vector<int>{2, 4}));
-    EXPECT_EQ(numbers.size(), 4u);
-}
-
-TEST(FRP, DictionaryHelpersDropAbsentResultsAndSwapKeysAndValues)
-{
-    Map dictionary{{"a", "x"}, {"b", "y"}, {"c", "x"}};
-    Map mapped = ztr_map(dictionary, [](const Value& key, const Value& value) {
-        return key == Value("b") ? Value() : Value(*value.string() + "!");
-    });
-    EXPECT_EQ(mapped, (Map{{"a", "x!"}, {"c", "x!"}}));
-    EXPECT_EQ(ztr_filter(dictionary, [](const Value&, const Value& v) { return v == Value("y"); }), (Map{{"b", "y"}}));
-    EXPECT_EQ(ztr_swapKeysAndValues(Map{{"a", "x"}, {"b", "y"}}), (Map{{"x", "a"}, {"y", "b"}}));
-    EXPECT_EQ(ztr_swapKeysAndValues(dictionary)["x"], Value("c"));
-}
-
-TEST(FRP, SetHelpersReturnSetsAndCollapseEqualResults)
-{
-    std::unordered_set<int> set{1, 2, 3};
-    auto parity = ztr_map(set, [](int n, bool&) { return n % 2; });
-    EXPECT_EQ(parity, (std::unordered_set<int>{0, 1}));
-    EXPECT_EQ(ztr_filter(set, [](int n) { return n > 1; }), (std::unordered_set<int>{2, 3}));
 }

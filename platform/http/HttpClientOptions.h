@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -25,6 +26,8 @@ struct HttpClientOptions {
     // A server certificate that fails verification is reported as untrusted (-1202) rather than as
     // a failed secure connection (-1200).
     bool reportsUntrustedCertificate = false;
+    // For tests: addresses to use instead of resolving, in libcurl's "host:port:address" form.
+    std::vector<std::string> resolve;
     // The newest TLS version to offer (0x0303 stops at TLS 1.2); 0 for libcurl's newest.
     uint16_t maxTlsVersion = 0;
 };

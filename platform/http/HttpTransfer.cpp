@@ -93,6 +93,7 @@ HttpTransfer::~HttpTransfer()
     if (handle_)
         curl_easy_cleanup(handle_);
     curl_slist_free_all(headerList_);
+    curl_slist_free_all(resolveList_);
     if (bodyFd_ >= 0)
         ::close(bodyFd_);
 }
@@ -173,6 +174,11 @@ bool HttpTransfer::configure()
     if (!options_.caFile.empty())
         set(CURLOPT_CAINFO, options_.caFile.c_str());
     set(CURLOPT_CONNECTTIMEOUT_MS, long(connectTimeout_.count()));
+    for (const std::string& entry : options_.resolve)
+        if (curl_slist* extended = curl_slist_append(resolveList_, entry.c_str()))
+            resolveList_ = extended;
+    if (resolveList_)
+        set(CURLOPT_RESOLVE, resolveList_);
     if (options_.maxTlsVersion)
         set(CURLOPT_SSLVERSION, curlTlsVersionRange(options_.maxTlsVersion));
     if (options_.decodesContent)

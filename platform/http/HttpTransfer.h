@@ -90,6 +90,7 @@ private:
 
     CURL* handle_ = nullptr;
     curl_slist* headerList_ = nullptr;
+    curl_slist* resolveList_ = nullptr;
     char errorBuffer_[256] = {};
 
     Clock::time_point startTime_;

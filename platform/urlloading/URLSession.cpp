@@ -30,12 +30,14 @@ namespace {
 
 constexpr const char* kDelegateQueueLabel = "NSURLSession delegate queue";
 
-std::shared_ptr<URLHopLoader> loaderFor(const std::string& caFile)
+// A configuration with test settings gets a loader of its own; the others share one.
+std::shared_ptr<URLHopLoader> loaderFor(URLSessionConfiguration& configuration)
 {
-    if (caFile.empty())
-        return URLSharedLoader::loader();
     HttpClientOptions options;
-    options.caFile = caFile;
+    options.caFile = configuration.trustedCAFile();
+    options.resolve = configuration.hostAddresses();
+    if (options.caFile.empty() && options.resolve.empty())
+        return URLSharedLoader::loader();
     return std::make_shared<URLHopLoader>(options);
 }
 
@@ -86,7 +88,7 @@ Id URLSession::makeSession(const Id& configuration, const Id& delegate, std::sha
     auto session = runtime::makeObject<URLSession>(sessionClass());
     session->configuration_ = given ? given->copy() : URLSessionConfiguration::defaultSessionConfiguration();
     session->delegateQueue_ = delegateQueue ? std::move(delegateQueue) : DispatchQueue::serial(kDelegateQueueLabel);
-    session->loader_ = loaderFor(session->configuration_->trustedCAFile());
+    session->loader_ = loaderFor(*session->configuration_);
     session->delegate_ = delegate;
     session->shared_ = shared;
     return session;

@@ -59,6 +59,18 @@ Class* URLSessionConfiguration::registerConfigurationClass()
                                 configuration->settings_.trustedCAFile = path;
                             }
                         })
+        .instanceMethod("hostAddresses",
+                        [](runtime::Object* self) {
+                            auto* configuration = asConfiguration(self);
+                            return configuration ? configuration->settings().hostAddresses : std::vector<std::string>();
+                        })
+        .instanceMethod("setHostAddresses:",
+                        [](runtime::Object* self, const std::vector<std::string>& entries) {
+                            if (auto* configuration = asConfiguration(self)) {
+                                std::lock_guard lock(configuration->mutex_);
+                                configuration->settings_.hostAddresses = entries;
+                            }
+                        })
         .instanceMethod("copy",
                         [](runtime::Object* self) -> Id {
                             auto* configuration = asConfiguration(self);

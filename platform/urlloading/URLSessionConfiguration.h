@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/runtime/Class.h"
 #include "platform/runtime/MessageSend.h"
@@ -38,12 +39,19 @@ public:
     // peer and host stays on.
     std::string trustedCAFile() { return runtime::msgSend<std::string>(this, sel("trustedCAFile")); }
     void setTrustedCAFile(const std::string& path) { runtime::msgSend<void(std::string)>(this, sel("setTrustedCAFile:"), path); }
+    // For tests: addresses to use instead of resolving names, as "host:port:address".
+    std::vector<std::string> hostAddresses() { return runtime::msgSend<std::vector<std::string>>(this, sel("hostAddresses")); }
+    void setHostAddresses(const std::vector<std::string>& entries)
+    {
+        runtime::msgSend<void(std::vector<std::string>)>(this, sel("setHostAddresses:"), entries);
+    }
     std::shared_ptr<URLSessionConfiguration> copy() { return from(runtime::msgSend<runtime::Id>(this, sel("copy"))); }
 
 private:
     struct Settings {
         double timeoutIntervalForRequest = 60;
         std::string trustedCAFile;
+        std::vector<std::string> hostAddresses;
     };
     static runtime::Selector sel(const char* name) { return runtime::Selector::named(name); }
     static runtime::Class* registerConfigurationClass();

@@ -187,7 +187,8 @@ TEST_P(URLLoadingContractTest, CallsInOrder)
         EXPECT_EQ(server.requests().size(), 0u);
     } else {
         ASSERT_TRUE(log->waitForEnd()) << ::testing::PrintToString(log->lines());
-        queue->sync([] {});
+        // The task is Completed once its last call has returned, on its session's queue.
+        (row.kind == Kind::SharedSessionHandler ? URLSession::sharedSession()->delegateQueue() : queue)->sync([] {});
     }
     EXPECT_EQ(log->lines(), row.calls);
     EXPECT_EQ(log->ended(), row.cancelsFirstWillSend ? 0 : 1);

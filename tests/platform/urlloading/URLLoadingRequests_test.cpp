@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/urlloading/URLRedirect.h"
 #include "platform/urlloading/URLRequest.h"
 #include "platform/urlloading/URLResponse.h"
 #include "platform/urlloading/URLSession.h"
@@ -29,11 +30,11 @@ Bytes bytesOf(const std::string& text)
 
 // Runs a task made by `make` to its end through a handler and returns it.
 template <class Make>
-std::shared_ptr<URLSessionTask> runTask(Make make)
+std::shared_ptr<URLSessionTask> runTask(Make make, std::shared_ptr<URLSession> session = URLSession::sharedSession())
 {
     auto log = std::make_shared<URLCallLog>();
     std::shared_ptr<URLSessionTask> task =
-        make(URLSession::sharedSession(), [log](std::optional<Bytes>, Id, std::optional<Error>) { log->end("handler"); });
+        make(session, [log](std::optional<Bytes>, Id, std::optional<Error>) { log->end("handler"); });
     task->resume();
     EXPECT_TRUE(log->waitForEnd());
     return task;
@@ -67,9 +68,14 @@ TEST_P(RedirectCredentialsTest, CredentialsStayWithTheirOrigin)
     away.headers = {{"Location", location}};
     first.setRoute("/away", away);
 
-    auto task = runTask([&](const std::shared_ptr<URLSession>& session, auto handler) {
-        return session->dataTaskWithRequest(requestWithCredentials(first.url("/away")), handler);
-    });
+    // "named.test" reaches the first server by another name.
+    auto configuration = URLSessionConfiguration::defaultSessionConfiguration();
+    configuration->setHostAddresses({"named.test:" + std::to_string(first.port()) + ":127.0.0.1"});
+    auto task = runTask(
+        [&](const std::shared_ptr<URLSession>& session, auto handler) {
+            return session->dataTaskWithRequest(requestWithCredentials(first.url("/away")), handler);
+        },
+        URLSession::sessionWithConfiguration(configuration));
 
     std::vector<FakeHttpRequest> arrived = first.requests();
     for (const FakeHttpRequest& request : second.requests())
@@ -95,10 +101,23 @@ INSTANTIATE_TEST_SUITE_P(
         CredentialCase{"OtherPort", [](const TestHttpServer&, const TestHttpServer& second) { return second.url("/echo"); }, false},
         CredentialCase{"OtherHost",
                        [](const TestHttpServer& first, const TestHttpServer&) {
-                           return "http://localhost:" + std::to_string(first.port()) + "/echo";
+                           return "http://named.test:" + std::to_string(first.port()) + "/echo";
                        },
                        false}),
     [](const ::testing::TestParamInfo<CredentialCase>& info) { return std::string(info.param.name); });
+
+TEST(URLRedirectTest, OriginsCompareSchemeHostAndPort)
+{
+    struct Pair {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    for (const Pair& pair : {Pair{"http://a.test/x", "http://a.test:80/y?q", true}, Pair{"https://a.test/", "https://A.TEST:443/", true},
+                             Pair{"http://a.test/", "https://a.test/", false}, Pair{"https://a.test/", "https://a.test:8443/", false},
+                             Pair{"http://a.test/", "http://b.test/", false}, Pair{"http://a.test/", "not a url", false}})
+        EXPECT_EQ(platform::URLRedirect::sameOrigin(pair.a, pair.b), pair.same) << pair.a << " " << pair.b;
+}
 
 struct MethodCase {
     const char* name;

@@ -133,8 +133,9 @@ TEST(URLLoadingConcurrencyTest, EveryTaskCompletesOnceAndDelegatesAreReleased)
     for (int s = 0; s < kSessions; ++s) {
         ASSERT_TRUE(waitUntil([&] { return counters[s]->completed() == kTasksPerSession; }, std::chrono::seconds(30)))
             << "session " << s << ": " << counters[s]->completed() << " tasks completed; " << unfinished(tasks[s], *counters[s]);
+        // Completed once didCompleteWithError: has returned, on the session's queue.
         for (const auto& task : tasks[s])
-            EXPECT_EQ(task->state(), URLSessionTask::Completed);
+            EXPECT_TRUE(waitUntil([&] { return task->state() == URLSessionTask::Completed; }));
         std::lock_guard lock(counters[s]->mutex);
         for (const auto& [identifier, count] : counters[s]->completions)
             EXPECT_EQ(count, 1) << "task " << identifier;

@@ -17,7 +17,7 @@ namespace platform {
 using runtime::Class;
 using runtime::Id;
 
-struct URLSession::TaskSpec {
+struct URLSession::TaskInputs {
     TaskKind kind = TaskKind::Data;
     std::shared_ptr<URLRequest> request;
     std::optional<Bytes> bodyData;
@@ -100,37 +100,37 @@ Id URLSession::currentDelegate()
     return delegate_;
 }
 
-Id URLSession::makeTask(TaskSpec spec)
+Id URLSession::makeTask(TaskInputs inputs)
 {
-    if (!spec.request)
+    if (!inputs.request)
         return nullptr;
-    HttpRequest request = spec.request->httpRequest();
-    double timeout = spec.request->timeoutInterval();
+    HttpRequest request = inputs.request->httpRequest();
+    double timeout = inputs.request->timeoutInterval();
     if (timeout == URLRequest::kDefaultTimeoutInterval) {
         timeout = configuration_->timeoutIntervalForRequest();
         if (timeout > 0 && timeout < 1e9)
             request.idleTimeout = std::chrono::milliseconds(static_cast<int64_t>(timeout * 1000));
     }
-    if (spec.bodyData)
-        request.body = spec.bodyData;
-    if (spec.bodyFile) {
+    if (inputs.bodyData)
+        request.body = inputs.bodyData;
+    if (inputs.bodyFile) {
         request.body.reset();
-        request.bodyFile = spec.bodyFile;
+        request.bodyFile = inputs.bodyFile;
     }
     URLSessionTaskRun::Setup setup;
-    setup.mode = spec.kind == TaskKind::Download ? URLSessionTaskRun::Mode::Download : URLSessionTaskRun::Mode::Data;
+    setup.mode = inputs.kind == TaskKind::Download ? URLSessionTaskRun::Mode::Download : URLSessionTaskRun::Mode::Data;
     setup.request = std::move(request);
     setup.timeoutInterval = timeout;
-    setup.isUpload = spec.kind == TaskKind::Upload;
-    setup.dataHandler = std::move(spec.dataHandler);
-    setup.downloadHandler = std::move(spec.downloadHandler);
+    setup.isUpload = inputs.kind == TaskKind::Upload;
+    setup.dataHandler = std::move(inputs.dataHandler);
+    setup.downloadHandler = std::move(inputs.downloadHandler);
 
-    Class* cls = spec.kind == TaskKind::Download ? URLSessionTask::downloadTaskClass()
-                 : spec.kind == TaskKind::Upload ? URLSessionTask::uploadTaskClass()
+    Class* cls = inputs.kind == TaskKind::Download ? URLSessionTask::downloadTaskClass()
+                 : inputs.kind == TaskKind::Upload ? URLSessionTask::uploadTaskClass()
                                                  : URLSessionTask::dataTaskClass();
     auto task = runtime::makeObject<URLSessionTask>(cls);
     task->identifier_ = nextTaskIdentifier();
-    task->originalRequest_ = spec.request->copy();
+    task->originalRequest_ = inputs.request->copy();
     task->currentRequest_ = task->originalRequest_;
     {
         std::lock_guard lock(mutex_);

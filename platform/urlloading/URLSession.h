@@ -128,7 +128,7 @@ public:
 private:
     friend class URLSessionTaskRun;
     enum class TaskKind { Data, Upload, Download };
-    struct TaskSpec;
+    struct TaskInputs;
 
     static runtime::Selector sel(const char* name) { return runtime::Selector::named(name); }
     template <class Signature, class... A>
@@ -145,7 +145,7 @@ private:
     static runtime::Class* registerSessionClass();
     static URLSession* asSession(runtime::Object* self);
     static Id makeSession(const Id& configuration, const Id& delegate, std::shared_ptr<DispatchQueue> delegateQueue, bool shared);
-    Id makeTask(TaskSpec spec);
+    Id makeTask(TaskInputs inputs);
     void invalidate(bool cancelTasks);
     // The run tells when a task has completed (after its last delegate call), on the delegate queue.
     void taskCompleted();

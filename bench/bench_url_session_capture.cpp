@@ -1,0 +1,97 @@
+// What capturing a host's URL-session task adds to it: one local GET as a data task of the shared
+// session with a completion handler (keep-alive, so the transfer itself is as cheap as it gets),
+// with capture on and the HTTP monitor taking the events, against the same task with capture off.
+#include <benchmark/benchmark.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "Core/MessageProcessing/MessageGateway/ZTMessageSending.h"
+#include "Core/MessageProcessing/Senders/ZTEventSender.h"
+#include "Monitors/HTTP/Observer/ZTNetworkObserver.h"
+#include "Monitors/HTTP/ZTHTTPCaptureSwitch.h"
+#include "Monitors/HTTP/ZTHTTPMonitor.h"
+#include "Monitors/HTTP/ZTHTTPMonitorSanitizer.h"
+#include "platform/urlloading/URLRequest.h"
+#include "platform/urlloading/URLSession.h"
+#include "platform/urlloading/URLSessionTask.h"
+#include "tests/support/FakeHttpService.h"
+
+namespace {
+
+class DiscardingGateway : public ZTMessageSending {
+public:
+    void sendMessage(const std::shared_ptr<ZTMessage>&) override {}
+};
+
+struct Host {
+    Host()
+    {
+        server.setResponder([](const zt::test::FakeHttpRequest&) {
+            zt::test::FakeHttpAnswer answer = zt::test::FakeHttpAnswer::withBody(std::string(512, 'a'));
+            answer.headers = {{"Content-Type", "text/plain"}};
+            return answer;
+        });
+        ZTNetworkObserver::setupQueue()->sync([] {});
+        monitor->initWithArguments({});
+        monitor->setEventSender(sender);
+        monitor->setSanitizer(std::make_shared<ZTHTTPMonitorSanitizer>());
+        monitor->start();
+    }
+    ~Host() { monitor->stop(); }
+
+    zt::test::FakeHttpService server;
+    std::shared_ptr<ZTEventSender> sender = std::make_shared<ZTEventSender>(std::make_shared<DiscardingGateway>());
+    std::shared_ptr<ZTHTTPMonitor> monitor = std::make_shared<ZTHTTPMonitor>();
+};
+
+Host& host()
+{
+    static Host* made = new Host();
+    return *made;
+}
+
+void localGet(benchmark::State& state, bool captured)
+{
+    Host& shared = host();
+    auto session = platform::URLSession::sharedSession();
+    auto request = platform::URLRequest::requestWithURL(*platform::Url::parse(shared.server.baseUrl() + "/get"));
+    ZTHTTPCaptureSwitch::setEnabled(captured);
+    std::mutex mutex;
+    std::condition_variable condition;
+    for (auto _ : state) {
+        bool done = false;
+        bool failed = false;
+        auto task = session->dataTaskWithRequest(request, [&](std::optional<platform::Bytes>, platform::runtime::Id,
+                                                             std::optional<platform::Error> error) {
+            std::lock_guard lock(mutex);
+            done = true;
+            failed = error.has_value();
+            condition.notify_all();
+        });
+        task->resume();
+        std::unique_lock lock(mutex);
+        condition.wait(lock, [&] { return done; });
+        if (failed)
+            state.SkipWithError("task failed");
+    }
+    ZTHTTPCaptureSwitch::setEnabled(true);
+}
+
+void BM_LocalDataTaskPlain(benchmark::State& state)
+{
+    localGet(state, false);
+}
+
+void BM_LocalDataTaskCaptured(benchmark::State& state)
+{
+    localGet(state, true);
+}
+
+}  // namespace
+
+BENCHMARK(BM_LocalDataTaskPlain)->UseRealTime();
+BENCHMARK(BM_LocalDataTaskCaptured)->UseRealTime();
+BENCHMARK_MAIN();

@@ -4,15 +4,16 @@
 #include <dlfcn.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string_view>
+#include <thread>
 
 #include "Core/Utilities/ZTAtomicSharedPointer.h"
 #include "Core/Utilities/ZTStackFrame.h"
+#include "platform/dispatch/DispatchGroup.h"
 #include "platform/system/CallStackSymbols.h"
 #include "platform/system/Clock.h"
 
@@ -90,36 +91,62 @@ std::string addressText(uintptr_t address)
     return text;
 }
 
-// Lets the terminating thread wait a bounded time for the report to leave.
-struct ReportWait {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-
-    void finish()
-    {
-        std::lock_guard lock(mutex);
-        finished = true;
-        done.notify_all();
-    }
-    void waitAtMost(std::chrono::milliseconds limit)
-    {
-        std::unique_lock lock(mutex);
-        done.wait_for(lock, limit, [this] { return finished; });
-    }
-};
-
 std::terminate_handler previousTerminateHandler = nullptr;
 std::shared_ptr<ZTExceptionHandler>* installedHandler = nullptr;
 
+// What the terminating thread itself can learn of the exception without taking any lock of the SDK:
+// its type, its reason and the return addresses. The symbol lines are made later, elsewhere.
+std::optional<ZTUncaughtException> capturedException()
+{
+    std::exception_ptr current = std::current_exception();
+    if (!current)
+        return std::nullopt;
+    ZTUncaughtException exception;
+    exception.name = currentExceptionTypeName();
+    exception.reason = reasonOf(current);
+    exception.callStackReturnAddresses = stackFromThrow();
+    return exception;
+}
+
+void addSymbols(ZTUncaughtException& exception)
+{
+    if (exception.callStackReturnAddresses)
+        exception.callStackSymbols = platform::CallStackSymbols::lines(*exception.callStackReturnAddresses);
+}
+
+// On a thread of its own: the report, the level-7 event, and the flush of the events that wait to be
+// sent, all before the deadline if they can.
+void reportAndFlush(const std::shared_ptr<ZTExceptionHandler>& handler, ZTUncaughtException exception,
+                    std::chrono::steady_clock::time_point deadline)
+{
+    addSymbols(exception);
+    auto report = platform::DispatchGroup::make();
+    report->enter();
+    handler->handleException(exception, [report] { report->leave(); });
+    if (auto flush = ZTExceptionHandler::processPendingEventsFlush())
+        (*flush)(deadline);
+    report->wait(std::chrono::duration_cast<platform::DispatchClock::Duration>(deadline - std::chrono::steady_clock::now()));
+}
+
+// Everything that may take a lock of the SDK runs on another thread, and the terminating thread waits
+// for it a bounded time: should the terminating thread itself hold a lock that the work needs, the
+// process goes on to its end at the deadline instead of hanging.
 void reportCurrentException()
 {
-    auto exception = ZTExceptionHandler::currentUncaughtException();
+    auto exception = capturedException();
     if (!exception || !installedHandler)
         return;
-    auto wait = std::make_shared<ReportWait>();
-    (*installedHandler)->handleException(*exception, [wait] { wait->finish(); });
-    wait->waitAtMost(ZTExceptionHandler::kReportWait);
+    const auto deadline = std::chrono::steady_clock::now() + ZTExceptionHandler::kReportWait;
+    auto done = platform::DispatchGroup::make();
+    done->enter();
+    std::thread([handler = *installedHandler, exception = std::move(*exception), deadline, done]() mutable {
+        try {
+            reportAndFlush(handler, std::move(exception), deadline);
+        } catch (...) {
+        }
+        done->leave();
+    }).detach();
+    done->wait(ZTExceptionHandler::kReportWait);
 }
 
 [[noreturn]] void terminateWithReport()
@@ -149,6 +176,12 @@ ZTAtomicSharedPointer<ZTSentryLogger>& processReporterSlot()
     return *slot;
 }
 
+ZTAtomicSharedPointer<const ZTExceptionHandler::PendingEventsFlush>& pendingEventsFlushSlot()
+{
+    static auto* slot = new ZTAtomicSharedPointer<const ZTExceptionHandler::PendingEventsFlush>();
+    return *slot;
+}
+
 }  // namespace
 
 ZTExceptionHandler::ZTExceptionHandler() : followsProcessReporter_(true) {}
@@ -161,6 +194,16 @@ ZTExceptionHandler::ZTExceptionHandler(std::shared_ptr<ZTSentryLogger> sentryLog
 std::shared_ptr<ZTSentryLogger> ZTExceptionHandler::sentryLogger() const
 {
     return followsProcessReporter_ ? processSentryLogger() : sentryLogger_;
+}
+
+void ZTExceptionHandler::setProcessPendingEventsFlush(PendingEventsFlush flush)
+{
+    pendingEventsFlushSlot().store(flush ? std::make_shared<const PendingEventsFlush>(std::move(flush)) : nullptr);
+}
+
+std::shared_ptr<const ZTExceptionHandler::PendingEventsFlush> ZTExceptionHandler::processPendingEventsFlush()
+{
+    return pendingEventsFlushSlot().load();
 }
 
 void ZTExceptionHandler::setProcessSentryLogger(std::shared_ptr<ZTSentryLogger> sentryLogger)
@@ -267,15 +310,9 @@ std::string ZTExceptionHandler::logReportMessageForException(const ZTUncaughtExc
 
 std::optional<ZTUncaughtException> ZTExceptionHandler::currentUncaughtException()
 {
-    std::exception_ptr current = std::current_exception();
-    if (!current)
-        return std::nullopt;
-    ZTUncaughtException exception;
-    exception.name = currentExceptionTypeName();
-    exception.reason = reasonOf(current);
-    auto addresses = stackFromThrow();
-    exception.callStackSymbols = platform::CallStackSymbols::lines(addresses);
-    exception.callStackReturnAddresses = std::move(addresses);
+    auto exception = capturedException();
+    if (exception)
+        addSymbols(*exception);
     return exception;
 }
 

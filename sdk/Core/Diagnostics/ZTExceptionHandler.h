@@ -16,7 +16,10 @@
 class ZTExceptionHandler {
 public:
     using LogCallback = std::function<void(const std::string& text)>;
-    // How long the terminate handler waits at most for the report to leave before it hands on.
+    // Sends what waits to be sent, waiting at most until the deadline; false when it gave up.
+    using PendingEventsFlush = std::function<bool(std::chrono::steady_clock::time_point deadline)>;
+    // How long the terminate handler waits at most for the report and the level-7 event to leave
+    // before it hands on.
     static constexpr std::chrono::seconds kReportWait{3};
 
     // Reports through the process's reporter as it is when the exception comes.
@@ -31,6 +34,10 @@ public:
     // follows the session's endpoint; until then it reports with the settings of no endpoint.
     static void setProcessSentryLogger(std::shared_ptr<ZTSentryLogger> sentryLogger);
     static std::shared_ptr<ZTSentryLogger> processSentryLogger();
+    // How the terminate handler sends the level-7 event and whatever else waits before the process
+    // ends. The composition root sets it to the gateway's flush; until then nothing is flushed.
+    static void setProcessPendingEventsFlush(PendingEventsFlush flush);
+    static std::shared_ptr<const PendingEventsFlush> processPendingEventsFlush();
 
     // `reportFinished` runs once a report was delivered or failed, or at once when none was sent.
     void handleException(const ZTUncaughtException& exception, const std::function<void()>& reportFinished = {});
@@ -42,8 +49,9 @@ public:
     static std::string sdkExecutableName();
 
     // Installs, once per process, a terminate handler that gives the exception being thrown (if
-    // any) to `handler`, waits at most kReportWait for its report, then calls the terminate handler
-    // that was installed before. Later calls change nothing and return false.
+    // any) to `handler`, flushes the pending events, waits at most kReportWait for the report and
+    // the flush, then calls the terminate handler that was installed before. Later calls change
+    // nothing and return false.
     static bool installTerminateHandler(std::shared_ptr<ZTExceptionHandler> handler);
     // The exception the calling thread terminates with, and the stack from the throw down.
     static std::optional<ZTUncaughtException> currentUncaughtException();

@@ -40,6 +40,10 @@ ZTZentariCore::ZTZentariCore(const ZentariConfig& config, const ZTDependenciesPr
     eventSender_ = ZTDependenciesProvider::eventSenderWithMessageGateway(gateway_);
     responseSender_ = ZTDependenciesProvider::responseSenderWithMessageGateway(gateway_);
     errorSender_ = ZTDependenciesProvider::errorSenderWithMessageGateway(gateway_);
+    ZTExceptionHandler::setProcessPendingEventsFlush([weakGateway = std::weak_ptr<ZTMessageGateway>(gateway_)](auto deadline) {
+        auto gateway = weakGateway.lock();
+        return gateway && gateway->flushPendingMessages(deadline);
+    });
     monitorsController_ = std::make_shared<ZTMonitorsController>(ZTDependenciesProvider::monitorsRegistry(options), eventSender_, responseSender_,
                                                                  requestRouter_, errorSender_);
 }

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include <unistd.h>
+
 #include "Core/Diagnostics/ZTExceptionHandler.h"
 #include "Core/Environment/Logger/ZTLogger.h"
 #include "Core/Monitors/ZTMonitorIds.h"
@@ -15,6 +17,7 @@
 #include "platform/text/Json.h"
 #include "platform/text/SecretMask.h"
 #include "tests/sdk/Monitors/Performance/PerformanceFixtures.h"
+#include "tests/support/ChildTest.h"
 #include "tests/support/FakeDispatcher.h"
 #include "tests/support/FakeHttpService.h"
 #include "tests/support/FrameBuilder.h"
@@ -244,6 +247,10 @@ TEST(ZTFacade, AnUncaughtExceptionAfterARunIsReportedForTheRunsEndpoint)
 
 namespace {
 
+constexpr const char* kChildSessionURL = "ZT_CHILD_SESSION_URL";
+constexpr int kHandedOnExitCode = 42;
+constexpr int kNeverOpenedExitCode = 43;
+
 // Whether a map anywhere in the value fits.
 bool holdsMap(const Value& value, const std::function<bool(const Value&)>& fits)
 {
@@ -261,7 +268,59 @@ bool holdsMap(const Value& value, const std::function<bool(const Value&)>& fits)
     return false;
 }
 
+// A log event of that level whose message begins with the text.
+bool holdsLogEvent(const Value& value, const std::string& level, const std::string& message)
+{
+    return holdsMap(value, [&](const Value& map) {
+        const std::string* text = map["message"].string();
+        return map["level"] == Value(level) && text && text->starts_with(message);
+    });
+}
+
 }  // namespace
+
+// A host process whose thread lets an exception escape while the log monitor runs and a session is
+// open; the flush timer never fires on its own, so only the terminate path can send the event.
+TEST(ZTFacadeUncaughtException, Child)
+{
+    if (!zt::test::isChildTest())
+        GTEST_SKIP() << "runs only as the child of the uncaught-exception test";
+    std::set_terminate([] { _exit(kHandedOnExitCode); });
+    zt::test::TempDir storage;
+    ZTDependenciesProvider::Options options;
+    options.gateway.clock = std::make_shared<platform::ManualDispatchClock>();
+    options.webSocket.clock = std::make_shared<platform::ManualDispatchClock>();
+    options.controller.retryClock = std::make_shared<platform::ManualDispatchClock>();
+    options.storageFolder = storage.file("store");
+    auto facade = ZTFacade::make(options);
+    ZentariConfig config = ZentariConfig::configWithAPIKey("child-key-0123", std::set<std::string>{ZT_LOG_MONITOR});
+    config.storedEndpoint = *platform::Url::parse(std::getenv(kChildSessionURL));
+    config.reportLogs = false;
+    auto opened = std::make_shared<std::atomic<bool>>(false);
+    config.startCallback = [opened](const platform::Url&) { opened->store(true); };
+    facade->runWithConfig(config);
+    if (!zt::test::waitUntil([&] { return opened->load(); }))
+        _exit(kNeverOpenedExitCode);
+    facade->waitForPendingWork();
+
+    std::thread([] { throw std::runtime_error("escaped from a host thread"); }).join();
+    _exit(1);
+}
+
+TEST(ZTFacade, AnUncaughtExceptionsLogEventLeavesBeforeTheProcessIsHandedOn)
+{
+    FakeService service;
+    auto outcome = zt::test::runChildTest("ZTFacadeUncaughtException.Child", {{kChildSessionURL, service.http.baseUrl()}});
+
+    ASSERT_EQ(outcome.exitCode, kHandedOnExitCode) << "43: the child's session never opened";
+    // The frame may still be on its way through the dispatcher's reader when the child has gone.
+    EXPECT_TRUE(zt::test::waitUntil([&] {
+        for (const auto& frame : service.frames())
+            if (holdsLogEvent(frame.body, "assert", "[Uncaught NSException]\nname: std::runtime_error\nreason: escaped from a host thread"))
+                return true;
+        return false;
+    })) << ::testing::PrintToString(service.lines());
+}
 
 TEST(ZTFacade, ThePerformanceMonitorSamplesOnTheComposedClockAndFacts)
 {

@@ -1,9 +1,12 @@
 #include "Core/MessageProcessing/MessageGateway/ZTMessageGateway.h"
 
+#include <thread>
+
 #include "Core/Environment/Logger/ZTLogger.h"
 #include "Core/MessagePack/ZTMessagePackReader.h"
 #include "Core/MessageProcessing/Senders/ZTErrorSender.h"
 #include "Core/RequestHandling/ResponseSender/ZTResponsePayload.h"
+#include "platform/dispatch/DispatchGroup.h"
 
 static_assert(ZTResponsePayload::kFrameLimit == ZTMessageGateway::kMaximumFrameSize, "answers are sized for the gateway's frames");
 
@@ -117,6 +120,24 @@ bool ZTMessageGateway::processingStopped() const
 {
     std::lock_guard lock(mutex_);
     return !messageProcessingTimer_;
+}
+
+bool ZTMessageGateway::flushPendingMessages(std::chrono::steady_clock::time_point deadline)
+{
+    auto handedOver = platform::DispatchGroup::make();
+    handedOver->enter();
+    messageQueue_->flush();
+    // Runs once the flush, and every put before it, took effect: the groups went to sendOrStore.
+    messageQueue_->eventsQueue()->async([handedOver] { handedOver->leave(); });
+    if (!handedOver->wait(std::chrono::duration_cast<platform::DispatchClock::Duration>(deadline - std::chrono::steady_clock::now())))
+        return false;
+    // The socket writes on its own thread; a frame it has only taken is lost if the process ends now.
+    while (sessionConnectionController_->unsentBytes() > 0) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 void ZTMessageGateway::processMessages()

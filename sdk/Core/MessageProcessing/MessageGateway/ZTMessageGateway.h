@@ -75,6 +75,10 @@ public:
     // Stops the flush timer. What is queued stays until the connection closes, which drops it.
     void stopProcessingMessages();
     bool processingStopped() const;
+    // Hands everything queued so far to the session (or the offline store) now, and waits until that
+    // happened and the socket wrote it, or the deadline passed; false when the deadline came first. The wait takes no lock of
+    // the SDK, so a thread that ends the process can use it without hanging.
+    bool flushPendingMessages(std::chrono::steady_clock::time_point deadline);
 
     // A response (type 30) is encoded and sent or stored at once, on this thread; everything else is
     // queued.

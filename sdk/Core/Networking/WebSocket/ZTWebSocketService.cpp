@@ -102,6 +102,12 @@ std::shared_ptr<platform::WebSocketClient> ZTWebSocketService::currentClient() c
     return found == connections_.end() ? nullptr : found->second.client;
 }
 
+size_t ZTWebSocketService::bufferedAmount() const
+{
+    auto client = currentClient();
+    return client ? client->bufferedAmount() : 0;
+}
+
 bool ZTWebSocketService::isOpened() const
 {
     auto client = currentClient();

@@ -43,6 +43,8 @@ public:
     bool isOpened() const;
     // The client of the latest openWithSocket while its connection lasts.
     std::shared_ptr<platform::WebSocketClient> currentClient() const;
+    // Bytes the current client took and has not written yet.
+    size_t bufferedAmount() const;
     // Whether the current client took the frame; a refusal is logged "Send failed: %@". A frame taken
     // is written or comes back through webSocketServiceDidReturnUnsentFrames.
     bool sendData(const platform::Bytes& data);

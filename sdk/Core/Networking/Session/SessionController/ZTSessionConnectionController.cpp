@@ -514,3 +514,8 @@ std::shared_ptr<ZTSessionConnectionControllerDelegate> ZTSessionConnectionContro
     std::lock_guard lock(mutex_);
     return delegate_;
 }
+
+size_t ZTSessionConnectionController::unsentBytes() const
+{
+    return webSocketService_->bufferedAmount();
+}

@@ -84,6 +84,7 @@ public:
     bool sendData(std::shared_ptr<const platform::Bytes> data) override;
     void setDelegate(std::shared_ptr<ZTSessionConnectionControllerDelegate> delegate) override;
     std::shared_ptr<ZTSessionConnectionControllerDelegate> delegate() const override;
+    size_t unsentBytes() const override;
 
     // From the WebSocket service.
     void webSocketServiceDidOpenConnection(ZTWebSocketService& service, uint64_t connection) override;

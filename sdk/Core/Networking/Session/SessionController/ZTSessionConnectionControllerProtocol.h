@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -31,4 +32,7 @@ public:
     // the process.
     virtual void setDelegate(std::shared_ptr<ZTSessionConnectionControllerDelegate> delegate) = 0;
     virtual std::shared_ptr<ZTSessionConnectionControllerDelegate> delegate() const = 0;
+
+    // Bytes of frames that sendData handed to the socket and the socket has not written yet.
+    virtual size_t unsentBytes() const { return 0; }
 };

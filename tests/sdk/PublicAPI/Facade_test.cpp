@@ -348,23 +348,20 @@ TEST(ZTFacade, ThePerformanceMonitorSamplesOnTheComposedClockAndFacts)
     })) << ::testing::PrintToString(f.service.lines());
 }
 
-TEST(ZTFacade, TheSQLiteMonitorKeepsTimeOnTheComposedClock)
+// Made, not started: a started SQLite monitor walks the home folder for databases.
+TEST(ZTDependenciesProvider, TheRegistryMakesEverySQLiteMonitorOnTheComposedClock)
 {
-    auto clock = std::make_shared<platform::ManualDispatchClock>();
-    FacadeFixture f([&](ZTDependenciesProvider::Options& options) { options.sqliteClock = clock; });
-    ZentariConfig config = f.config();
-    config.monitorIDs = {ZT_SQLITE_MONITOR};
-    f.facade->runWithConfig(config);
-    f.facade->waitForPendingWork();
-    auto monitor = std::dynamic_pointer_cast<ZTSQLiteMonitor>(f.facade->monitorWithID(ZT_SQLITE_MONITOR));
-    ASSERT_TRUE(monitor);
-    EXPECT_EQ(monitor->clock(), clock);
-    // A fresh instance, as a host's restart of the monitor makes, keeps it too.
-    f.facade->startMonitorWithID(ZT_SQLITE_MONITOR);
-    auto restarted = std::dynamic_pointer_cast<ZTSQLiteMonitor>(f.facade->monitorWithID(ZT_SQLITE_MONITOR));
-    ASSERT_TRUE(restarted);
-    EXPECT_NE(restarted, monitor);
-    EXPECT_EQ(restarted->clock(), clock);
+    ZTDependenciesProvider::Options options;
+    options.sqliteClock = std::make_shared<platform::ManualDispatchClock>();
+    auto registry = ZTDependenciesProvider::monitorsRegistry(options);
+    auto monitorClass = registry->classForMonitorID(ZT_SQLITE_MONITOR);
+    ASSERT_TRUE(monitorClass);
+    auto first = std::dynamic_pointer_cast<ZTSQLiteMonitor>(registry->loadMonitor(*monitorClass));
+    auto second = std::dynamic_pointer_cast<ZTSQLiteMonitor>(registry->loadMonitor(*monitorClass));
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first->clock(), options.sqliteClock);
+    EXPECT_EQ(second->clock(), options.sqliteClock);
 }
 
 TEST(ZTFacade, RunOpensTheSessionAndDeliversEventsMadeWhileOffline)

@@ -41,8 +41,9 @@ std::vector<std::string> ZTSearchProcessor::defaultRoots()
 
 const std::set<std::string>& ZTSearchProcessor::databaseExtensions()
 {
-    static const std::set<std::string> extensions{"db", "sqlite", "sqlite2", "sqlite3", "sqlitedb", "db3"};
-    return extensions;
+    // Never destroyed: a discovery may still walk folders on the monitor's queue while the process exits.
+    static const auto* extensions = new std::set<std::string>{"db", "sqlite", "sqlite2", "sqlite3", "sqlitedb", "db3"};
+    return *extensions;
 }
 
 ZTSearchProcessor::ZTSearchProcessor(std::shared_ptr<ZTDatabasePathMapper> pathMapper, std::vector<std::string> roots)

@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 
+#include "platform/system/AtomicFileWriter.h"
 #include "platform/values/Map.h"
 
 namespace platform {
@@ -187,21 +188,8 @@ bool PropertyList::writeFile(const std::string& path, const Value& value, unsign
     auto xml = toXml(value, error);
     if (!xml)
         return false;
-    std::string temporary = path + ".XXXXXX";
-    int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        assignError(error, Error::posix(errno));
-        return false;
-    }
-    fchmod(fd, mode);
-    bool written = ::write(fd, xml->data(), xml->size()) == static_cast<ssize_t>(xml->size());
-    written = ::close(fd) == 0 && written;
-    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        assignError(error, Error::posix(errno));
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    const auto* data = reinterpret_cast<const uint8_t*>(xml->data());
+    return AtomicFileWriter::write(path, std::span<const uint8_t>(data, xml->size()), mode, error);
 }
 
 }  // namespace platform

@@ -13,6 +13,7 @@
 
 #include "Core/Environment/Logger/ZTLogger.h"
 #include "Core/Utilities/ZTHashes.h"
+#include "platform/system/AtomicFileWriter.h"
 #include "platform/system/StandardFolders.h"
 
 namespace {
@@ -20,26 +21,6 @@ namespace {
 platform::Map errorExtra(const platform::Error& error)
 {
     return platform::Map{{"ERROR", error.toValue()}};
-}
-
-// Writes all of the data and closes the file: 0, or the error number of the first failure.
-int writeAndClose(int fd, const platform::Bytes& data)
-{
-    int failure = 0;
-    size_t written = 0;
-    while (written < data.size()) {
-        ssize_t count = ::write(fd, data.data() + written, data.size() - written);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0) {
-            failure = errno;
-            break;
-        }
-        written += size_t(count);
-    }
-    if (::close(fd) != 0 && failure == 0)
-        failure = errno;
-    return failure;
 }
 
 std::optional<platform::Bytes> readAll(int fd, platform::Error* error)
@@ -118,21 +99,8 @@ bool ZTFileCache::save(const platform::Bytes& data, const std::string& key, plat
         platform::assignError(error, platform::Error::posix(ENOENT));
         return false;
     }
-    std::string temporary = folder_->path() + "/." + md5(key) + ".XXXXXX";
-    // Made new (mode 0600), never through a link standing at the name.
-    int fd = ::mkostemp(temporary.data(), O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        platform::assignError(error, platform::Error::posix(errno));
-        return false;
-    }
-    int failure = writeAndClose(fd, data);
-    if (failure == 0 && ::rename(temporary.c_str(), filePath(key).c_str()) != 0)
-        failure = errno;
-    if (failure == 0)
-        return true;
-    ::unlink(temporary.c_str());
-    platform::assignError(error, platform::Error::posix(failure));
-    return false;
+    // 0600, and never written through a link standing at the key's name.
+    return platform::AtomicFileWriter::write(filePath(key), data, 0600, error);
 }
 
 std::optional<platform::Bytes> ZTFileCache::dataForKey(const std::string& key) const

@@ -21,6 +21,7 @@ public:
     {
         seen += id.size() + request.headers.fields().size() + (request.body ? request.body->size() : 0);
     }
+    void recordRequestRepeatedWithRequestID(const std::string& id, const platform::HttpRequest&) override { seen += id.size(); }
     void recordResponseReceivedWithRequestID(const std::string&, const platform::HttpResponse& response) override
     {
         seen += response.headers.fields().size() + size_t(response.statusCode);

@@ -10,6 +10,7 @@
 #include "platform/system/Console.h"
 #include "platform/system/Digest.h"
 #include "platform/system/PropertyList.h"
+#include "platform/system/Uuid.h"
 #include "platform/system/StandardFolders.h"
 #include "platform/system/UserDefaults.h"
 #include "tests/support/TempDir.h"
@@ -157,4 +158,14 @@ TEST(UserDefaults, PersistsValuesPrivatelyAndSharesOneInstancePerSuite)
     EXPECT_TRUE(reopened->objectForKey("gone").isAbsent());
     EXPECT_TRUE(platform::UserDefaults::suite("../escape")->filePath().empty());
     platform::StandardFolders::setOverride(platform::StandardFolders::Kind::Config, "");
+}
+
+TEST(Uuid, SixteenBytesReadAsTheCanonicalUpperCaseTextAndRandomOnesAreVersionFour)
+{
+    const uint8_t bytes[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0xab, 0xcd, 0xef, 0x0d, 0x0e, 0xff};
+    EXPECT_EQ(platform::Uuid::string(bytes), "00010203-0405-0607-0809-ABCDEF0D0EFF");
+    std::string random = platform::Uuid::randomString();
+    ASSERT_EQ(random.size(), 36u);
+    EXPECT_EQ(random[14], '4') << random;
+    EXPECT_NE(random, platform::Uuid::randomString());
 }

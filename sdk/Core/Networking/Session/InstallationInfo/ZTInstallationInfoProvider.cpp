@@ -10,6 +10,7 @@
 
 #include "Core/Environment/ZTEnvironment.h"
 #include "Core/Networking/Session/InstallationInfo/ZTInstallationInfoConstants.h"
+#include "platform/system/Uuid.h"
 #include "platform/text/Format.h"
 
 namespace {
@@ -50,19 +51,6 @@ std::optional<std::string> hostName()
     if (gethostname(name, sizeof name - 1) != 0)
         return std::nullopt;
     return std::string(name);
-}
-
-std::string uuidText(const unsigned char* bytes)
-{
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10)
-            out.push_back('-');
-        out.push_back(digits[bytes[i] >> 4]);
-        out.push_back(digits[bytes[i] & 15]);
-    }
-    return out;
 }
 
 }  // namespace
@@ -245,7 +233,7 @@ std::string ZTInstallationInfoProvider::advertisingIdentifier() const
     unsigned length = 0;
     HMAC(EVP_sha256(), kAdvertisingIdentifierLabel, static_cast<int>(std::char_traits<char>::length(kAdvertisingIdentifierLabel)),
          reinterpret_cast<const unsigned char*>(machineId.data()), machineId.size(), digest, &length);
-    return uuidText(digest);
+    return platform::Uuid::string(std::span<const uint8_t, 16>(digest, 16));
 }
 
 uint64_t ZTInstallationInfoProvider::stableHash(const std::string& text)

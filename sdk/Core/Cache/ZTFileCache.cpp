@@ -74,7 +74,7 @@ std::optional<platform::Url> ZTFileCache::buildCacheURL()
     platform::Error error;
     auto folder = std::make_unique<ZTPrivateFolder>(parent, "", &error);
     if (!folder->isMade()) {
-        ZT_LOG_EXTRA(16, "CORE", errorExtra(error), "File cache failed to create caches directory");
+        ZT_LOG_EXTRA(ZTLogLevel::Error, "CORE", errorExtra(error), "File cache failed to create caches directory");
         return std::nullopt;
     }
     folder_ = std::move(folder);
@@ -117,7 +117,7 @@ std::optional<platform::Bytes> ZTFileCache::dataForKey(const std::string& key) c
         }
     }
     if (!data)
-        ZT_LOG_EXTRA(16, "CORE", errorExtra(error), "File cache failed to read file");
+        ZT_LOG_EXTRA(ZTLogLevel::Error, "CORE", errorExtra(error), "File cache failed to read file");
     return data;
 }
 
@@ -142,7 +142,7 @@ void ZTFileCache::clean()
     platform::Error error = platform::Error::posix(ENOENT);
     auto names = cacheURL_ ? folderEntries(folder_->path(), &error) : std::nullopt;
     if (!names) {
-        ZT_LOG_EXTRA(16, "CORE", errorExtra(error), "File cache failed list cached data");
+        ZT_LOG_EXTRA(ZTLogLevel::Error, "CORE", errorExtra(error), "File cache failed list cached data");
         return;
     }
     for (const auto& name : *names) {
@@ -155,6 +155,6 @@ void ZTFileCache::clean()
         if (!failed)
             continue;
         platform::Error failure = platform::Error::posix(failed.value());
-        ZT_LOG_EXTRA(16, "CORE", errorExtra(failure), "File cache failed clean file");
+        ZT_LOG_EXTRA(ZTLogLevel::Error, "CORE", errorExtra(failure), "File cache failed clean file");
     }
 }

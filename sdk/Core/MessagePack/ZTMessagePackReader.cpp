@@ -104,7 +104,7 @@ platform::Value ZTMessagePackReader::readString(ZTMessagePackContext& context, c
         return returnNilWithErrorCode(ZTMessagePackErrorUnableToReadString, kUnableToReadString, error);
     if (platform::Utf8::isValid(reinterpret_cast<const uint8_t*>(string.data()), string.size()))
         return platform::Value(std::move(string));
-    ZT_LOG_EXTRA(16, "MESSAGEPACK", (platform::Map{{"ENCODING", int(object.type)}}),
+    ZT_LOG_EXTRA(ZTLogLevel::Error, "MESSAGEPACK", (platform::Map{{"ENCODING", int(object.type)}}),
                  "Invalid string encoding, using str instead of bin? We'll have to return an 'NSData'");
     return platform::Value(platform::Bytes(string.begin(), string.end()));
 }

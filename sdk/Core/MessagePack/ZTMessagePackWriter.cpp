@@ -224,6 +224,6 @@ bool ZTMessagePackWriter::writeScalar(msgpack_packer& packer, const ZTWireScalar
 bool ZTMessagePackWriter::writeUnsupported(msgpack_packer& packer, const platform::Value& object, platform::Error* error)
 {
     std::string typeName = object.typeName();
-    ZT_LOG_EXTRA(16, "MESSAGEPACK", (platform::Map{{"OBJECT TYPE", typeName}}), "Unable to messagepack object of type");
+    ZT_LOG_EXTRA(ZTLogLevel::Error, "MESSAGEPACK", (platform::Map{{"OBJECT TYPE", typeName}}), "Unable to messagepack object of type");
     return writeString(packer, typeName, error);
 }

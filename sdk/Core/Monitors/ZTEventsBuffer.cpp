@@ -67,9 +67,9 @@ void ZTEventsBuffer::deliver(std::unique_lock<std::mutex>& lock, std::vector<Eve
 void ZTEventsBuffer::logDropping(bool newest)
 {
     if (newest)
-        ZT_LOG(8, "CORE", "Events buffer holds %lu events with no consumer; dropping the oldest", kMaximumHeldEvents);
+        ZT_LOG(ZTLogLevel::Warning, "CORE", "Events buffer holds %lu events with no consumer; dropping the oldest", kMaximumHeldEvents);
     else
-        ZT_LOG(8, "CORE", "Events buffer has %lu events waiting for its consumer; dropping new ones", kMaximumHeldEvents);
+        ZT_LOG(ZTLogLevel::Warning, "CORE", "Events buffer has %lu events waiting for its consumer; dropping new ones", kMaximumHeldEvents);
 }
 
 size_t ZTEventsBuffer::heldCount() const

@@ -37,7 +37,7 @@ void ZTMonitorsController::loadMonitor(const std::string& monitorId)
     auto monitorClass = monitorsRegistry_->classForMonitorID(monitorId);
     auto monitor = monitorClass ? monitorsRegistry_->loadMonitor(*monitorClass) : nullptr;
     if (!monitor) {
-        ZT_LOG_EXTRA(16, "CORE", (platform::Map{{"MONITOR ID", monitorId}}), "Failed to load monitor");
+        ZT_LOG_EXTRA(ZTLogLevel::Error, "CORE", (platform::Map{{"MONITOR ID", monitorId}}), "Failed to load monitor");
         return;
     }
     monitor->setEventSender(eventSender_);
@@ -49,7 +49,7 @@ void ZTMonitorsController::loadMonitor(const std::string& monitorId)
     }
     auto replaced = publishMonitors();
     requestRouter_->addRequestSubscriptions(monitor->requestSubscriptions());
-    ZT_LOG(1, "CORE", "Loaded monitor: %@, senders: %@ / %@ / %@", monitor->description(), addressText(eventSender_.get()),
+    ZT_LOG(ZTLogLevel::Routine, "CORE", "Loaded monitor: %@, senders: %@ / %@ / %@", monitor->description(), addressText(eventSender_.get()),
            addressText(responseSender_.get()), addressText(errorSender_.get()));
 }
 
@@ -69,7 +69,7 @@ std::shared_ptr<const ZTMonitorsController::Monitors> ZTMonitorsController::publ
 
 void ZTMonitorsController::logStarted(const ZTMonitor& monitor) const
 {
-    ZT_LOG(1, "CORE", "Started monitor: %@, senders: %@ / %@ / %@", monitor.description(), addressText(eventSender_.get()),
+    ZT_LOG(ZTLogLevel::Routine, "CORE", "Started monitor: %@, senders: %@ / %@ / %@", monitor.description(), addressText(eventSender_.get()),
            addressText(responseSender_.get()), addressText(errorSender_.get()));
 }
 
@@ -77,7 +77,7 @@ void ZTMonitorsController::startMonitor(const std::string& monitorId)
 {
     auto monitor = monitorWithID(monitorId);
     if (!monitor) {
-        ZT_LOG_EXTRA(16, "CORE", (platform::Map{{"MONITOR ID", monitorId}}), "Trying to start not loaded monitor");
+        ZT_LOG_EXTRA(ZTLogLevel::Error, "CORE", (platform::Map{{"MONITOR ID", monitorId}}), "Trying to start not loaded monitor");
         return;
     }
     monitor->start();

@@ -19,7 +19,7 @@ std::shared_ptr<ZTSerializable> ZTEKMapper::objectFromExternalRepresentation(con
 ZTSerializable& ZTEKMapper::fillObject(ZTSerializable& object, const Value& representation, ZTEKObjectMapping mapping)
 {
     if (!mapping.isInstance(object)) {
-        ZT_LOG(16, "CORE", "entity for class %@ can't be mapped with mapping for entity %@", object.className(),
+        ZT_LOG(ZTLogLevel::Error, "CORE", "entity for class %@ can't be mapped with mapping for entity %@", object.className(),
                mapping.className());
         return object;
     }
@@ -76,6 +76,6 @@ std::shared_ptr<ZTSerializable> ZTEKMapper::nestedObject(const Value& representa
 
 void ZTEKMapper::logRefused(const ZTSerializable& object, const ZTEKRelationshipMapping& relation)
 {
-    ZT_LOG(8, "CORE", "Mapper left relation %@ of %@ unchanged: its objects are not of class %@", relation.property(),
+    ZT_LOG(ZTLogLevel::Warning, "CORE", "Mapper left relation %@ of %@ unchanged: its objects are not of class %@", relation.property(),
            object.className(), relation.objectClassName());
 }

@@ -64,6 +64,6 @@ void ZTEKPropertyHelper::setValue(const ZTEKPropertyMapping& mapping, ZTSerializ
         return;
     Value assigned = converted(mapping.kind(), std::move(value));
     if (!mapping.assign(object, assigned))
-        ZT_LOG(8, "CORE", "Mapper left property %@ of %@ unchanged: a %@ value does not fit it", mapping.property(),
+        ZT_LOG(ZTLogLevel::Warning, "CORE", "Mapper left property %@ of %@ unchanged: a %@ value does not fit it", mapping.property(),
                object.className(), assigned.typeName());
 }

@@ -42,7 +42,7 @@ Map ZTEKSerializer::serializeObject(const ZTSerializable& object, ZTEKObjectMapp
 std::optional<Map> ZTEKSerializer::representation(const ZTSerializable& object, ZTEKObjectMapping mapping)
 {
     if (!mapping.isInstance(object)) {
-        ZT_LOG(16, "CORE", "entity for class %@ can't be serialized with mapping for entity %@", object.className(),
+        ZT_LOG(ZTLogLevel::Error, "CORE", "entity for class %@ can't be serialized with mapping for entity %@", object.className(),
                mapping.className());
         return std::nullopt;
     }
@@ -58,7 +58,7 @@ std::optional<Map> ZTEKSerializer::representation(const ZTSerializable& object, 
             continue;
         // A path that is both an attribute and the parent of another cannot be stored; the first wins.
         if (conflicts(property.keyPath(), written)) {
-            ZT_LOG(16, "CORE", "conflicting key path %@", property.keyPath());
+            ZT_LOG(ZTLogLevel::Error, "CORE", "conflicting key path %@", property.keyPath());
             continue;
         }
         setValueOnRepresentation(result, object, property);
@@ -124,7 +124,7 @@ void ZTEKSerializer::setAtPath(Map& map, std::string_view fullPath, std::string_
     Value key(keyPath.substr(0, dot));
     const Value& existing = map.get(key);
     if (!existing.isAbsent() && !existing.isMap())
-        ZT_LOG(16, "CORE", "conflicting key path %@", std::string(fullPath));
+        ZT_LOG(ZTLogLevel::Error, "CORE", "conflicting key path %@", std::string(fullPath));
     Map nested = existing.isMap() ? *existing.map() : Map();
     setAtPath(nested, fullPath, keyPath.substr(dot + 1), std::move(value));
     map.set(std::move(key), Value(std::move(nested)));

@@ -55,7 +55,7 @@ Value ZTMessagePackSafeValueTransfromer::safeValue(Value value) const
 
 Value ZTMessagePackSafeValueTransfromer::reverseTransformedValue(const Value&) const
 {
-    ZT_LOG(16, "CORE", "ZTMessagePackSafeValueTransfromer: reverse transformation is not supported for this transformer");
+    ZT_LOG(ZTLogLevel::Error, "CORE", "ZTMessagePackSafeValueTransfromer: reverse transformation is not supported for this transformer");
     return {};
 }
 

@@ -8,7 +8,7 @@ bool ZTPendingWorkLimit::tryEnter()
         return true;
     leave();
     if (!refusing_.exchange(true, std::memory_order_acq_rel))
-        ZT_LOG(8, tag_, "%lu items wait to be processed; dropping new ones", limit_);
+        ZT_LOG(ZTLogLevel::Warning, tag_, "%lu items wait to be processed; dropping new ones", limit_);
     return false;
 }
 

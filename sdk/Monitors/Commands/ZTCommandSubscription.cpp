@@ -67,14 +67,14 @@ bool ZTCommandSubscription::setArgument(ZTCommand& command, const ZTCommandArgum
 {
     const ZTCommandArgumentInfo* info = commandInfo_->argumentNamed(argument.name());
     if (!info || !platform::runtime::respondsToSelector(&command, Selector::named(argument.name()))) {
-        ZT_LOG(2, "COMMANDS-MONITOR", "Skipping argument '%@' that command '%@' does not declare", argument.name(),
+        ZT_LOG(ZTLogLevel::Debug, "COMMANDS-MONITOR", "Skipping argument '%@' that command '%@' does not declare", argument.name(),
                commandClass_->name());
         return true;
     }
     std::optional<Value> value = argumentValue(info->type(), argument.value());
     if (value && platform::runtime::setValueForKey(&command, argument.name(), *value))
         return true;
-    ZT_LOG(2, "COMMANDS-MONITOR", "Argument '%@' of command '%@' is not a %@", argument.name(), commandClass_->name(),
+    ZT_LOG(ZTLogLevel::Debug, "COMMANDS-MONITOR", "Argument '%@' of command '%@' is not a %@", argument.name(), commandClass_->name(),
            info->type());
     return false;
 }

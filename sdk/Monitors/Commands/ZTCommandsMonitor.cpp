@@ -76,7 +76,7 @@ void ZTCommandsMonitor::registerCommand(Class* commandClass, ZTCommandCallback c
     if (!commandClass || !base || !commandClass->isSubclassOf(base)) {
         std::string name = commandClass ? commandClass->name() : "(null)";
         ZT_LOG_EXTRA(
-            16, "COMMANDS-MONITOR",
+            ZTLogLevel::Error, "COMMANDS-MONITOR",
             (platform::Map{{"ERROR", platform::format("Command class should be inherited from 'ZTCommand', adding '%@' as a "
                                                       "command, will have no effect",
                                                       name)}}),

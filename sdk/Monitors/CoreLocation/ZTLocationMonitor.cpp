@@ -97,7 +97,7 @@ int32_t ZTLocationMonitor::currentStatus() const
 
 void ZTLocationMonitor::dispatchStatusEvent(int32_t status)
 {
-    ZT_LOG(1, "LOCATION-MONITOR", "Status event: %i", status);
+    ZT_LOG(ZTLogLevel::Routine, "LOCATION-MONITOR", "Status event: %i", status);
     sendEvent(ZTLocationTrackingEvent::eventWithStatus(currentStatus()));
 }
 

@@ -53,7 +53,7 @@ bool registerRebindings(platform::rebinding_record* records, size_t count)
 {
     if (platform::rebind_symbols(records, count) == 0)
         return true;
-    ZT_LOG(16, "SQLITE-MONITOR", "Failed to rebind SQLite functions");
+    ZT_LOG(ZTLogLevel::Error, "SQLITE-MONITOR", "Failed to rebind SQLite functions");
     return false;
 }
 
@@ -130,7 +130,7 @@ bool installSQLiteQueryHooks(int libraryVersionNumber)
         return registerRebindings(records, 2);
     }
     if (sqlite3_auto_extension(reinterpret_cast<void (*)()>(&traceNewConnection)) != SQLITE_OK)
-        ZT_LOG(16, "SQLITE-MONITOR", "Failed to trace new SQLite connections");
+        ZT_LOG(ZTLogLevel::Error, "SQLITE-MONITOR", "Failed to trace new SQLite connections");
     platform::rebinding_record records[] = {
         {"sqlite3_open", reinterpret_cast<void*>(&fake_sqlite3_open), reinterpret_cast<void**>(&original_sqlite3_open), kExcludedImages},
         {"sqlite3_open16", reinterpret_cast<void*>(&fake_sqlite3_open16), reinterpret_cast<void**>(&original_sqlite3_open16), kExcludedImages},

@@ -33,7 +33,7 @@ void ZTScreenshotMonitor::handleScreenshotRequest(const std::shared_ptr<ZTScreen
     auto size = static_cast<int>(screenshot.size());
     if (auto sender = responseSender())
         sender->respondWithObject(std::make_shared<ZTScreenshotResponse>(std::move(screenshot)), *request);
-    ZT_LOG(1, "SCREENSHOT-MONITOR", "Sent screenshot, size: %i", size);
+    ZT_LOG(ZTLogLevel::Routine, "SCREENSHOT-MONITOR", "Sent screenshot, size: %i", size);
 }
 
 namespace {

@@ -122,7 +122,7 @@ void ZTFacade::start()
     performAsync([](ZTFacade& facade) {
         auto core = facade.core();
         if (!core) {
-            ZT_LOG(8, "CORE", "Start requested before the SDK was run; ignored");
+            ZT_LOG(ZTLogLevel::Warning, "CORE", "Start requested before the SDK was run; ignored");
             return;
         }
         facade.state_.store(int(RunState::Running));
@@ -209,7 +209,7 @@ void ZTFacade::sendCustomEventWith(const ZTCustomEventPayload& payload)
         });
     if (sent)
         return;
-    ZT_LOG_EXTRA(16, "CUSTOMEVENTS-MONITOR",
+    ZT_LOG_EXTRA(ZTLogLevel::Error, "CUSTOMEVENTS-MONITOR",
                  (platform::Map{{"ERROR", "Custom events monitor is nil. Looks like custom events monitor is not enabled. Please enable it by "
                                           "adding commands monitor ID (\"Monitor.customEvents\" for swift or \"ZT_CUSTOMEVENTS_MONITOR\" for "
                                           "Obj-c) in Zentari config on SDK initialization"}}),

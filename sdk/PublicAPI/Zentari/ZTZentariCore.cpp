@@ -50,7 +50,7 @@ ZTZentariCore::ZTZentariCore(const ZentariConfig& config, const ZTDependenciesPr
 
 void ZTZentariCore::loadMonitorsWithConfig(const ZentariConfig& config)
 {
-    ZT_LOG(1, "CORE", "Loading monitors: %@", joined(config.monitorIDs));
+    ZT_LOG(ZTLogLevel::Routine, "CORE", "Loading monitors: %@", joined(config.monitorIDs));
     for (const auto& monitorId : config.monitorIDs)
         monitorsController_->loadMonitor(monitorId);
     if (auto http = monitorsController_->monitorWithID(ZT_HTTP_MONITOR); http && config.httpSanitizer)

@@ -181,7 +181,7 @@ std::vector<ZTMessageGateway::Frame> ZTMessageGateway::encode(const std::vector<
         if (!bytes)
             continue;
         if (bytes->size() > kMaximumFrameSize) {
-            ZT_LOG_EXTRA(8, "MESSAGE-GATEWAY", (platform::Map{{"MESSAGE SIZE", uint64_t(bytes->size())}, {"LIMIT", uint64_t(kMaximumFrameSize)}}),
+            ZT_LOG_EXTRA(ZTLogLevel::Warning, "MESSAGE-GATEWAY", (platform::Map{{"MESSAGE SIZE", uint64_t(bytes->size())}, {"LIMIT", uint64_t(kMaximumFrameSize)}}),
                          "Message size exceeded size limit");
             bytes = encodeRefusal(*message, bytes->size(), compress);
             if (!bytes)
@@ -209,11 +209,11 @@ void ZTMessageGateway::sendOrStore(const std::vector<Frame>& frames, const std::
 {
     std::lock_guard lock(mutex_);
     if (!replayed_ || !sessionConnectionController_->sessionAvailable()) {
-        ZT_LOG(1, "MESSAGE-GATEWAY", "Dumping messags to storage: %@", describe(messages));
+        ZT_LOG(ZTLogLevel::Routine, "MESSAGE-GATEWAY", "Dumping messags to storage: %@", describe(messages));
         store(frames, 0);
         return;
     }
-    ZT_LOG(1, "MESSAGE-GATEWAY", "Sending messages to session: %@", describe(messages));
+    ZT_LOG(ZTLogLevel::Routine, "MESSAGE-GATEWAY", "Sending messages to session: %@", describe(messages));
     for (size_t i = 0; i < frames.size(); ++i) {
         if (!sessionConnectionController_->sendData(frames[i].bytes)) {
             // Everything after a refused frame waits behind it in the store until the next replay.
@@ -229,7 +229,7 @@ void ZTMessageGateway::store(const std::vector<Frame>& frames, size_t first)
     int64_t sessionID = sessionConnectionController_->sessionID();
     for (size_t i = first; i < frames.size(); ++i) {
         ZTPersistentMessage message(*frames[i].bytes, frames[i].sequenceID, sessionID);
-        ZT_LOG(1, "MESSAGE-GATEWAY", "Dumping message to storage: %@", message.description());
+        ZT_LOG(ZTLogLevel::Routine, "MESSAGE-GATEWAY", "Dumping message to storage: %@", message.description());
         messageStorage_->addMessage(message);
     }
 }
@@ -267,30 +267,30 @@ void ZTMessageGateway::resumeReplay()
 
 void ZTMessageGateway::sessionControllerDidOpenConnection(ZTSessionConnectionControllerProtocol&)
 {
-    ZT_LOG(1, "MESSAGE-GATEWAY", "Session started");
+    ZT_LOG(ZTLogLevel::Routine, "MESSAGE-GATEWAY", "Session started");
     messageCodec_->dataCompressor()->beginConnection();
     {
         std::lock_guard lock(mutex_);
         replayStoredMessages();
     }
-    ZT_LOG(1, "MESSAGE-GATEWAY", "Storage cleaned");
+    ZT_LOG(ZTLogLevel::Routine, "MESSAGE-GATEWAY", "Storage cleaned");
 }
 
 void ZTMessageGateway::sessionControllerDidRestoreConnection(ZTSessionConnectionControllerProtocol&)
 {
-    ZT_LOG(1, "MESSAGE-GATEWAY", "Session restored");
+    ZT_LOG(ZTLogLevel::Routine, "MESSAGE-GATEWAY", "Session restored");
     messageCodec_->dataCompressor()->beginConnection();
     size_t sent;
     {
         std::lock_guard lock(mutex_);
         sent = replayStoredMessages();
     }
-    ZT_LOG(1, "MESSAGE-GATEWAY", "Stored messages sent: %i", int(sent));
+    ZT_LOG(ZTLogLevel::Routine, "MESSAGE-GATEWAY", "Stored messages sent: %i", int(sent));
 }
 
 void ZTMessageGateway::sessionControllerDidCloseConnection(ZTSessionConnectionControllerProtocol&)
 {
-    ZT_LOG(1, "MESSAGE-GATEWAY", "Session dropped");
+    ZT_LOG(ZTLogLevel::Routine, "MESSAGE-GATEWAY", "Session dropped");
     std::lock_guard lock(mutex_);
     replayed_ = false;
     ++closes_;
@@ -312,7 +312,7 @@ void ZTMessageGateway::sessionControllerDidDrain(ZTSessionConnectionControllerPr
 void ZTMessageGateway::sessionControllerDidReturnUnsentFrames(ZTSessionConnectionControllerProtocol&,
                                                               const std::vector<platform::Bytes>& frames)
 {
-    ZT_LOG(1, "MESSAGE-GATEWAY", "Frames returned unsent: %i", int(frames.size()));
+    ZT_LOG(ZTLogLevel::Routine, "MESSAGE-GATEWAY", "Frames returned unsent: %i", int(frames.size()));
     std::lock_guard lock(mutex_);
     const int64_t sessionID = sessionConnectionController_->sessionID();
     std::vector<ZTPersistentMessage> messages;

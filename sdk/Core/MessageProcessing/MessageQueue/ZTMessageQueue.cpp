@@ -137,7 +137,7 @@ bool ZTMessageQueue::refusesPut()
 
 void ZTMessageQueue::reportOverflow() const
 {
-    ZT_LOG_EXTRA(8, "EVENTS-QUEUE", (platform::Map{{"QUEUE_LIMIT", uint64_t(kMaximumMessagesPerGroup)}, {"QUEUE_LENGTH", uint64_t(queueLength_)}}),
+    ZT_LOG_EXTRA(ZTLogLevel::Warning, "EVENTS-QUEUE", (platform::Map{{"QUEUE_LIMIT", uint64_t(kMaximumMessagesPerGroup)}, {"QUEUE_LENGTH", uint64_t(queueLength_)}}),
                  "Queue exceeded limit of %lu, length: %lu", uint64_t(kMaximumMessagesPerGroup), uint64_t(queueLength_));
 }
 

@@ -57,7 +57,7 @@ ZTMessageStorage::~ZTMessageStorage()
     std::lock_guard lock(mutex_);
     close();
     if (::unlink(dbPath_.c_str()) != 0 && errno != ENOENT)
-        ZT_LOG_EXTRA(16, "STORAGE", (platform::Map{{"ERROR", std::string(std::strerror(errno))}}), "Failed to remove db");
+        ZT_LOG_EXTRA(ZTLogLevel::Error, "STORAGE", (platform::Map{{"ERROR", std::string(std::strerror(errno))}}), "Failed to remove db");
 }
 
 void ZTMessageStorage::open()
@@ -140,9 +140,9 @@ bool ZTMessageStorage::check(int result)
     int primary = result & 0xff;
     bool vanished = (primary == SQLITE_READONLY || primary == SQLITE_IOERR) && !fileExists(dbPath_);
     if (vanished)
-        ZT_LOG_EXTRA(16, "STORAGE", (platform::Map{{"ERROR", message}, {"ERROR CODE", result}}),
+        ZT_LOG_EXTRA(ZTLogLevel::Error, "STORAGE", (platform::Map{{"ERROR", message}, {"ERROR CODE", result}}),
                      "Handled DB file absence, will attempt to reopen");
-    ZT_LOG_EXTRA(16, "STORAGE",
+    ZT_LOG_EXTRA(ZTLogLevel::Error, "STORAGE",
                  (platform::Map{{"SQLITE_ERROR_MSG", message}, {"SQLITE_ERROR_CODE", result}, {"SQLITE_ERROR_CODE_DESCR", resultCodeName(result)}}),
                  "DB error");
     if (vanished && !reopening_) {
@@ -230,7 +230,7 @@ void ZTMessageStorage::enforceLimit()
         return;
     storedBytes_ -= std::min(freed, storedBytes_);
     if (droppedInEpisode_ == 0)
-        ZT_LOG_EXTRA(8, "STORAGE", (platform::Map{{"LIMIT", uint64_t(maximumBytes_)}}),
+        ZT_LOG_EXTRA(ZTLogLevel::Warning, "STORAGE", (platform::Map{{"LIMIT", uint64_t(maximumBytes_)}}),
                      "Offline store exceeded limit of %lu bytes, dropping the oldest frames", uint64_t(maximumBytes_));
     droppedInEpisode_ += rows;
     droppedMessages_ += rows;
@@ -242,7 +242,7 @@ void ZTMessageStorage::noteEmptied()
     if (droppedInEpisode_ == 0)
         return;
     // The warning came when dropping started; this only tells how many it cost.
-    ZT_LOG_EXTRA(4, "STORAGE", (platform::Map{{"DROPPED", droppedInEpisode_}, {"LIMIT", uint64_t(maximumBytes_)}}),
+    ZT_LOG_EXTRA(ZTLogLevel::Info, "STORAGE", (platform::Map{{"DROPPED", droppedInEpisode_}, {"LIMIT", uint64_t(maximumBytes_)}}),
                  "Offline store dropped %lu frames while full", droppedInEpisode_);
     droppedInEpisode_ = 0;
 }

@@ -38,14 +38,14 @@ std::string ZTErrorSender::errorText(const platform::Error& error)
 void ZTErrorSender::respondWithError(const platform::Error& error, const ZTRequest& request)
 {
     respond(errorText(error), request);
-    ZT_LOG(1, "REQUEST-FLOW", "Responding with error: %@ to request: %@, ID: %i", error,
+    ZT_LOG(ZTLogLevel::Routine, "REQUEST-FLOW", "Responding with error: %@ to request: %@, ID: %i", error,
            request.requestClass().requestName().description(), requestNumber(request));
 }
 
 void ZTErrorSender::respondWithErrorString(const std::string& text, const ZTRequest& request)
 {
     respond(text, request);
-    ZT_LOG(1, "REQUEST-FLOW", "Responding with error '%@' to request: %@, ID: %i", text,
+    ZT_LOG(ZTLogLevel::Routine, "REQUEST-FLOW", "Responding with error '%@' to request: %@, ID: %i", text,
            request.requestClass().requestName().description(), requestNumber(request));
 }
 

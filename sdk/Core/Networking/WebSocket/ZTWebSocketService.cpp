@@ -90,7 +90,7 @@ uint64_t ZTWebSocketService::openWithSocket(std::shared_ptr<platform::WebSocketC
         socket->setDelegateQueue(callbackQueue_);
     }
     // Only the path: the query holds the connection token.
-    ZT_LOG(1, "WEBSOCKET", "Starting session to: %@", socket->url().path());
+    ZT_LOG(ZTLogLevel::Routine, "WEBSOCKET", "Starting session to: %@", socket->url().path());
     socket->open();
     return connection;
 }
@@ -125,7 +125,7 @@ bool ZTWebSocketService::sendData(const platform::Bytes& data)
         return true;
     if (!client)
         error = platform::Error(kZTWebSocketDomain, -1, "No connection");
-    ZT_LOG(1, "WEBSOCKET", "Send failed: %@", error);
+    ZT_LOG(ZTLogLevel::Routine, "WEBSOCKET", "Send failed: %@", error);
     return false;
 }
 
@@ -179,13 +179,13 @@ void ZTWebSocketService::sendPing()
             pongState_.pingSent();
     }
     if (timedOut) {
-        ZT_LOG(1, "WEBSOCKET", "Ping-Pong timeout...");
+        ZT_LOG(ZTLogLevel::Routine, "WEBSOCKET", "Ping-Pong timeout...");
         client->close(kPongTimeoutWireCode, "Pong timeout");
         return;
     }
     platform::Error error;
     if (!client->sendPing(&error))
-        ZT_LOG(1, "WEBSOCKET", "Ping failed: %@", error);
+        ZT_LOG(ZTLogLevel::Routine, "WEBSOCKET", "Ping failed: %@", error);
 }
 
 void ZTWebSocketService::clientOpened(uint64_t connection)

@@ -107,7 +107,7 @@ std::shared_ptr<const platform::Bytes> ZTMessageCodec::encodeMessage(ZTMessage& 
         carried = std::span<const uint8_t>(compressionBuffer).first(*compressed);
     } else {
         message.setCompressionType(ZTCompressionTypeNone);
-        ZT_LOG_EXTRA(8, "CORE", (platform::Map{{"MESSAGE ID", message.messageId()}}), "Compressor returned zero-length buffer");
+        ZT_LOG_EXTRA(ZTLogLevel::Warning, "CORE", (platform::Map{{"MESSAGE ID", message.messageId()}}), "Compressor returned zero-length buffer");
     }
     // The frame is handed to the socket and lives on after this call: a buffer of its own, sized
     // once. The four values before the body take at most kFrameHeaderRoom bytes beside the metadata.
@@ -140,7 +140,7 @@ std::optional<ZTPacket> ZTMessageCodec::readPacket(platform::Bytes data, platfor
 
     ZTMessageID messageID(*map["id"].string());
     if (!map["payload"].isMap()) {
-        ZT_LOG_EXTRA(16, "REQUEST-FLOW", (platform::Map{{"MESSAGE ID", messageID.description()}}),
+        ZT_LOG_EXTRA(ZTLogLevel::Error, "REQUEST-FLOW", (platform::Map{{"MESSAGE ID", messageID.description()}}),
                      "Request does not conatain payload");
         return std::nullopt;
     }
@@ -168,16 +168,16 @@ std::shared_ptr<ZTRequest> ZTMessageCodec::requestFromPacket(const ZTPacket& pac
         platform::assignError(error, codecError(ZTMessageCodecErrorRequestClassNotFound,
                                                 platform::format("Request class not found for message id: %@", messageID.description())));
         if (messageID.isSystemMessage()) {
-            ZT_LOG(2, "REQUEST-FLOW", "Failed to get request class '%@.%@' from registry", messageID.messageGroup(),
+            ZT_LOG(ZTLogLevel::Debug, "REQUEST-FLOW", "Failed to get request class '%@.%@' from registry", messageID.messageGroup(),
                    messageID.messageName());
         } else {
-            ZT_LOG_EXTRA(16, "REQUEST-FLOW",
+            ZT_LOG_EXTRA(ZTLogLevel::Error, "REQUEST-FLOW",
                          (platform::Map{{"MESSAGE GROUP", messageID.messageGroup()}, {"MESSAGE NAME", messageID.messageName()}}),
                          "Failed to get request class from registry");
         }
         return nullptr;
     }
     std::shared_ptr<ZTRequest> request = requestClass->makeRequest(packet);
-    ZT_LOG(1, "REQUEST-FLOW", "Decoded request: %@", requestClass->requestName().description());
+    ZT_LOG(ZTLogLevel::Routine, "REQUEST-FLOW", "Decoded request: %@", requestClass->requestName().description());
     return request;
 }

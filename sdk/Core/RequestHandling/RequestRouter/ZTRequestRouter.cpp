@@ -17,7 +17,7 @@ void ZTRequestRouter::addRequestSubscriptions(const std::vector<ZTRequestSubscri
             std::lock_guard lock(mutex_);
             callbacks_.insert_or_assign(subscription.messageID(), subscription.requestCallback());
         }
-        ZT_LOG(1, "REQUEST-ROUTER", "Added route with callback: %@", subscription.messageID().description());
+        ZT_LOG(ZTLogLevel::Routine, "REQUEST-ROUTER", "Added route with callback: %@", subscription.messageID().description());
     }
 }
 
@@ -29,7 +29,7 @@ void ZTRequestRouter::removeRequestSubscriptions(const std::vector<ZTRequestSubs
             std::lock_guard lock(mutex_);
             callbacks_.erase(subscription.messageID());
         }
-        ZT_LOG(1, "REQUEST-ROUTER", "Dropped route with callback: %@", subscription.messageID().description());
+        ZT_LOG(ZTLogLevel::Routine, "REQUEST-ROUTER", "Dropped route with callback: %@", subscription.messageID().description());
     }
 }
 
@@ -45,10 +45,10 @@ void ZTRequestRouter::routeRequest(const std::shared_ptr<ZTRequest>& request)
     if (!request)
         return;
     const ZTMessageID& requestName = request->requestClass().requestName();
-    ZT_LOG(1, "REQUEST-ROUTER", "Routing request: %@:%@", requestName.description(), request->requestID());
+    ZT_LOG(ZTLogLevel::Routine, "REQUEST-ROUTER", "Routing request: %@:%@", requestName.description(), request->requestID());
     ZTRequestSubscription::Callback callback = callbackFor(requestName);
     if (!callback)
         return;
-    ZT_LOG(1, "REQUEST-FLOW", "Invoking callback for request");
+    ZT_LOG(ZTLogLevel::Routine, "REQUEST-FLOW", "Invoking callback for request");
     callback(request);
 }

@@ -18,14 +18,14 @@ ZTResponseSender::ZTResponseSender(std::weak_ptr<ZTMessageSending> messageGatewa
 
 void ZTResponseSender::respondWithObject(std::shared_ptr<const ZTSerializable> object, const ZTRequest& request)
 {
-    ZT_LOG(1, "REQUEST-FLOW", "Responding with object: %@ to request: %@, ID: %i", object ? object->description() : "(null)",
+    ZT_LOG(ZTLogLevel::Routine, "REQUEST-FLOW", "Responding with object: %@ to request: %@, ID: %i", object ? object->description() : "(null)",
            request.requestClass().requestName().description(), requestNumber(request));
     send(responseMessageForRequest(request, std::move(object), std::nullopt));
 }
 
 void ZTResponseSender::respondWithError(const platform::Error& error, const ZTRequest& request)
 {
-    ZT_LOG(1, "REQUEST-FLOW", "Responding with error: %@ to request: %@, ID: %i", error,
+    ZT_LOG(ZTLogLevel::Routine, "REQUEST-FLOW", "Responding with error: %@ to request: %@, ID: %i", error,
            request.requestClass().requestName().description(), requestNumber(request));
     send(responseMessageForRequest(request, nullptr, error.localizedDescription()));
 }

@@ -54,7 +54,7 @@ void ZTCDOEventDispatcher::addFallbackHandler(Handler handler)
             return;
         }
     }
-    ZT_LOG(8, "CD-MONITOR", "Attempt to install fallback handler twice. Dispatcher misuse or lifetime issue.");
+    ZT_LOG(ZTLogLevel::Warning, "CD-MONITOR", "Attempt to install fallback handler twice. Dispatcher misuse or lifetime issue.");
 }
 
 void ZTCDOEventDispatcher::removeHandlers()

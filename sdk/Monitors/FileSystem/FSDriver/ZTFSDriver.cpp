@@ -80,7 +80,7 @@ std::optional<ZTFSDriver::Items> ZTFSDriver::list(const Url& url, Error* error) 
     bool enumerated = enumeratorAtURL(
         url,
         [&](const Url& entryURL) {
-            ZT_LOG(1, "FS-MONITOR", "%@", entryURL.absoluteString());
+            ZT_LOG(ZTLogLevel::Routine, "FS-MONITOR", "%@", entryURL.absoluteString());
             if (auto item = itemForURL(entryURL, nullptr))
                 items.push_back(std::move(item));
         },

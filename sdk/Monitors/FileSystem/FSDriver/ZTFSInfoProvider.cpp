@@ -23,7 +23,7 @@ bool ZTFSInfoProvider::getSize(uint64_t* size, const platform::Url& directoryURL
             return true;
         },
         error);
-    ZT_LOG(4, "FS-MONITOR", "Size calculation for %@ took: %i", directoryURL.path(), 0);
+    ZT_LOG(ZTLogLevel::Info, "FS-MONITOR", "Size calculation for %@ took: %i", directoryURL.path(), 0);
     if (!walked)
         return false;
     *size = total;

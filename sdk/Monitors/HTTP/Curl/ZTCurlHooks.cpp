@@ -229,7 +229,7 @@ bool registerRebindings()
     };
     if (platform::rebind_symbols(records, std::size(records)) == 0)
         return true;
-    ZT_LOG(16, "HTTP-MONITOR", "Failed to rebind libcurl functions");
+    ZT_LOG(ZTLogLevel::Error, "HTTP-MONITOR", "Failed to rebind libcurl functions");
     return false;
 }
 
@@ -257,7 +257,7 @@ void ZTCurlHooks::logReboundImagesOnce()
         std::string list;
         for (const std::string& image : reboundImages())
             list += (list.empty() ? "" : ", ") + image;
-        ZT_LOG(1, "HTTP-MONITOR", "libcurl calls are captured in: %@", list.empty() ? std::string("no image") : list);
+        ZT_LOG(ZTLogLevel::Routine, "HTTP-MONITOR", "libcurl calls are captured in: %@", list.empty() ? std::string("no image") : list);
     });
 }
 

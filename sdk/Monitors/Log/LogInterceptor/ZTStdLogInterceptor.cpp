@@ -81,7 +81,7 @@ int saveOnce(std::atomic<int>& saved, int streamFD)
     // Above 2, so that a closed fd 0 can never be taken for a saved copy.
     int fd = fcntl(streamFD, F_DUPFD_CLOEXEC, 3);
     if (fd < 0)
-        ZT_LOG_EXTRA(16, kTag, errnoExtra(errno), "Failed to call 'dup()'");
+        ZT_LOG_EXTRA(ZTLogLevel::Error, kTag, errnoExtra(errno), "Failed to call 'dup()'");
     else
         saved.store(fd);
     return fd;
@@ -232,7 +232,7 @@ void ZTStdLogInterceptor::startCapturing()
         state.capturing->stopCapturing();
 
     if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR)
-        ZT_LOG_EXTRA(16, kTag, errnoExtra(errno), "SIGPIPE handler failed");
+        ZT_LOG_EXTRA(ZTLogLevel::Error, kTag, errnoExtra(errno), "SIGPIPE handler failed");
     std::fflush(stdout);
     std::fflush(stderr);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
@@ -242,7 +242,7 @@ void ZTStdLogInterceptor::startCapturing()
 
     int wake[2];
     if (pipe2(wake, O_CLOEXEC) != 0) {
-        ZT_LOG_EXTRA(16, kTag, errnoExtra(errno), "Failed to call 'pipe()'");
+        ZT_LOG_EXTRA(ZTLogLevel::Error, kTag, errnoExtra(errno), "Failed to call 'pipe()'");
         return;
     }
     stdout_ = redirect(STDOUT_FILENO, savedOut);
@@ -277,11 +277,11 @@ ZTStdLogInterceptor::Redirection ZTStdLogInterceptor::redirect(int streamFD, int
         return {};
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
-        ZT_LOG_EXTRA(16, kTag, errnoExtra(errno), "Failed to call 'pipe()'");
+        ZT_LOG_EXTRA(ZTLogLevel::Error, kTag, errnoExtra(errno), "Failed to call 'pipe()'");
         return {};
     }
     if (dup2(fds[1], streamFD) < 0) {
-        ZT_LOG_EXTRA(16, kTag, errnoExtra(errno), "Failed to call 'dup2()'");
+        ZT_LOG_EXTRA(ZTLogLevel::Error, kTag, errnoExtra(errno), "Failed to call 'dup2()'");
         ::close(fds[0]);
         ::close(fds[1]);
         return {};

@@ -15,7 +15,7 @@ std::shared_ptr<ZTDiskUsageInfo> ZTDiskIOProvider::diskUsage()
     platform::Error error;
     auto counters = facts_->ioCounters(&error);
     if (!counters) {
-        ZT_LOG_EXTRA(8, "PERF-MONITOR", (platform::Map{{"ERROR", error.localizedDescription()}}),
+        ZT_LOG_EXTRA(ZTLogLevel::Warning, "PERF-MONITOR", (platform::Map{{"ERROR", error.localizedDescription()}}),
                      "Failed to call 'proc_pid_rusage'");
         return info;
     }

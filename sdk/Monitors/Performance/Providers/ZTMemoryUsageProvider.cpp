@@ -9,7 +9,7 @@ std::shared_ptr<ZTMemoryUsageInfo> ZTMemoryUsageProvider::memoryUsage() const
     platform::Error error;
     auto resident = facts_->residentBytes(&error);
     if (!resident) {
-        ZT_LOG_EXTRA(8, "PERF-MONITOR", (platform::Map{{"ERROR", error.localizedDescription()}}), "Failed to call 'task_info'");
+        ZT_LOG_EXTRA(ZTLogLevel::Warning, "PERF-MONITOR", (platform::Map{{"ERROR", error.localizedDescription()}}), "Failed to call 'task_info'");
         return nullptr;
     }
     auto info = std::make_shared<ZTMemoryUsageInfo>();

@@ -14,7 +14,7 @@ std::shared_ptr<ZTNetworkUsageInfo> ZTNetworkUsageProvider::networkUsage()
     platform::Error error;
     auto interfaces = facts_->interfaceCounters(&error);
     if (!interfaces) {
-        ZT_LOG_EXTRA(8, "PERF-MONITOR", (platform::Map{{"ERROR", error.localizedDescription()}}), "Failed to call 'getifaddrs'");
+        ZT_LOG_EXTRA(ZTLogLevel::Warning, "PERF-MONITOR", (platform::Map{{"ERROR", error.localizedDescription()}}), "Failed to call 'getifaddrs'");
         return nullptr;
     }
     uint64_t received = 0;

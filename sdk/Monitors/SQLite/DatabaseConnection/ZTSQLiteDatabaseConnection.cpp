@@ -148,7 +148,7 @@ void ZTSQLiteDatabaseConnection::disconnect()
     if (result == SQLITE_BUSY || result == SQLITE_LOCKED) {
         bool finalizedAny = false;
         while (sqlite3_stmt* leaked = sqlite3_next_stmt(database_, nullptr)) {
-            ZT_LOG(1, "SQLITE-MONITOR", "Closing leaked statement");
+            ZT_LOG(ZTLogLevel::Routine, "SQLITE-MONITOR", "Closing leaked statement");
             sqlite3_finalize(leaked);
             finalizedAny = true;
         }
@@ -156,7 +156,7 @@ void ZTSQLiteDatabaseConnection::disconnect()
             result = sqlite3_close(database_);
     }
     if (result != SQLITE_OK && result != SQLITE_BUSY && result != SQLITE_LOCKED)
-        ZT_LOG_EXTRA(16, "SQLITE-MONITOR", (platform::Map{{"SQLITE ERROR CODE", int64_t(result)}}), "Error closing database");
+        ZT_LOG_EXTRA(ZTLogLevel::Error, "SQLITE-MONITOR", (platform::Map{{"SQLITE ERROR CODE", int64_t(result)}}), "Error closing database");
     database_ = nullptr;
     isConnected_ = false;
 }

@@ -13,7 +13,7 @@ namespace {
 
 void logEnumeratorError(const fs::path& path, const std::error_code& error)
 {
-    ZT_LOG(1, "SQLITE-MONITOR", "Search processor enumerator error:%@", path.string() + ": " + error.message());
+    ZT_LOG(ZTLogLevel::Routine, "SQLITE-MONITOR", "Search processor enumerator error:%@", path.string() + ": " + error.message());
 }
 
 void enterFolder(const fs::path& folder, std::vector<fs::directory_iterator>& folders)

@@ -76,7 +76,7 @@ TEST(ZTLogger, ReportsWarningsAndWorseWhateverTheThreshold)
 TEST(ZTLogger, ReportsNothingWhenReportsAreOff)
 {
     LoggerFixture f;
-    ZT_LOG_TO(f.logger, 16, "CORE", Map{}, "failure");
+    ZT_LOG_TO(f.logger, ZTLogLevel::Error, "CORE", Map{}, "failure");
     EXPECT_TRUE(f.reporter->entries.empty());
     EXPECT_FALSE(f.logger.wouldEmit(32));
 }
@@ -86,11 +86,11 @@ TEST(ZTLogger, DoesNotFormatCallsThatReachNoOutput)
     LoggerFixture f;
     int evaluated = 0;
     auto argument = [&] { return ++evaluated; };
-    ZT_LOG_TO(f.logger, 1, "CORE", Map{}, "%d", argument());
+    ZT_LOG_TO(f.logger, ZTLogLevel::Routine, "CORE", Map{}, "%d", argument());
     f.logger.setShouldReportLogs(true);
-    ZT_LOG_TO(f.logger, 4, "CORE", Map{}, "%d", argument());
+    ZT_LOG_TO(f.logger, ZTLogLevel::Info, "CORE", Map{}, "%d", argument());
     EXPECT_EQ(evaluated, 0);
-    ZT_LOG_TO(f.logger, 8, "CORE", Map{}, "%d", argument());
+    ZT_LOG_TO(f.logger, ZTLogLevel::Warning, "CORE", Map{}, "%d", argument());
     EXPECT_EQ(evaluated, 1);
 }
 

@@ -150,7 +150,7 @@ std::optional<ZTStartSessionRequest> ZTSessionConnectionController::beginSession
 
 void ZTSessionConnectionController::sendStartSession(ZTStartSessionRequest request, uint64_t generation)
 {
-    ZT_LOG(1, "WEBSOCKET", "Requesting session, key: %@, endpoint: %@", platform::SecretMask::mask(request.apiKey),
+    ZT_LOG(ZTLogLevel::Routine, "WEBSOCKET", "Requesting session, key: %@, endpoint: %@", platform::SecretMask::mask(request.apiKey),
            request.endpoint.absoluteString());
     std::weak_ptr<ZTSessionConnectionController> weakSelf = weak_from_this();
     sessionStarter_->startSessionWithRequest(
@@ -172,7 +172,7 @@ void ZTSessionConnectionController::handleStartAnswer(uint64_t generation, std::
             sessionRequest_->presentConnectionToken = response->connectionToken;
             publishSnapshotLocked();
             sessionWasRestored_ = previous == response->sessionId;
-            ZT_LOG(1, "WEBSOCKET", "Started session, ID: %i (previous: %i), token: %@", response->sessionId, previous,
+            ZT_LOG(ZTLogLevel::Routine, "WEBSOCKET", "Started session, ID: %i (previous: %i), token: %@", response->sessionId, previous,
                    platform::SecretMask::mask(response->connectionToken.value_or("")));
             sessionRequest_->lastSessionID = response->sessionId;
             sessionPublicURL_ = response->sessionURL;
@@ -189,7 +189,7 @@ void ZTSessionConnectionController::handleStartAnswer(uint64_t generation, std::
         state_ = State::Idle;
         sessionStarted_ = false;
     }
-    ZT_LOG(1, "WEBSOCKET", "Failed to get session model, error: %@", error ? error->description() : std::string("(null)"));
+    ZT_LOG(ZTLogLevel::Routine, "WEBSOCKET", "Failed to get session model, error: %@", error ? error->description() : std::string("(null)"));
     attemptConnectionRetryAfterError(generation, error);
 }
 
@@ -228,7 +228,7 @@ void ZTSessionConnectionController::webSocketServiceDidOpenConnection(ZTWebSocke
             token = sessionRequest_->presentConnectionToken.value_or("");
         }
     }
-    ZT_LOG(1, "WEBSOCKET", "Web Socket opened connection");
+    ZT_LOG(ZTLogLevel::Routine, "WEBSOCKET", "Web Socket opened connection");
     if (auto target = delegate()) {
         if (restored)
             target->sessionControllerDidRestoreConnection(*this);
@@ -248,7 +248,7 @@ void ZTSessionConnectionController::webSocketServiceDidReceiveMessage(ZTWebSocke
         if (connection == 0 || connection != connection_)
             return;
     }
-    ZT_LOG(1, "WEBSOCKET", "Web Socket got message");
+    ZT_LOG(ZTLogLevel::Routine, "WEBSOCKET", "Web Socket got message");
     if (auto target = delegate())
         target->sessionController(*this, message);
 }
@@ -260,7 +260,7 @@ void ZTSessionConnectionController::webSocketServiceDidFailWithError(ZTWebSocket
     const SocketEnd end = socketEnded(connection, generation);
     if (end == SocketEnd::Ignored)
         return;
-    ZT_LOG(1, "WEBSOCKET", "Web Socket failed: %@", error);
+    ZT_LOG(ZTLogLevel::Routine, "WEBSOCKET", "Web Socket failed: %@", error);
     if (end == SocketEnd::Failure)
         attemptConnectionRetryAfterError(generation, error);
     notifyClose();
@@ -273,7 +273,7 @@ void ZTSessionConnectionController::webSocketServiceDidCloseWithError(ZTWebSocke
     const SocketEnd end = socketEnded(connection, generation);
     if (end == SocketEnd::Ignored)
         return;
-    ZT_LOG(1, "WEBSOCKET", "Web Socket closed: %@", error.localizedDescription());
+    ZT_LOG(ZTLogLevel::Routine, "WEBSOCKET", "Web Socket closed: %@", error.localizedDescription());
     notifyClose();
     if (end == SocketEnd::Failure)
         attemptConnectionRetryAfterError(generation, error);
@@ -299,12 +299,12 @@ void ZTSessionConnectionController::webSocketServiceDidReturnUnsentFrames(ZTWebS
 
 void ZTSessionConnectionController::attemptConnectionRetryAfterError(uint64_t generation, const std::optional<platform::Error>& error)
 {
-    ZT_LOG(1, "WEBSOCKET", "Attempting retry cycle...");
+    ZT_LOG(ZTLogLevel::Routine, "WEBSOCKET", "Attempting retry cycle...");
     if (const ZTControlEvent event = eventFromError(error); event != ZTControlEventNone)
         deliverControlEvent(event);
     const bool reachable = reachability_->reachableNow();
     if (reachable && !shouldRetryAfterError(error)) {
-        ZT_LOG(1, "WEBSOCKET", "Retry cancelled");
+        ZT_LOG(ZTLogLevel::Routine, "WEBSOCKET", "Retry cancelled");
         return;
     }
     if (!reachable) {
@@ -315,7 +315,7 @@ void ZTSessionConnectionController::attemptConnectionRetryAfterError(uint64_t ge
     if (generation != generation_ || state_ != State::Idle)
         return;
     const double delay = retryScheduler_.nextRetryInterval();
-    ZT_LOG(1, "WEBSOCKET", "API reachable, retrying in %i sec...", static_cast<int64_t>(delay));
+    ZT_LOG(ZTLogLevel::Routine, "WEBSOCKET", "API reachable, retrying in %i sec...", static_cast<int64_t>(delay));
     state_ = State::WaitingForBackOff;
     std::weak_ptr<ZTSessionConnectionController> weakSelf = weak_from_this();
     pendingBackOff_ = retryQueue_->after(std::chrono::duration_cast<platform::DispatchClock::Duration>(std::chrono::duration<double>(delay)),
@@ -333,13 +333,13 @@ void ZTSessionConnectionController::waitForReachability(uint64_t generation)
             return;
         state_ = State::WaitingForReachability;
     }
-    ZT_LOG(1, "WEBSOCKET", "API not reachable, scheduling retry");
+    ZT_LOG(ZTLogLevel::Routine, "WEBSOCKET", "API not reachable, scheduling retry");
     std::weak_ptr<ZTSessionConnectionController> weakSelf = weak_from_this();
     const bool started = reachability_->start(retryQueue_, [weakSelf, generation](bool reachable) {
         if (auto self = weakSelf.lock())
             self->reachabilityChanged(generation, reachable);
     });
-    ZT_LOG(1, "WEBSOCKET", "API reachability started: %@", started ? "true" : "false");
+    ZT_LOG(ZTLogLevel::Routine, "WEBSOCKET", "API reachability started: %@", started ? "true" : "false");
     bool abandoned;
     {
         std::lock_guard lock(mutex_);
@@ -380,7 +380,7 @@ void ZTSessionConnectionController::reachabilityChanged(uint64_t generation, boo
         request = beginSessionLocked();
         next = generation_;
     }
-    ZT_LOG(1, "WEBSOCKET", "API reachable, attempting to start session");
+    ZT_LOG(ZTLogLevel::Routine, "WEBSOCKET", "API reachable, attempting to start session");
     reachability_->stop();
     if (request)
         sendStartSession(std::move(*request), next);

@@ -104,7 +104,7 @@ ZTSessionStarter::StartAnswer ZTSessionStarter::startAnswerFrom(const platform::
     auto decoded = deserializeResponseData(result.response->body, &decodingError);
     if (!successful(result.response->statusCode)) {
         platform::Error error = errorFromAPIResponse(decoded.value_or(platform::Value()));
-        ZT_LOG_EXTRA(16, "WEBSOCKET", (platform::Map{{"ERROR", error.description()}}), "Start session request failed");
+        ZT_LOG_EXTRA(ZTLogLevel::Error, "WEBSOCKET", (platform::Map{{"ERROR", error.description()}}), "Start session request failed");
         return {nullptr, error};
     }
     if (!decoded)
@@ -121,7 +121,7 @@ void ZTSessionStarter::updateMetadata(const platform::Map& metadata, const std::
     bool sent = dispatchJSON(
         "PUT", url, platform::Value(metadata), [](platform::HttpResult result) { handleMetadataResult(result); }, &serialisationError);
     if (!sent)
-        ZT_LOG_EXTRA(8, "CORE", (platform::Map{{"ERROR", serialisationError.description()}}), "Failed to update metadata");
+        ZT_LOG_EXTRA(ZTLogLevel::Warning, "CORE", (platform::Map{{"ERROR", serialisationError.description()}}), "Failed to update metadata");
 }
 
 platform::Map ZTSessionStarter::metadataFindingsFrom(const platform::HttpResult& result)
@@ -144,9 +144,9 @@ void ZTSessionStarter::handleMetadataResult(const platform::HttpResult& result)
 {
     platform::Map findings = metadataFindingsFrom(result);
     if (findings.empty())
-        ZT_LOG(2, "CORE", "Metadata updated");
+        ZT_LOG(ZTLogLevel::Debug, "CORE", "Metadata updated");
     else
-        ZT_LOG_EXTRA(8, "CORE", findings, "Failed to update metadata");
+        ZT_LOG_EXTRA(ZTLogLevel::Warning, "CORE", findings, "Failed to update metadata");
 }
 
 std::optional<platform::Value> ZTSessionStarter::deserializeResponseData(const platform::Bytes& body, platform::Error* error)

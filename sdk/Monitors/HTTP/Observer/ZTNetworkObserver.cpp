@@ -9,6 +9,7 @@
 #include "Monitors/HTTP/ZTHTTPRequestID.h"
 #include "platform/runtime/Class.h"
 #include "platform/runtime/Method.h"
+#include "platform/urlloading/URLConnection.h"
 #include "platform/urlloading/URLRequest.h"
 #include "platform/urlloading/URLResponse.h"
 #include "platform/urlloading/URLSessionTask.h"
@@ -89,6 +90,14 @@ Selector swizzledSelector(Class* target, const char* selectorName)
         if (!target->ownMethod(swizzled))
             return swizzled;
     }
+}
+
+// A body past the cap is recorded as empty data.
+std::optional<Bytes> cappedBody(const std::optional<Bytes>& body)
+{
+    if (body && body->size() > ZTNetworkObserver::kMaximumBodySize)
+        return Bytes{};
+    return body;
 }
 
 // Adds the replacement under a selector of its own and exchanges it with the class's method, so the
@@ -273,10 +282,7 @@ URLSession::DataTaskCompletionHandler ZTNetworkObserver::dataCompletionWrapper(c
                                                                                URLSession::DataTaskCompletionHandler host)
 {
     return [this, originalID, host](std::optional<Bytes> data, Id response, std::optional<Error> error) {
-        if (data && data->size() > kMaximumBodySize)
-            recordAnswer(originalID, response, Bytes{}, error);
-        else
-            recordAnswer(originalID, response, data, error);
+        recordAnswer(originalID, response, cappedBody(data), error);
         if (host)
             host(std::move(data), std::move(response), std::move(error));
     };
@@ -321,6 +327,57 @@ void ZTNetworkObserver::removeState(const std::string& requestID)
     });
 }
 
+// The two whole-request class methods: their ids belong to no object, and their records run on the
+// calling thread (the synchronous one) or the handler's queue.
+void ZTNetworkObserver::exchangeConnectionClassMethods(Class* connectionClass)
+{
+    using Asynchronous = platform::URLConnection::SendAsynchronousRequest;
+    using Synchronous = platform::URLConnection::SendSynchronousRequest;
+    using Handler = platform::URLConnection::AsynchronousCompletionHandler;
+    exchange(connectionClass, true, Asynchronous::kSelector, [](Imp previous) {
+        return platform::runtime::makeImp<Asynchronous::Signature>(
+            [previous](Object* self, const Id& request, const std::shared_ptr<platform::DispatchQueue>& queue, const Handler& handler) {
+                if (!ZTHTTPCaptureSwitch::isEnabled()) {
+                    previous->call<Asynchronous::Signature>(self, request, queue, handler);
+                    return;
+                }
+                std::string requestID = shared().recordConnectionRequest(request);
+                previous->call<Asynchronous::Signature>(
+                    self, request, queue, Handler([requestID, handler](Id response, std::optional<Bytes> data, std::optional<Error> error) {
+                        shared().recordAnswer(requestID, response, cappedBody(data), error);
+                        if (handler)
+                            handler(std::move(response), std::move(data), std::move(error));
+                    }));
+            });
+    });
+    exchange(connectionClass, true, Synchronous::kSelector, [](Imp previous) {
+        return platform::runtime::makeImp<Synchronous::Signature>(
+            [previous](Object* self, const Id& request, Id* const& response, Error* const& error) -> std::optional<Bytes> {
+                if (!ZTHTTPCaptureSwitch::isEnabled())
+                    return previous->call<Synchronous::Signature>(self, request, response, error);
+                std::string requestID = shared().recordConnectionRequest(request);
+                Id ownResponse;
+                Error ownError;
+                std::optional<Bytes> data = previous->call<Synchronous::Signature>(self, request, &ownResponse, &ownError);
+                shared().recordAnswer(requestID, ownResponse, cappedBody(data), data ? std::nullopt : std::optional<Error>(ownError));
+                if (response)
+                    *response = ownResponse;
+                if (error)
+                    *error = ownError;
+                return data;
+            });
+    });
+}
+
+std::string ZTNetworkObserver::recordConnectionRequest(const Id& request)
+{
+    std::string requestID = ZTHTTPRequestID::next();
+    auto recording = recorder();
+    if (auto sent = httpRequestOf(request); sent && recording)
+        recording->recordRequestWillBeSentWithRequestID(requestID, *sent, std::nullopt);
+    return requestID;
+}
+
 void ZTNetworkObserver::install()
 {
     static std::once_flag once;
@@ -337,6 +394,8 @@ void ZTNetworkObserver::install()
                 });
             });
         }
+        if (Class* connectionClass = platform::URLConnection::connectionClass())
+            exchangeConnectionClassMethods(connectionClass);
         Class* sessionClass = URLSession::sessionClass();
         if (!sessionClass)
             return;

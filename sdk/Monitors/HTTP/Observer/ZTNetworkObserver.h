@@ -13,8 +13,8 @@
 #include "platform/runtime/Object.h"
 #include "platform/urlloading/URLSession.h"
 
-// Sees the host's URL-session traffic: the session's task factories with completion handlers and
-// the task's `resume` are exchanged once, and each exchange a task makes is recorded under its own
+// Sees the host's URL-session traffic: the session's task factories with completion handlers, the
+// task's `resume` and the connection's two whole-request class methods are exchanged once, and each exchange a task makes is recorded under its own
 // request id. Hooks only record: they hand their work to the observer's serial queue or record on
 // the calling thread, never wait, and call the host's code with no SDK lock held.
 //
@@ -62,6 +62,8 @@ private:
     void recordAnswer(const std::string& originalID, const platform::runtime::Id& response,
                       const std::optional<platform::Bytes>& body, const std::optional<platform::Error>& error);
     void removeState(const std::string& requestID);
+    static void exchangeConnectionClassMethods(platform::runtime::Class* connectionClass);
+    std::string recordConnectionRequest(const platform::runtime::Id& request);
     void forgetGoneTasksLocked();
 
     std::shared_ptr<platform::DispatchQueue> queue_;

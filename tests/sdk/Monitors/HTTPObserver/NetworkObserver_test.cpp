@@ -14,7 +14,9 @@
 #include "Monitors/HTTP/Observer/ZTNetworkObserver.h"
 #include "Monitors/HTTP/ZTHTTPCaptureSwitch.h"
 #include "platform/dispatch/ManualDispatchClock.h"
+#include "platform/urlloading/URLConnection.h"
 #include "platform/urlloading/URLRequest.h"
+#include "platform/urlloading/URLResponse.h"
 #include "platform/urlloading/URLSession.h"
 #include "platform/urlloading/URLSessionTask.h"
 
@@ -235,4 +237,54 @@ TEST_F(NetworkObserverTest, IdsAskedFromManyThreadsAreOneIdPerTask)
     for (const auto& id : ids)
         EXPECT_EQ(id, ids[0]);
     EXPECT_EQ(observer().taskForRequestID(ids[0]), std::static_pointer_cast<platform::runtime::Object>(task));
+}
+
+// The connection's whole-request class methods record on the thread that answers them, under an
+// id of no object; with capture off they only call the host's implementation.
+TEST_F(NetworkObserverTest, TheConnectionsClassMethodsRecordEachRequestAndItsAnswer)
+{
+    auto request = URLRequest::requestWithURL(*Url::parse(server_.url("/bytes/4?type=text/plain")));
+    Id response;
+    Error error;
+    auto data = platform::URLConnection::sendSynchronousRequest(request, &response, &error);
+    ASSERT_TRUE(data);
+    EXPECT_TRUE(platform::URLResponse::from(response));
+    auto calls = recorder_->calls();
+    ASSERT_EQ(calls.size(), 4u) << ::testing::PrintToString(calls);
+    std::string id = idOf(calls[0]);
+    EXPECT_EQ(calls[0], "request " + id + " GET " + server_.url("/bytes/4?type=text/plain"));
+    EXPECT_EQ(calls[1], "response " + id + " 200");
+    EXPECT_EQ(calls[3], "finished " + id + " " + std::string(data->begin(), data->end()));
+
+    Done done;
+    auto queue = platform::DispatchQueue::serial("test.connection");
+    platform::URLConnection::sendAsynchronousRequest(URLRequest::requestWithURL(*Url::parse("http://127.0.0.1:1/refused")), queue,
+                                                     [&done](Id, std::optional<Bytes>, std::optional<Error> failure) {
+                                                         done.set(failure ? std::optional(Bytes{}) : std::nullopt);
+                                                     });
+    ASSERT_TRUE(done.wait());
+    calls = recorder_->calls();
+    ASSERT_EQ(calls.size(), 7u) << ::testing::PrintToString(calls);
+    EXPECT_TRUE(calls[4].starts_with("request "));
+    EXPECT_NE(idOf(calls[4]), id);
+    EXPECT_TRUE(calls[6].starts_with("failed " + idOf(calls[4]))) << calls[6];
+
+    ZTHTTPCaptureSwitch::setEnabled(false);
+    EXPECT_TRUE(platform::URLConnection::sendSynchronousRequest(request, nullptr, nullptr));
+    ZTHTTPCaptureSwitch::setEnabled(true);
+    EXPECT_EQ(recorder_->calls().size(), 7u);
+}
+
+// A task that is ending sends nothing more: a record would open an exchange that nothing closes.
+TEST_F(NetworkObserverTest, AResumeOfACancelledTaskRecordsNothingAndSchedulesNothing)
+{
+    auto task = URLSession::sharedSession()->dataTaskWithURL(*Url::parse(server_.url("/status/200")));
+    task->cancel();
+    ASSERT_GE(task->state(), platform::URLSessionTask::Canceling);
+    task->resume();
+    settle();
+    clock_->advance(ZTNetworkObserver::kRepeatedRecordDelay);
+    settle();
+    EXPECT_TRUE(recorder_->calls().empty()) << ::testing::PrintToString(recorder_->calls());
+    EXPECT_EQ(clock_->pendingAlarms(), 0u);
 }

@@ -151,6 +151,11 @@ template <bool Secure>
 class BeastConnection final : public WebSocketConnection, public std::enable_shared_from_this<BeastConnection<Secure>> {
     using Transport = std::conditional_t<Secure, beast::ssl_stream<beast::tcp_stream>, beast::tcp_stream>;
     using Stream = websocket::stream<Transport, false>;
+    // A plain socket has no TLS context at all: building one loads the TLS library's defaults,
+    // which costs more than the rest of opening a local connection.
+    struct NoTls {
+    };
+    using TlsContext = std::conditional_t<Secure, ssl::context, NoTls>;
 
 public:
     BeastConnection(net::io_context& io, Target target, WebSocketOptions options, EventSink sink)
@@ -158,7 +163,7 @@ public:
           options_(std::move(options)),
           sink_(std::move(sink)),
           strand_(net::make_strand(io)),
-          tls_(ssl::context::tls_client),
+          tls_(makeTlsContext()),
           resolver_(strand_),
           deadline_(strand_),
           ws_(makeStream())
@@ -224,6 +229,14 @@ private:
         uint16_t code;
         std::string reason;
     };
+
+    static TlsContext makeTlsContext()
+    {
+        if constexpr (Secure)
+            return ssl::context(ssl::context::tls_client);
+        else
+            return NoTls{};
+    }
 
     Stream makeStream()
     {
@@ -761,7 +774,7 @@ private:
     const WebSocketOptions options_;
     EventSink sink_;
     Strand strand_;
-    ssl::context tls_;
+    [[no_unique_address]] TlsContext tls_;
     tcp::resolver resolver_;
     net::steady_timer deadline_;
     uint64_t deadlineGeneration_ = 0;

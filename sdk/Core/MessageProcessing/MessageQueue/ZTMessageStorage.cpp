@@ -29,6 +29,12 @@ bool fileExists(const std::string& path)
     return ::lstat(path.c_str(), &info) == 0;
 }
 
+bool isFolder(const std::string& path)
+{
+    struct stat info{};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 struct Statement {
     sqlite3_stmt* handle = nullptr;
     ~Statement() { sqlite3_finalize(handle); }
@@ -48,8 +54,12 @@ ZTMessageStorage::ZTMessageStorage(std::string folderPath, size_t maximumBytes)
 ZTMessageStorage::ZTMessageStorage(std::unique_ptr<ZTPrivateFolder> folder, size_t maximumBytes)
     : folder_(std::move(folder)), dbPath_(folder_->path() + "/" + kDatabaseFileName), maximumBytes_(maximumBytes)
 {
-    std::lock_guard lock(mutex_);
-    open();
+    // Without its folder the store may never open: that is tried and logged now, while the host
+    // starts, rather than when the first frame has to be kept.
+    if (!isFolder(folder_->path())) {
+        std::lock_guard lock(mutex_);
+        openWhenNeeded(true);
+    }
 }
 
 ZTMessageStorage::~ZTMessageStorage()
@@ -58,6 +68,18 @@ ZTMessageStorage::~ZTMessageStorage()
     close();
     if (::unlink(dbPath_.c_str()) != 0 && errno != ENOENT)
         ZT_LOG_EXTRA(ZTLogLevel::Error, "STORAGE", (platform::Map{{"ERROR", std::string(std::strerror(errno))}}), "Failed to remove db");
+}
+
+// Opening SQLite and making the table is a cost starting a session need not pay, and a
+// session that never goes offline never needs the file: it is made by the first frame stored. A file
+// already in the folder is opened to be read.
+bool ZTMessageStorage::openWhenNeeded(bool storing)
+{
+    if (!openAttempted_ && (storing || fileExists(dbPath_))) {
+        openAttempted_ = true;
+        open();
+    }
+    return openAttempted_;
 }
 
 void ZTMessageStorage::open()
@@ -176,6 +198,7 @@ bool ZTMessageStorage::insert(const ZTPersistentMessage& message, const int64_t*
 void ZTMessageStorage::addMessage(const ZTPersistentMessage& message)
 {
     std::lock_guard lock(mutex_);
+    openWhenNeeded(true);
     if (insert(message, nullptr))
         enforceLimit();
 }
@@ -193,6 +216,7 @@ void ZTMessageStorage::addMessagesAhead(const std::vector<ZTPersistentMessage>& 
     if (messages.empty())
         return;
     std::lock_guard lock(mutex_);
+    openWhenNeeded(true);
     // Row ids below the first stored one keep the order of reading; SQLite takes negative ids.
     int64_t rowid = firstRowid() - int64_t(messages.size());
     for (const auto& message : messages) {
@@ -255,7 +279,7 @@ std::vector<ZTPersistentMessage> ZTMessageStorage::allMessages()
 std::vector<ZTPersistentMessage> ZTMessageStorage::takeOldestMessages(size_t maximumBytes)
 {
     std::lock_guard lock(mutex_);
-    if (!exec("BEGIN IMMEDIATE"))
+    if (!openWhenNeeded(false) || !exec("BEGIN IMMEDIATE"))
         return {};
     std::vector<ZTPersistentMessage> messages;
     int64_t lastRow = 0;
@@ -305,7 +329,7 @@ std::vector<ZTPersistentMessage> ZTMessageStorage::takeOldestMessages(size_t max
 void ZTMessageStorage::clean()
 {
     std::lock_guard lock(mutex_);
-    if (exec("DELETE FROM packets"))
+    if (openWhenNeeded(false) && exec("DELETE FROM packets"))
         noteEmptied();
 }
 

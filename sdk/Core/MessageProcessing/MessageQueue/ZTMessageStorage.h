@@ -15,7 +15,8 @@ struct sqlite3;
 
 // Frames kept while no session is available, in a SQLite file of this process only: a private
 // folder (0700) made under the temporary folder, the file "message_storage" (0600) inside it,
-// both removed when the storage goes or the process exits.
+// both removed when the storage goes or the process exits. The file is made when the first frame is
+// stored.
 //
 // The frames together never exceed a byte limit: past it the oldest are dropped, with one warning
 // each time dropping starts and the number dropped logged once the store has been emptied again.
@@ -57,6 +58,8 @@ public:
 
 private:
     ZTMessageStorage(std::unique_ptr<ZTPrivateFolder> folder, size_t maximumBytes);
+    // Opens the database the first time it is needed; false while it has never been.
+    bool openWhenNeeded(bool storing);
     void open();
     void close();
     void migrate();
@@ -76,6 +79,7 @@ private:
     ZTTimestampProvider timestampProvider_;
     std::recursive_mutex mutex_;
     sqlite3* database_ = nullptr;
+    bool openAttempted_ = false;
     bool reopening_ = false;
     const size_t maximumBytes_;
     size_t storedBytes_ = 0;

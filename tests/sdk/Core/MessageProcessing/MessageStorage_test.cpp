@@ -208,3 +208,36 @@ TEST(ZTMessageStorage, GivesTheOldestFramesInChunksAndTakesBackUnsentOnesAheadOf
     storage.addMessagesAhead(chunk);
     EXPECT_EQ(firstBytes(storage.allMessages()), (std::vector<uint8_t>{5, 6, 7, 9}));
 }
+
+TEST(ZTMessageStorage, MakesItsFileWithTheFirstFrameStoredAndReadsAFileAlreadyThere)
+{
+    zt::test::TempDir dir;
+    std::filesystem::create_directory(dir.file("store"));
+    {
+        zt::test::LogCapture logs;
+        ZTMessageStorage storage(dir.file("store"));
+        storage.clean();
+        EXPECT_TRUE(storage.takeOldestMessages(1000).empty());
+        EXPECT_TRUE(storage.allMessages().empty());
+        EXPECT_EQ(storage.storedBytes(), 0u);
+        EXPECT_FALSE(std::filesystem::exists(storage.dbPath()));
+        EXPECT_TRUE(logs.entriesWithMessage("DB error").empty());
+
+        storage.addMessage(frame(1, 1));
+        EXPECT_EQ(modeOf(storage.dbPath()), 0600u);
+        EXPECT_EQ(storage.allMessages(), (std::vector<ZTPersistentMessage>{frame(1, 1)}));
+    }
+
+    std::filesystem::create_directory(dir.file("kept"));
+    sqlite3* db = nullptr;
+    sqlite3_open(dir.file("kept/message_storage").c_str(), &db);
+    sqlite3_exec(db, "CREATE TABLE packets (packet BLOB, timestamp INTEGER, sequence INTEGER, session_id INTEGER);"
+                     "INSERT INTO packets VALUES (x'0b', 1, 5, 3);",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    ZTMessageStorage kept(dir.file("kept"));
+    auto messages = kept.takeOldestMessages(1000);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].payload(), platform::Bytes{0x0b});
+    EXPECT_EQ(messages[0].sessionID(), 3);
+}

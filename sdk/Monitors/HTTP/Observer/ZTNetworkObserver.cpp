@@ -33,6 +33,8 @@ namespace {
 
 // The key of a task's current request id among its associated values.
 const char kCurrentRequestIDKey = 0;
+// The key of the flag a task carries once its request was recorded.
+const char kRequestRecordedKey = 0;
 constexpr size_t kRegistrySweepSize = 4096;
 constexpr int64_t kTaskStateCanceling = 2;
 constexpr int64_t kTaskStateCompleted = 3;
@@ -218,18 +220,6 @@ void ZTNetworkObserver::forgetGoneTasksLocked()
     std::erase_if(registry_, [](const auto& entry) { return entry.second.expired(); });
 }
 
-size_t ZTNetworkObserver::stateCount() const
-{
-    std::lock_guard lock(mutex_);
-    return states_.size();
-}
-
-size_t ZTNetworkObserver::registryCount() const
-{
-    std::lock_guard lock(mutex_);
-    return std::count_if(registry_.begin(), registry_.end(), [](const auto& entry) { return !entry.second.expired(); });
-}
-
 void ZTNetworkObserver::taskWillResume(Object* task)
 {
     auto typed = std::dynamic_pointer_cast<platform::URLSessionTask>(task->shared_from_this());
@@ -245,11 +235,12 @@ void ZTNetworkObserver::taskWillResume(Object* task)
         if (!task)
             return;
         std::string requestID = requestIDForTask(task.get());
+        // Only the first resume records: a flag on the task, set in one step with reading it.
         bool first = false;
-        {
-            std::lock_guard lock(mutex_);
-            first = states_.emplace(requestID, true).second;
-        }
+        task->associatedValue(&kRequestRecordedKey, [&first] {
+            first = true;
+            return platform::Value(true);
+        });
         auto request = httpRequestOf(task->originalRequest());
         auto recording = recorder();
         if (first && request && recording)
@@ -306,7 +297,6 @@ void ZTNetworkObserver::recordAnswer(const std::string& originalID, const Id& re
     Id task = taskForRequestID(originalID);
     std::string requestID = task ? requestIDForTask(task.get()) : originalID;
     auto recording = recorder();
-    removeState(requestID);
     if (!recording)
         return;
     if (auto head = httpResponseOf(response))
@@ -316,15 +306,6 @@ void ZTNetworkObserver::recordAnswer(const std::string& originalID, const Id& re
         recording->recordLoadingFailedWithRequestID(requestID, *error);
     else
         recording->recordLoadingFinishedWithRequestID(requestID, body);
-}
-
-// On the queue, so that it lands after the resume's queued request record.
-void ZTNetworkObserver::removeState(const std::string& requestID)
-{
-    queue_->async([this, requestID] {
-        std::lock_guard lock(mutex_);
-        states_.erase(requestID);
-    });
 }
 
 // The two whole-request class methods: their ids belong to no object, and their records run on the

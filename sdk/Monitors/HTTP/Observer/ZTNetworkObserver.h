@@ -46,9 +46,6 @@ public:
     std::string requestIDForTask(platform::runtime::Object* task);
     void setCurrentRequestID(const std::string& requestID, const platform::runtime::Id& task);
     platform::runtime::Id taskForRequestID(const std::string& requestID);
-    // Exchanges under way (a request recorded, no answer yet).
-    size_t stateCount() const;
-    size_t registryCount() const;
 
     // Hook work.
     void taskWillResume(platform::runtime::Object* task);
@@ -61,7 +58,6 @@ private:
     ZTNetworkObserver();
     void recordAnswer(const std::string& originalID, const platform::runtime::Id& response,
                       const std::optional<platform::Bytes>& body, const std::optional<platform::Error>& error);
-    void removeState(const std::string& requestID);
     static void exchangeConnectionClassMethods(platform::runtime::Class* connectionClass);
     std::string recordConnectionRequest(const platform::runtime::Id& request);
     void forgetGoneTasksLocked();
@@ -70,7 +66,5 @@ private:
     mutable std::mutex mutex_;
     std::shared_ptr<ZTNetworkRecorder> recorder_;
     std::shared_ptr<platform::DispatchClock> clock_;
-    // Ids whose request was recorded and whose answer was not.
-    std::unordered_map<std::string, bool> states_;
     std::unordered_map<std::string, std::weak_ptr<platform::runtime::Object>> registry_;
 };

@@ -91,7 +91,6 @@ protected:
     ~NetworkObserverTest() override
     {
         observer().queue()->sync([] {});
-        EXPECT_EQ(observer().stateCount(), 0u);
         observer().setClock(nullptr);
         observer().setRecorder(nullptr);
     }

@@ -14,8 +14,13 @@ namespace {
 
 constexpr int kFatalSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP};
 constexpr int kSignalSlots = 65;
-// How long a handler waits for the reader's echo at most: 100 times 1 ms.
-constexpr int kEchoWaitSteps = 100;
+// How long a handler waits for the reader's echo at most: 2000 times 1 ms. An echo takes
+// microseconds, but a reader thread of a loaded machine may wait long for the processor between its
+// read and its write; only a console that does not take the bytes makes the wait run out.
+constexpr int kEchoWaitSteps = 2000;
+
+// Who may take bytes out of the pipes.
+enum PipeTurn : int { kNobody, kReaderEchoing, kHandlerDraining };
 
 struct Stream {
     std::atomic<int> readFD{-1};
@@ -23,7 +28,7 @@ struct Stream {
 };
 
 Stream streams[2];
-std::atomic<bool> echoing{false};
+std::atomic<int> pipeTurn{kNobody};
 // Written only under installMutex, and only while the handler is in no chain for that signal.
 struct sigaction previousActions[kSignalSlots];
 bool inChain[kSignalSlots];
@@ -79,20 +84,31 @@ void handOn(int signal, siginfo_t* info, void* context)
         raise(signal);
 }
 
-void waitForTheReadersEcho()
+// Waits until the reader has echoed what it read, then holds it off. False when the wait ran out:
+// the handler drains all the same, since the process is about to die.
+bool takeThePipesFromTheReader()
 {
     const struct timespec step {0, 1000000};
-    for (int i = 0; i < kEchoWaitSteps && echoing.load(); ++i)
+    for (int i = 0; i < kEchoWaitSteps; ++i) {
+        int nobody = kNobody;
+        if (pipeTurn.compare_exchange_strong(nobody, kHandlerDraining))
+            return true;
         nanosleep(&step, nullptr);
+    }
+    return false;
 }
 
 void onFatalSignal(int signal, siginfo_t* info, void* context)
 {
     int savedErrno = errno;
-    if (streams[0].readFD.load() >= 0 || streams[1].readFD.load() >= 0)
-        waitForTheReadersEcho();
-    drain(streams[0]);
-    drain(streams[1]);
+    if (streams[0].readFD.load() >= 0 || streams[1].readFD.load() >= 0) {
+        bool taken = takeThePipesFromTheReader();
+        drain(streams[0]);
+        drain(streams[1]);
+        // A previous handler that lets the process live hands the pipes back to the reader.
+        if (taken)
+            pipeTurn.store(kNobody);
+    }
     errno = savedErrno;
     handOn(signal, info, context);
 }
@@ -142,14 +158,16 @@ void ZTFatalSignalDrain::arm(int stdoutReadFD, int stdoutEchoFD, int stderrReadF
     install();
 }
 
-void ZTFatalSignalDrain::beginEcho()
+bool ZTFatalSignalDrain::beginEcho()
 {
-    echoing.store(true);
+    int nobody = kNobody;
+    return pipeTurn.compare_exchange_strong(nobody, kReaderEchoing);
 }
 
 void ZTFatalSignalDrain::endEcho()
 {
-    echoing.store(false);
+    int echoing = kReaderEchoing;
+    pipeTurn.compare_exchange_strong(echoing, kNobody);
 }
 
 void ZTFatalSignalDrain::disarm()

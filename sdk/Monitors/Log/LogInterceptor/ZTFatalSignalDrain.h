@@ -18,8 +18,10 @@ public:
     // Stops draining before the pipes are closed.
     static void disarm();
 
-    // Marks the reader thread's turn from read to echo: bytes it has read are no longer in the pipe,
-    // so a handler waits (briefly, bounded) for the echo before it drains the rest in order.
-    static void beginEcho();
+    // The reader thread and a handler take turns at the pipes. Bytes the reader has read are no
+    // longer in the pipe, so a handler waits (bounded) until the reader's echo is done and then
+    // keeps the pipes to itself while it drains them; the reader never reads in that time. Returns
+    // false while a handler drains: the reader must not read then, and tries again shortly.
+    static bool beginEcho();
     static void endEcho();
 };

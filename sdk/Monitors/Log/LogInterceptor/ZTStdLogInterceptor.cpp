@@ -354,10 +354,14 @@ void ZTStdLogInterceptor::readUntilDrained(Redirection out, Redirection err, int
             continue;
         if (ready <= 0)
             break;
+        bool drainedByAHandler = false;
         for (size_t i = 0; i < 2; ++i) {
             if (!streams[i].open || fds[i].revents == 0)
                 continue;
-            ZTFatalSignalDrain::beginEcho();
+            if (!ZTFatalSignalDrain::beginEcho()) {
+                drainedByAHandler = true;
+                continue;
+            }
             ssize_t n = ::read(streams[i].readFD, chunk.data(), chunk.size());
             if (n > 0)
                 writeAll(streams[i].echoFD, chunk.data(), static_cast<size_t>(n));
@@ -368,6 +372,9 @@ void ZTStdLogInterceptor::readUntilDrained(Redirection out, Redirection err, int
                 streams[i].open = false;
             }
         }
+        // A fatal-signal handler is copying the pipes out; the process is most likely about to end.
+        if (drainedByAHandler)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (!draining && fds[2].revents != 0) {
             draining = true;
             drainEnd = std::chrono::steady_clock::now() + kDrainLimit;

@@ -193,8 +193,11 @@ void captureFromEveryKindOfWrite()
     auto interceptor = std::make_shared<ZTStdLogInterceptor>(recorder.callback());
     interceptor->start();
 
-    // Each write waits for its event, so each is one chunk.
-    std::printf("from printf\n");
+    // Each write waits for its event, so each is one chunk. The printf has a conversion of a string
+    // known only at run time: a plain line would become puts, which writes the line and its newline
+    // separately on an unbuffered stream, and the reader may see them as two chunks.
+    const std::string word = "printf";
+    std::printf("from %s\n", word.c_str());
     child.check(recorder.waitForCount(1), "printf event");
     std::cout << std::string("from cout\n") << std::flush;
     child.check(recorder.waitForCount(2), "cout event");

@@ -2,7 +2,6 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
-#include <openssl/ssl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "platform/http/CurlTransferInfo.h"
 #include "platform/http/URLError.h"
 
 namespace platform {
@@ -50,17 +50,6 @@ long curlTlsVersionRange(uint16_t maxTlsVersion)
     case 0x0302: return long(CURL_SSLVERSION_DEFAULT) | long(CURL_SSLVERSION_MAX_TLSv1_1);
     case 0x0303: return long(CURL_SSLVERSION_DEFAULT) | long(CURL_SSLVERSION_MAX_TLSv1_2);
     default: return CURL_SSLVERSION_DEFAULT;
-    }
-}
-
-HttpVersion versionFromCurl(long version)
-{
-    switch (version) {
-    case CURL_HTTP_VERSION_1_0: return HttpVersion::Http10;
-    case CURL_HTTP_VERSION_1_1: return HttpVersion::Http11;
-    case CURL_HTTP_VERSION_2_0: return HttpVersion::Http2;
-    case CURL_HTTP_VERSION_3: return HttpVersion::Http3;
-    default: return HttpVersion::Unknown;
     }
 }
 
@@ -339,15 +328,7 @@ void HttpTransfer::continueReceiving()
 void HttpTransfer::readTlsSession()
 {
     tlsSeen_ = true;
-    curl_tlssessioninfo* info = nullptr;
-    if (curl_easy_getinfo(handle_, CURLINFO_TLS_SSL_PTR, &info) != CURLE_OK || !info)
-        return;
-    if (info->backend != CURLSSLBACKEND_OPENSSL || !info->internals)
-        return;
-    auto* ssl = static_cast<SSL*>(info->internals);
-    tlsProtocolVersion_ = uint16_t(SSL_version(ssl));
-    if (const SSL_CIPHER* cipher = SSL_get_current_cipher(ssl))
-        tlsCipherSuite_ = uint16_t(SSL_CIPHER_get_protocol_id(cipher));
+    tlsSession_ = CurlTransferInfo::tlsSession(handle_);
 }
 
 bool HttpTransfer::admit(size_t bytes)
@@ -373,7 +354,7 @@ void HttpTransfer::finishWithCurlCode(int code)
         curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &response.statusCode);
         long version = 0;
         curl_easy_getinfo(handle_, CURLINFO_HTTP_VERSION, &version);
-        response.version = versionFromCurl(version);
+        response.version = CurlTransferInfo::versionFromCurl(version);
         response.body = std::move(responseBody_);
         result.response = std::move(response);
     } else if (code == CURLE_WRITE_ERROR && tooLarge_) {
@@ -399,45 +380,11 @@ void HttpTransfer::finishWithError(Error error)
 
 HttpTransferMetrics HttpTransfer::collectMetrics() const
 {
-    HttpTransferMetrics metrics;
+    HttpTransferMetrics metrics = handle_ ? CurlTransferInfo::metrics(handle_) : HttpTransferMetrics{};
     metrics.startWallNanoseconds = startWallNanoseconds_;
     metrics.requestBodyEndMicros = requestBodyEndMicros_;
-    metrics.tlsProtocolVersion = tlsProtocolVersion_;
-    metrics.tlsCipherSuite = tlsCipherSuite_;
-    if (!handle_)
-        return metrics;
-
-    auto offset = [&](CURLINFO info) {
-        curl_off_t value = 0;
-        curl_easy_getinfo(handle_, info, &value);
-        return int64_t(value);
-    };
-    auto number = [&](CURLINFO info) {
-        long value = 0;
-        curl_easy_getinfo(handle_, info, &value);
-        return value;
-    };
-    auto text = [&](CURLINFO info) {
-        char* value = nullptr;
-        curl_easy_getinfo(handle_, info, &value);
-        return std::string(value ? value : "");
-    };
-    metrics.nameLookupMicros = offset(CURLINFO_NAMELOOKUP_TIME_T);
-    metrics.connectMicros = offset(CURLINFO_CONNECT_TIME_T);
-    metrics.tlsHandshakeEndMicros = offset(CURLINFO_APPCONNECT_TIME_T);
-    metrics.preTransferMicros = offset(CURLINFO_PRETRANSFER_TIME_T);
-    metrics.startTransferMicros = offset(CURLINFO_STARTTRANSFER_TIME_T);
-    metrics.totalMicros = offset(CURLINFO_TOTAL_TIME_T);
-    metrics.connectsOpened = number(CURLINFO_NUM_CONNECTS);
-    metrics.requestHeaderBytes = number(CURLINFO_REQUEST_SIZE);
-    metrics.requestBodyBytes = offset(CURLINFO_SIZE_UPLOAD_T);
-    metrics.responseHeaderBytes = number(CURLINFO_HEADER_SIZE);
-    metrics.responseBodyBytes = offset(CURLINFO_SIZE_DOWNLOAD_T);
-    metrics.expectedContentLength = offset(CURLINFO_CONTENT_LENGTH_DOWNLOAD_T);
-    metrics.remoteAddress = text(CURLINFO_PRIMARY_IP);
-    metrics.remotePort = number(CURLINFO_PRIMARY_PORT);
-    metrics.localAddress = text(CURLINFO_LOCAL_IP);
-    metrics.localPort = number(CURLINFO_LOCAL_PORT);
+    metrics.tlsProtocolVersion = tlsSession_.protocolVersion;
+    metrics.tlsCipherSuite = tlsSession_.cipherSuite;
     return metrics;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/http/HttpClientOptions.h"
+#include "platform/http/CurlTransferInfo.h"
 #include "platform/http/HttpRequest.h"
 #include "platform/http/HttpResponseHeadParser.h"
 #include "platform/http/HttpResult.h"
@@ -106,8 +107,7 @@ private:
     size_t responseBytes_ = 0;
     bool tooLarge_ = false;
     bool tlsSeen_ = false;
-    uint16_t tlsProtocolVersion_ = 0;
-    uint16_t tlsCipherSuite_ = 0;
+    CurlTransferInfo::TlsSession tlsSession_;
     bool suspended_ = false;
     bool declinedByStream_ = false;
     bool finished_ = false;

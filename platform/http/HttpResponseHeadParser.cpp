@@ -4,9 +4,7 @@
 
 namespace platform {
 
-namespace {
-
-HttpVersion versionFromText(std::string_view text)
+HttpVersion HttpResponseHeadParser::versionFromText(std::string_view text)
 {
     if (text == "HTTP/1.0")
         return HttpVersion::Http10;
@@ -19,8 +17,7 @@ HttpVersion versionFromText(std::string_view text)
     return HttpVersion::Unknown;
 }
 
-// A length is digits only; anything else (a list of lengths, a sign, a blank) declares none.
-int64_t declaredLength(const std::optional<std::string>& value)
+int64_t HttpResponseHeadParser::declaredLength(const std::optional<std::string>& value)
 {
     if (!value || value->empty())
         return -1;
@@ -30,8 +27,6 @@ int64_t declaredLength(const std::optional<std::string>& value)
         return -1;
     return length;
 }
-
-}  // namespace
 
 HttpResponseHeadParser::HttpResponseHeadParser(std::string url)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,11 @@ public:
     bool isComplete() const { return complete_; }
     // The head so far; complete once `isComplete`. Its body is always empty.
     const HttpResponse& response() const { return response_; }
+
+    // "HTTP/1.1" and its kin; Unknown for anything else.
+    static HttpVersion versionFromText(std::string_view text);
+    // A length is digits only; anything else (a list of lengths, a sign, a blank) declares none (-1).
+    static int64_t declaredLength(const std::optional<std::string>& value);
 
 private:
     void takeStatusLine(std::string_view line);

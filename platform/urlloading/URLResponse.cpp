@@ -1,5 +1,6 @@
 #include "platform/urlloading/URLResponse.h"
 
+#include "platform/http/HttpResponseHeadParser.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Runtime.h"
 
@@ -7,31 +8,6 @@ namespace platform {
 
 using runtime::Class;
 using runtime::Id;
-
-namespace {
-
-HttpVersion versionNamed(const std::string& text)
-{
-    if (text == "HTTP/1.0")
-        return HttpVersion::Http10;
-    if (text == "HTTP/1.1")
-        return HttpVersion::Http11;
-    if (text == "HTTP/2" || text == "HTTP/2.0")
-        return HttpVersion::Http2;
-    if (text == "HTTP/3" || text == "HTTP/3.0")
-        return HttpVersion::Http3;
-    return HttpVersion::Unknown;
-}
-
-int64_t declaredLength(const HttpHeaders& headers)
-{
-    std::optional<std::string> text = headers.value("Content-Length");
-    if (!text || text->empty() || text->find_first_not_of("0123456789") != std::string::npos || text->size() > 18)
-        return -1;
-    return std::stoll(*text);
-}
-
-}  // namespace
 
 Class* URLResponse::responseClass()
 {
@@ -116,9 +92,9 @@ Class* URLResponse::registerHTTPResponseClass()
                                 return nullptr;
                             response->head_.url = url.absoluteString();
                             response->head_.statusCode = static_cast<long>(statusCode);
-                            response->head_.version = versionNamed(httpVersion);
+                            response->head_.version = HttpResponseHeadParser::versionFromText(httpVersion);
                             response->head_.headers = headerFields;
-                            response->head_.expectedContentLength = declaredLength(headerFields);
+                            response->head_.expectedContentLength = HttpResponseHeadParser::declaredLength(headerFields.value("Content-Length"));
                             return self->retain();
                         })
         .instanceMethod("statusCode",

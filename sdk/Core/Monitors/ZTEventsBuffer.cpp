@@ -20,13 +20,20 @@ void ZTEventsBuffer::addEvent(Event event)
         bool startsDropping = !dropping_;
         dropping_ = true;
         bool keepNewest = !callback_;
+        Event dropped;
         if (keepNewest) {
+            dropped = std::move(events_.front());
             events_.pop_front();
             events_.push_back(std::move(event));
+        } else {
+            dropped = std::move(event);
         }
+        SharedDropHandler dropHandler = dropHandler_;
         lock.unlock();
         if (startsDropping)
             logDropping(keepNewest);
+        if (dropHandler)
+            notifyDropped(*dropHandler, dropped);
         return;
     }
     if (!callback_ || delivering_) {
@@ -70,6 +77,21 @@ void ZTEventsBuffer::logDropping(bool newest)
         ZT_LOG(ZTLogLevel::Warning, "CORE", "Events buffer holds %lu events with no consumer; dropping the oldest", kMaximumHeldEvents);
     else
         ZT_LOG(ZTLogLevel::Warning, "CORE", "Events buffer has %lu events waiting for its consumer; dropping new ones", kMaximumHeldEvents);
+}
+
+void ZTEventsBuffer::setDropHandler(DropHandler handler)
+{
+    std::lock_guard lock(mutex_);
+    dropHandler_ = handler ? std::make_shared<const DropHandler>(std::move(handler)) : nullptr;
+}
+
+void ZTEventsBuffer::notifyDropped(const DropHandler& handler, const Event& dropped)
+{
+    try {
+        handler(dropped);
+    } catch (...) {
+        // The producer is a host thread: nothing unwinds into it.
+    }
 }
 
 size_t ZTEventsBuffer::heldCount() const

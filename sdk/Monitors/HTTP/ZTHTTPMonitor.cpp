@@ -164,7 +164,7 @@ ZTEventsBuffer::Event ZTHTTPMonitor::filterEvent(const ZTEventsBuffer::Event& ev
 {
     auto result = hostFiltered(privateSanitizer_->filterHTTPEvent(ZTHTTPEvent::eventWithEvent(event)));
     if (!result || result->blocked) {
-        forgetCachedBody(event);
+        recorder_->forgetBodyOfEvent(event);
         return nullptr;
     }
     return writtenBack(*result, event);
@@ -181,22 +181,6 @@ std::shared_ptr<const ZTHTTPEvent> ZTHTTPMonitor::hostFiltered(std::shared_ptr<Z
     } catch (...) {
         ZT_LOG(ZTLogLevel::Error, "HTTP-MONITOR", "The host's HTTP filter failed: the event is dropped");
         return nullptr;
-    }
-}
-
-// A body kept for an event that is never sent could never be asked for.
-void ZTHTTPMonitor::forgetCachedBody(const ZTEventsBuffer::Event& event) const
-{
-    if (auto requestEvent = std::dynamic_pointer_cast<const ZTHTTPRequestEvent>(event)) {
-        const auto& info = requestEvent->requestInfo();
-        if (info && info->uuid() && requestEvent->isLargeBody())
-            recorder_->forgetBodyWithID(*info->uuid(), ZTHTTPTypeRequest);
-        return;
-    }
-    if (auto responseEvent = std::dynamic_pointer_cast<const ZTHTTPResponseEvent>(event)) {
-        const auto& info = responseEvent->responseInfo();
-        if (info && info->requestUuid() && responseEvent->isLargeBody())
-            recorder_->forgetBodyWithID(*info->requestUuid(), ZTHTTPTypeResponse);
     }
 }
 

@@ -53,7 +53,6 @@ private:
     void recordExternalEvent(const ZTEventsBuffer::Event& event);
     bool isPrivateTraffic(const std::string& url) const;
     std::shared_ptr<const ZTHTTPEvent> hostFiltered(std::shared_ptr<ZTHTTPEvent> event) const;
-    void forgetCachedBody(const ZTEventsBuffer::Event& event) const;
     ZTEventsBuffer::Event writtenBack(const ZTHTTPEvent& filtered, const ZTEventsBuffer::Event& event) const;
 
     std::shared_ptr<ZTHTTPRecorder> recorder_;

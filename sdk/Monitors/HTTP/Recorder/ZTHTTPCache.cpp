@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 
 #include "Core/Environment/Logger/ZTLogger.h"
 #include "Monitors/HTTP/Recorder/ZTHTTPMIMEType.h"
@@ -15,10 +16,20 @@ std::string lowercased(std::string text)
     return text;
 }
 
+std::shared_ptr<platform::DispatchQueue> defaultWriteQueue()
+{
+    platform::DispatchQueue::Options options;
+    options.qos = platform::DispatchQualityOfService::Utility;
+    return platform::DispatchQueue::serial(ZTHTTPCache::kQueueLabel, options);
+}
+
 }  // namespace
 
-ZTHTTPCache::ZTHTTPCache(std::shared_ptr<ZTFileCache> cache, uint64_t maximumTotalSize)
-    : cache_(std::move(cache)), maximumTotalSize_(maximumTotalSize)
+ZTHTTPCache::ZTHTTPCache(std::shared_ptr<ZTFileCache> cache, uint64_t maximumTotalSize,
+                         std::shared_ptr<platform::DispatchQueue> writeQueue)
+    : cache_(std::move(cache)),
+      maximumTotalSize_(maximumTotalSize),
+      writeQueue_(writeQueue ? std::move(writeQueue) : defaultWriteQueue())
 {
 }
 
@@ -68,33 +79,95 @@ bool ZTHTTPCache::cacheResponse(const std::optional<platform::HttpResponse>& res
     return cacheData(body, cacheKeyForUUID(uuid, ZTHTTPTypeResponse));
 }
 
-// The save and the count happen under one lock, so that the files kept and the total agree.
 bool ZTHTTPCache::cacheData(const std::optional<platform::Bytes>& data, const std::string& key)
+{
+    if (!data)
+        return false;
+    return cacheData(std::make_shared<const platform::Bytes>(*data), key);
+}
+
+bool ZTHTTPCache::cacheData(std::shared_ptr<const platform::Bytes> data, const std::string& key)
 {
     // A body larger than the whole cache would only push every other body out before going itself.
     if (!data || data->size() > maximumTotalSize_)
         return false;
-    std::lock_guard lock(mutex_);
-    platform::Error error;
-    if (cache_->save(*data, key, &error)) {
-        keptLocked(key, data->size());
-        return true;
+    // Without a folder no write can ever succeed: the event must not announce a body.
+    if (!cache_->cacheURL()) {
+        platform::Error error = platform::Error::posix(ENOENT);
+        ZT_LOG_EXTRA(ZTLogLevel::Warning, "HTTP-MONITOR", (platform::Map{{"ERROR", error.toValue()}}), "Failed to cache data");
+        return false;
     }
-    ZT_LOG_EXTRA(ZTLogLevel::Warning, "HTTP-MONITOR", (platform::Map{{"ERROR", error.toValue()}}), "Failed to cache data");
-    return false;
+    std::lock_guard lock(mutex_);
+    keptLocked(key, std::move(data));
+    return true;
 }
 
-void ZTHTTPCache::keptLocked(const std::string& key, uint64_t size)
+void ZTHTTPCache::keptLocked(const std::string& key, std::shared_ptr<const platform::Bytes> data)
 {
-    forgetLocked(key);
+    if (auto found = kept_.find(key); found != kept_.end())
+        eraseLocked(found);
+    uint64_t size = data->size();
+    uint64_t generation = nextGeneration_++;
     oldestFirst_.push_back(key);
-    kept_[key] = Kept{size, std::prev(oldestFirst_.end())};
+    kept_[key] = Kept{size, generation, std::move(data), std::nullopt, std::prev(oldestFirst_.end())};
     totalSize_ += size;
+    writeQueue_->async([weakSelf = weak_from_this(), key, generation] {
+        if (auto self = weakSelf.lock())
+            self->write(key, generation);
+    });
     while (totalSize_ > maximumTotalSize_ && oldestFirst_.front() != key) {
+        // A copy: the list's own text goes with the entry.
         std::string oldest = oldestFirst_.front();
-        cache_->removeDataForKey(oldest);
         forgetLocked(oldest);
     }
+}
+
+// Runs on the queue. The file is written outside the lock, so savers never wait for the disk; a
+// body forgotten meanwhile has its file deleted by a later block of the queue, or here.
+void ZTHTTPCache::write(const std::string& key, uint64_t generation)
+{
+    std::shared_ptr<const platform::Bytes> data;
+    {
+        std::lock_guard lock(mutex_);
+        auto found = kept_.find(key);
+        if (found == kept_.end() || found->second.generation != generation)
+            return;
+        data = found->second.pending;
+    }
+    platform::Error error;
+    bool saved = cache_->save(*data, key, &error);
+    std::optional<platform::Error> failure;
+    {
+        std::lock_guard lock(mutex_);
+        auto found = kept_.find(key);
+        if (found == kept_.end() || found->second.generation != generation) {
+            if (saved)
+                cache_->removeDataForKey(key);
+            return;
+        }
+        if (saved)
+            found->second.pending.reset();
+        else
+            writeFailedLocked(found->second, key, error);
+    }
+    if (!saved)
+        ZT_LOG_EXTRA(ZTLogLevel::Warning, "HTTP-MONITOR", (platform::Map{{"ERROR", error.toValue()}}), "Failed to cache data");
+}
+
+void ZTHTTPCache::writeFailedLocked(Kept& entry, const std::string& key, platform::Error error)
+{
+    totalSize_ -= entry.size;
+    oldestFirst_.erase(entry.age);
+    entry.age = oldestFirst_.end();
+    entry.pending.reset();
+    entry.failure = std::move(error);
+    failures_.emplace_back(key, entry.generation);
+    if (failures_.size() <= kMaximumFailuresKept)
+        return;
+    auto [oldestKey, oldestGeneration] = failures_.front();
+    failures_.pop_front();
+    if (auto found = kept_.find(oldestKey); found != kept_.end() && found->second.generation == oldestGeneration)
+        kept_.erase(found);
 }
 
 void ZTHTTPCache::forgetLocked(const std::string& key)
@@ -102,9 +175,17 @@ void ZTHTTPCache::forgetLocked(const std::string& key)
     auto found = kept_.find(key);
     if (found == kept_.end())
         return;
-    totalSize_ -= found->second.size;
-    oldestFirst_.erase(found->second.age);
-    kept_.erase(found);
+    eraseLocked(found);
+    writeQueue_->async([cache = cache_, key] { cache->removeDataForKey(key); });
+}
+
+void ZTHTTPCache::eraseLocked(std::unordered_map<std::string, Kept>::iterator entry)
+{
+    if (!entry->second.failure) {
+        totalSize_ -= entry->second.size;
+        oldestFirst_.erase(entry->second.age);
+    }
+    kept_.erase(entry);
 }
 
 std::optional<platform::Bytes> ZTHTTPCache::dataForRequestWithUUID(const std::string& uuid) const
@@ -121,16 +202,30 @@ std::optional<platform::Bytes> ZTHTTPCache::dataWithUUID(const std::string& uuid
                                                          uint64_t maximumSize, platform::Error* error) const
 {
     std::string key = cacheKeyForUUID(uuid, httpType);
-    // The service names the id and the side: one it never saw cached is no fault of the SDK's.
-    std::optional<uint64_t> size = cache_->sizeForKey(key);
-    if (!size)
-        return std::nullopt;
-    if (*size > maximumSize) {
-        platform::assignError(error, platform::Error(kErrorDomain, kBodyTooLargeErrorCode,
-                                                     platform::format("The body has %llu bytes, more than one answer can carry",
-                                                                      (unsigned long long)*size)));
-        return std::nullopt;
+    std::shared_ptr<const platform::Bytes> pending;
+    {
+        std::lock_guard lock(mutex_);
+        auto found = kept_.find(key);
+        // The service names the id and the side: one it never saw cached is no fault of the SDK's.
+        if (found == kept_.end())
+            return std::nullopt;
+        const Kept& entry = found->second;
+        if (entry.failure) {
+            platform::assignError(error, platform::Error(kErrorDomain, kBodyNotWrittenErrorCode,
+                                                         "The body could not be written: " + entry.failure->localizedDescription(),
+                                                         *entry.failure));
+            return std::nullopt;
+        }
+        if (entry.size > maximumSize) {
+            platform::assignError(error, platform::Error(kErrorDomain, kBodyTooLargeErrorCode,
+                                                         platform::format("The body has %llu bytes, more than one answer can carry",
+                                                                          (unsigned long long)entry.size)));
+            return std::nullopt;
+        }
+        pending = entry.pending;
     }
+    if (pending)
+        return *pending;
     std::optional<platform::Bytes> data = cache_->dataForKey(key);
     if (!data)
         platform::assignError(error, platform::Error(kErrorDomain, kBodyUnreadableErrorCode, "The body could not be read"));
@@ -139,21 +234,18 @@ std::optional<platform::Bytes> ZTHTTPCache::dataWithUUID(const std::string& uuid
 
 void ZTHTTPCache::removeDataWithUUID(const std::string& uuid, ZTHTTPType httpType)
 {
-    std::string key = cacheKeyForUUID(uuid, httpType);
     std::lock_guard lock(mutex_);
-    if (!kept_.contains(key))
-        return;
-    cache_->removeDataForKey(key);
-    forgetLocked(key);
+    forgetLocked(cacheKeyForUUID(uuid, httpType));
 }
 
 void ZTHTTPCache::clean()
 {
     std::lock_guard lock(mutex_);
-    cache_->clean();
     kept_.clear();
     oldestFirst_.clear();
+    failures_.clear();
     totalSize_ = 0;
+    writeQueue_->async([cache = cache_] { cache->clean(); });
 }
 
 uint64_t ZTHTTPCache::totalSize() const

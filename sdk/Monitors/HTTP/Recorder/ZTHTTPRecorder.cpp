@@ -36,6 +36,8 @@ ZTHTTPRecorder::ZTHTTPRecorder(std::shared_ptr<ZTEventsBuffer> eventBuffer, std:
                                std::shared_ptr<ZTHTTPRequestsStorage> storage)
     : eventBuffer_(std::move(eventBuffer)), httpCache_(std::move(httpCache)), requestStorage_(std::move(storage))
 {
+    // The handler holds the cache, not the recorder, which holds the buffer.
+    eventBuffer_->setDropHandler([cache = httpCache_](const ZTEventsBuffer::Event& event) { forgetBodyOfEvent(*cache, event); });
 }
 
 void ZTHTTPRecorder::setEventCallback(ZTEventsBuffer::Callback callback)
@@ -68,6 +70,27 @@ std::optional<platform::Bytes> ZTHTTPRecorder::dataWithID(const std::string& req
 void ZTHTTPRecorder::forgetBodyWithID(const std::string& requestID, ZTHTTPType httpType)
 {
     httpCache_->removeDataWithUUID(requestID, httpType);
+}
+
+void ZTHTTPRecorder::forgetBodyOfEvent(const ZTEventsBuffer::Event& event)
+{
+    forgetBodyOfEvent(*httpCache_, event);
+}
+
+// A body kept for an event that is never sent could never be asked for.
+void ZTHTTPRecorder::forgetBodyOfEvent(ZTHTTPCache& cache, const ZTEventsBuffer::Event& event)
+{
+    if (auto requestEvent = std::dynamic_pointer_cast<const ZTHTTPRequestEvent>(event)) {
+        const auto& info = requestEvent->requestInfo();
+        if (info && info->uuid() && requestEvent->isLargeBody())
+            cache.removeDataWithUUID(*info->uuid(), ZTHTTPTypeRequest);
+        return;
+    }
+    if (auto responseEvent = std::dynamic_pointer_cast<const ZTHTTPResponseEvent>(event)) {
+        const auto& info = responseEvent->responseInfo();
+        if (info && info->requestUuid() && responseEvent->isLargeBody())
+            cache.removeDataWithUUID(*info->requestUuid(), ZTHTTPTypeResponse);
+    }
 }
 
 std::shared_ptr<ZTHTTPRequestInfo> ZTHTTPRecorder::requestInfoWithChangedBody(const ZTHTTPRequestInfo& recorded,

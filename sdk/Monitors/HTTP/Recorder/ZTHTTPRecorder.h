@@ -47,6 +47,9 @@ public:
                                               platform::Error* error) const;
     // Deletes the cached body of a side whose event is not sent.
     void forgetBodyWithID(const std::string& requestID, ZTHTTPType httpType);
+    // Deletes the cached body that a request or response event announces, as for an event that is
+    // not sent (a filter dropped it). The recorder does this itself for the events its buffer drops.
+    void forgetBodyOfEvent(const ZTEventsBuffer::Event& event);
     // The request info of a request whose body a filter changed: the new body travels inline or
     // replaces the cached one, and a cached copy of the old body that is no longer used goes.
     std::shared_ptr<ZTHTTPRequestInfo> requestInfoWithChangedBody(const ZTHTTPRequestInfo& recorded,
@@ -65,6 +68,7 @@ public:
     void recordMetrics(const ZTHTTPTaskMetrics& metrics, const std::string& requestID) override;
 
 private:
+    static void forgetBodyOfEvent(ZTHTTPCache& cache, const ZTEventsBuffer::Event& event);
     std::shared_ptr<ZTHTTPRequestInfo> requestInfo(const std::string& requestID, const platform::HttpRequest& request);
     std::shared_ptr<ZTHTTPResponseInfo> responseInfo(const std::string& requestID,
                                                      const std::optional<platform::Bytes>& responseBody);

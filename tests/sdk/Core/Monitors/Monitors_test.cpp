@@ -106,14 +106,30 @@ TEST(ZTEventsBuffer, HoldsEventsUntilACallbackTakesThemAndThenHandsThemOverOneBy
     EXPECT_EQ(calls.back(), (std::vector<std::string>{"e"}));
 }
 
+namespace {
+
+std::vector<std::string> numbered(size_t from, size_t to)
+{
+    std::vector<std::string> out;
+    for (size_t i = from; i < to; ++i)
+        out.push_back(std::to_string(i));
+    return out;
+}
+
+}  // namespace
+
 TEST(ZTEventsBuffer, KeepsTheNewestThousandAndWarnsOncePerOverflow)
 {
     zt::test::LogCapture logs;
     ZTEventsBuffer buffer;
+    std::vector<ZTEventsBuffer::Event> dropped;
+    buffer.setDropHandler([&](const ZTEventsBuffer::Event& event) { dropped.push_back(event); });
     for (size_t i = 0; i < ZTEventsBuffer::kMaximumHeldEvents + 50; ++i)
         buffer.addEvent(std::make_shared<zt::test::ZTTestEvent>(std::to_string(i)));
     EXPECT_EQ(buffer.heldCount(), ZTEventsBuffer::kMaximumHeldEvents);
     EXPECT_EQ(logs.countAtLevel(8), 1u);
+    // Each dropped event is told to its producer, oldest first.
+    EXPECT_EQ(names(dropped), numbered(0, 50));
 
     std::vector<std::string> delivered;
     buffer.setCallback([&](const auto& events) { delivered = names(events); });
@@ -197,6 +213,8 @@ TEST(ZTEventsBuffer, DropsNewEventsWhileTheLimitWaitsForABusyConsumer)
 {
     zt::test::LogCapture logs;
     ZTEventsBuffer buffer;
+    std::vector<ZTEventsBuffer::Event> dropped;
+    buffer.setDropHandler([&](const ZTEventsBuffer::Event& event) { dropped.push_back(event); });
     zt::test::Gate consumerMayGoOn, consumerBusy;
     std::vector<std::string> delivered;
     buffer.setCallback([&](const auto& events) {
@@ -213,6 +231,7 @@ TEST(ZTEventsBuffer, DropsNewEventsWhileTheLimitWaitsForABusyConsumer)
         buffer.addEvent(std::make_shared<zt::test::ZTTestEvent>(std::to_string(i)));
     EXPECT_EQ(buffer.heldCount(), ZTEventsBuffer::kMaximumHeldEvents);
     EXPECT_EQ(logs.countAtLevel(8), 1u);
+    EXPECT_EQ(names(dropped), numbered(ZTEventsBuffer::kMaximumHeldEvents, ZTEventsBuffer::kMaximumHeldEvents + 20));
     consumerMayGoOn.open();
     consumer.join();
 

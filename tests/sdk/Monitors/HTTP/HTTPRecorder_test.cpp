@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/Gate.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WireForm.h"
@@ -83,13 +85,17 @@ protected:
         fileCache_ = std::make_shared<ZTFileCache>();
         storage_ = std::make_shared<ZTHTTPRequestsStorage>(std::make_shared<ZTTimestampProvider>());
         buffer_ = std::make_shared<ZTEventsBuffer>();
-        recorder_ = std::make_shared<ZTHTTPRecorder>(buffer_, std::make_shared<ZTHTTPCache>(fileCache_), storage_);
+        recorder_ = std::make_shared<ZTHTTPRecorder>(
+            buffer_, std::make_shared<ZTHTTPCache>(fileCache_, ZTHTTPCache::kMaximumTotalSize, writeQueue_), storage_);
     }
     ~HTTPRecorderTest() override
     {
         platform::Clock::setCurrent(nullptr);
         StandardFolders::setOverride(StandardFolders::Kind::Caches, "");
     }
+
+    // Every file change the cache handed over so far is done.
+    void waitForWrites() { writeQueue_->sync([] {}); }
 
     void collectEvents()
     {
@@ -132,6 +138,7 @@ protected:
     zt::test::TempDir caches_;
     platform::FixedClock clock_{Date::fromMicroseconds(kStartMicros)};
     std::shared_ptr<ZTFileCache> fileCache_;
+    std::shared_ptr<platform::DispatchQueue> writeQueue_ = platform::DispatchQueue::serial("test.HTTP.bodyCache");
     std::shared_ptr<ZTHTTPRequestsStorage> storage_;
     std::shared_ptr<ZTEventsBuffer> buffer_;
     std::shared_ptr<ZTHTTPRecorder> recorder_;
@@ -238,6 +245,7 @@ TEST_F(HTTPRecorderTest, ARequestBodyOfTheLimitGoesToTheCacheAndOneByteShorterTr
     EXPECT_EQ(cached["request"]["size"].uint64(), 0u);
     EXPECT_EQ(cached["large_body"], Value(true));
     EXPECT_TRUE(recorder_->dataForRequestWithID("large") == large);
+    waitForWrites();
     EXPECT_TRUE(fileCache_->dataForKey("request_large") == large);
     EXPECT_TRUE(std::filesystem::exists(fileCache_->cacheURL()->path() + "/" + md5("request_large")));
     Value inlined = wireOf<ZTHTTPRequestEvent>(recorded[1]);
@@ -342,13 +350,16 @@ TEST_F(HTTPRecorderTest, AFailureIgnoresTheStoredResponseAndCarriesTheMetrics)
     EXPECT_EQ(failed["large_body"], Value(false));
 }
 
-TEST_F(HTTPRecorderTest, ABodyThatCannotBeCachedIsLoggedAndSentEmpty)
+// The write runs on the cache's queue, after the event went out announcing the body: the service
+// asking for it then learns it failed, and why, instead of getting nothing.
+TEST_F(HTTPRecorderTest, ABodyWhoseWriteFailsIsLoggedAndAnsweredAsAFailure)
 {
     collectEvents();
     std::filesystem::remove_all(fileCache_->cacheURL()->path());
     zt::test::LogCapture logs;
 
     recorder_->recordRequestWillBeSentWithRequestID("A", postRequest(bodyOfSize(ZTMaximumBodySize)), std::nullopt);
+    waitForWrites();
 
     auto warnings = logs.entriesWithMessage("Failed to cache data");
     ASSERT_EQ(warnings.size(), 1u);
@@ -357,10 +368,55 @@ TEST_F(HTTPRecorderTest, ABodyThatCannotBeCachedIsLoggedAndSentEmpty)
     EXPECT_TRUE(warnings[0].extra["ERROR"].isMap());
     auto recorded = events();
     ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(wireOf<ZTHTTPRequestEvent>(recorded[0])["large_body"], Value(true));
+    platform::Error error;
+    EXPECT_EQ(recorder_->dataWithID("A", ZTHTTPTypeRequest, UINT64_MAX, &error), std::nullopt);
+    EXPECT_EQ(error.domain(), ZTHTTPCache::kErrorDomain);
+    EXPECT_EQ(error.code(), ZTHTTPCache::kBodyNotWrittenErrorCode);
+    EXPECT_EQ(recorder_->httpCache()->totalSize(), 0u);
+}
+
+// Known before the event is made: the body is not announced, it travels as empty data.
+TEST_F(HTTPRecorderTest, ABodyIsSentEmptyWhenTheCacheHasNoFolder)
+{
+    zt::test::TempDir parent;
+    std::string notAFolder = parent.path() + "/file";
+    std::fclose(std::fopen(notAFolder.c_str(), "w"));
+    StandardFolders::setOverride(StandardFolders::Kind::Caches, notAFolder);
+    auto folderless = std::make_shared<ZTHTTPCache>(std::make_shared<ZTFileCache>());
+    ASSERT_FALSE(folderless->cache()->cacheURL());
+    ZTHTTPRecorder recorder(buffer_, folderless, storage_);
+    collectEvents();
+    zt::test::LogCapture logs;
+
+    recorder.recordRequestWillBeSentWithRequestID("A", postRequest(bodyOfSize(ZTMaximumBodySize)), std::nullopt);
+
+    auto warnings = logs.entriesWithMessage("Failed to cache data");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].level, 8u);
+    EXPECT_EQ(warnings[0].tag, "HTTP-MONITOR");
+    auto recorded = events();
+    ASSERT_EQ(recorded.size(), 1u);
     Value request = wireOf<ZTHTTPRequestEvent>(recorded[0]);
     EXPECT_EQ(request["request"]["body"], Value(Bytes{}));
     EXPECT_EQ(request["request"]["size"].uint64(), 0u);
     EXPECT_EQ(request["large_body"], Value(false));
+}
+
+// Events held while no monitor takes them are bounded: a large body whose event the buffer drops
+// could never be asked for, so it must not stay in the cache.
+TEST_F(HTTPRecorderTest, ABodyWhoseEventTheBufferDropsIsDeletedFromTheCache)
+{
+    recorder_->recordRequestWillBeSentWithRequestID("large", postRequest(bodyOfSize(ZTMaximumBodySize)), std::nullopt);
+    ASSERT_EQ(recorder_->httpCache()->totalSize(), ZTMaximumBodySize);
+    for (size_t i = 0; i < ZTEventsBuffer::kMaximumHeldEvents; ++i)
+        recorder_->recordRequestWillBeSentWithRequestID("small-" + std::to_string(i), postRequest(std::nullopt), std::nullopt);
+
+    EXPECT_EQ(buffer_->heldCount(), ZTEventsBuffer::kMaximumHeldEvents);
+    EXPECT_EQ(recorder_->httpCache()->totalSize(), 0u);
+    EXPECT_EQ(recorder_->dataForRequestWithID("large"), std::nullopt);
+    waitForWrites();
+    EXPECT_FALSE(fileCache_->sizeForKey("request_large"));
 }
 
 TEST_F(HTTPRecorderTest, StopEmptiesTheBodyCacheAndLaterEventsWaitInTheBuffer)
@@ -374,6 +430,7 @@ TEST_F(HTTPRecorderTest, StopEmptiesTheBodyCacheAndLaterEventsWaitInTheBuffer)
 
     recorder_->stop();
     recorder_->recordRequestWillBeSentWithRequestID("B", postRequest(std::nullopt), std::nullopt);
+    waitForWrites();
 
     zt::test::LogCapture logs;
     EXPECT_EQ(recorder_->dataForRequestWithID("A"), std::nullopt);
@@ -446,7 +503,8 @@ TEST(ZTHTTPCache, KeptBodiesStayWithinTheTotalTheOldestGivingWay)
     zt::test::TempDir caches;
     StandardFolders::setOverride(StandardFolders::Kind::Caches, caches.path());
     const uint64_t total = 3 * ZTMaximumBodySize;
-    ZTHTTPCache cache(std::make_shared<ZTFileCache>(), total);
+    auto kept = std::make_shared<ZTHTTPCache>(std::make_shared<ZTFileCache>(), total);
+    ZTHTTPCache& cache = *kept;
     Bytes body = bodyOfSize(ZTMaximumBodySize);
 
     for (const char* id : {"1", "2", "3"})
@@ -469,5 +527,74 @@ TEST(ZTHTTPCache, KeptBodiesStayWithinTheTotalTheOldestGivingWay)
     cache.clean();
     EXPECT_EQ(cache.totalSize(), 0u);
     EXPECT_EQ(cache.dataForRequestWithUUID("1"), std::nullopt);
+    StandardFolders::setOverride(StandardFolders::Kind::Caches, "");
+}
+
+// The saver is a host thread: it must never wait for the disk, and a read must not depend on
+// whether the write is done yet.
+TEST(ZTHTTPCache, ABodyIsReadFromMemoryUntilItIsWrittenAndFromItsFileAfter)
+{
+    zt::test::TempDir caches;
+    StandardFolders::setOverride(StandardFolders::Kind::Caches, caches.path());
+    auto queue = platform::DispatchQueue::serial("test.HTTP.bodyCache");
+    auto fileCache = std::make_shared<ZTFileCache>();
+    auto cache = std::make_shared<ZTHTTPCache>(fileCache, ZTHTTPCache::kMaximumTotalSize, queue);
+    Bytes body = bodyOfSize(ZTMaximumBodySize);
+    std::string key = ZTHTTPCache::cacheKeyForUUID("A", ZTHTTPTypeRequest);
+    zt::test::Gate queueMayGoOn;
+    queue->async([&] { queueMayGoOn.wait(); });
+
+    ASSERT_TRUE(cache->cacheData(body, key));
+    EXPECT_FALSE(fileCache->sizeForKey(key));
+    EXPECT_EQ(cache->dataForRequestWithUUID("A"), body);
+    EXPECT_EQ(cache->totalSize(), body.size());
+    queueMayGoOn.open();
+    queue->sync([] {});
+
+    EXPECT_EQ(fileCache->dataForKey(key), body);
+    // Once written, the memory copy is gone: what is read is the file.
+    Bytes onDisk = bytesOf("changed on disk");
+    ASSERT_TRUE(fileCache->save(onDisk, key));
+    EXPECT_EQ(cache->dataForRequestWithUUID("A"), onDisk);
+    EXPECT_EQ(cache->totalSize(), body.size());
+    StandardFolders::setOverride(StandardFolders::Kind::Caches, "");
+}
+
+// Forgetting, the oldest giving way and cleaning all happen in the table at once; the files follow
+// on the queue in the same order, so a write still waiting there never brings a file back.
+TEST(ZTHTTPCache, BodiesForgottenBeforeTheirWriteLeaveNoFile)
+{
+    zt::test::TempDir caches;
+    StandardFolders::setOverride(StandardFolders::Kind::Caches, caches.path());
+    auto queue = platform::DispatchQueue::serial("test.HTTP.bodyCache");
+    auto fileCache = std::make_shared<ZTFileCache>();
+    auto cache = std::make_shared<ZTHTTPCache>(fileCache, 2 * ZTMaximumBodySize, queue);
+    Bytes body = bodyOfSize(ZTMaximumBodySize);
+    auto keyOf = [](const char* id) { return ZTHTTPCache::cacheKeyForUUID(id, ZTHTTPTypeRequest); };
+    zt::test::Gate queueMayGoOn;
+    queue->async([&] { queueMayGoOn.wait(); });
+
+    ASSERT_TRUE(cache->cacheData(body, keyOf("removed")));
+    cache->removeDataWithUUID("removed", ZTHTTPTypeRequest);
+    for (const char* id : {"oldest", "kept", "newest"})
+        ASSERT_TRUE(cache->cacheData(body, keyOf(id)));
+    EXPECT_EQ(cache->totalSize(), 2 * body.size());
+    queueMayGoOn.open();
+    queue->sync([] {});
+
+    for (const char* id : {"removed", "oldest"})
+        EXPECT_FALSE(fileCache->sizeForKey(keyOf(id))) << id;
+    for (const char* id : {"kept", "newest"})
+        EXPECT_EQ(fileCache->sizeForKey(keyOf(id)), body.size()) << id;
+
+    zt::test::Gate queueMayGoOnAgain;
+    queue->async([&] { queueMayGoOnAgain.wait(); });
+    ASSERT_TRUE(cache->cacheData(body, keyOf("after")));
+    cache->clean();
+    EXPECT_EQ(cache->dataForRequestWithUUID("kept"), std::nullopt);
+    queueMayGoOnAgain.open();
+    queue->sync([] {});
+    for (const char* id : {"kept", "newest", "after"})
+        EXPECT_FALSE(fileCache->sizeForKey(keyOf(id))) << id;
     StandardFolders::setOverride(StandardFolders::Kind::Caches, "");
 }

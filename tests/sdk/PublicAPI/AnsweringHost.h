@@ -17,6 +17,7 @@
 #include "tests/support/FakeDispatcher.h"
 #include "tests/support/FakeHttpService.h"
 #include "tests/support/FrameBuilder.h"
+#include "tests/support/HTTPCaptureHost.h"
 #include "tests/support/SourceTree.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WireFrameDecoder.h"
@@ -87,14 +88,7 @@ struct AnsweringHost {
     // Every response frame for the request, as the service reads it.
     std::vector<zt::test::WireFrameDecoder::Frame> answers(int64_t number) const
     {
-        zt::test::WireFrameDecoder decoder(zt::test::sourcePath("sdk/Resources/2kdict.zst"));
-        std::vector<zt::test::WireFrameDecoder::Frame> found;
-        for (const auto& frame : dispatcher.frames(FakeDispatcher::Frame::Kind::Binary)) {
-            auto read = decoder.decode(frame.payload);
-            if (read && read->type == 30 && read->body["requestId"] == Value(number))
-                found.push_back(*read);
-        }
-        return found;
+        return HTTPCaptureHost::answerFrames(dispatcher, number);
     }
 
     // The one answer to the request, once it came; a second answer fails the test.
@@ -111,21 +105,7 @@ struct AnsweringHost {
     }
 
     // The payloads of the events with this message id that the batches sent so far carried.
-    std::vector<Value> events(const std::string& messageId) const
-    {
-        zt::test::WireFrameDecoder decoder(zt::test::sourcePath("sdk/Resources/2kdict.zst"));
-        std::vector<Value> found;
-        for (const auto& frame : dispatcher.frames(FakeDispatcher::Frame::Kind::Binary)) {
-            auto read = decoder.decode(frame.payload);
-            if (!read || read->type != 50)
-                continue;
-            const Value& batch = read->body.at(0);
-            for (size_t i = 0; i < batch.count(); ++i)
-                if (batch.at(i)["id"] == Value(messageId))
-                    found.push_back(batch.at(i)["payload"]);
-        }
-        return found;
-    }
+    std::vector<Value> events(const std::string& messageId) const { return HTTPCaptureHost::eventPayloads(dispatcher, messageId); }
 
     std::string databaseId() const
     {

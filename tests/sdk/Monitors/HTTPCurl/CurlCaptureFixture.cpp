@@ -52,12 +52,6 @@ FakeHttpAnswer route(const FakeHttpRequest& request)
 
 }  // namespace
 
-const TempDir& processCaches()
-{
-    static const auto* folder = new TempDir();
-    return *folder;
-}
-
 CurlCaptureTest::CurlCaptureTest()
 {
     platform::StandardFolders::setOverride(platform::StandardFolders::Kind::Caches, processCaches().path());

@@ -13,6 +13,7 @@
 #include "Monitors/HTTP/ZTHTTPMonitorSanitizer.h"
 #include "platform/system/StandardFolders.h"
 #include "tests/support/FakeHttpService.h"
+#include "tests/support/HTTPCaptureHost.h"
 #include "tests/support/RecordingGateway.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WireForm.h"
@@ -62,9 +63,5 @@ protected:
 };
 
 std::string gzipped(const std::string& text);
-
-// The process's recorder makes its body cache once, in the caches folder of that moment: every test
-// of the process points the caches folder here before it starts the HTTP monitor.
-const TempDir& processCaches();
 
 }  // namespace zt::test

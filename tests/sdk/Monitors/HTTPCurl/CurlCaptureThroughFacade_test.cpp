@@ -1,77 +1,42 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <mutex>
-
-#include "Core/Monitors/ZTMonitorIds.h"
-#include "PublicAPI/Zentari/ZTFacade.h"
-#include "platform/dispatch/ManualDispatchClock.h"
-#include "platform/system/StandardFolders.h"
+#include "Monitors/HTTP/Model/ZTHTTPConstants.h"
 #include "tests/sdk/Monitors/HTTPCurl/CurlCaptureFixture.h"
-#include "tests/support/FakeService.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/WaitUntil.h"
+#include "tests/support/HTTPCaptureHost.h"
 
-namespace {
-
-size_t occurrences(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
-
-}  // namespace
+using platform::Bytes;
+using zt::test::HTTPCaptureHost;
 
 // The SDK's own calls run on its own libcurl, in images that are never rebound: with the service on
-// an ordinary address (no private host name to filter by), its session call still never shows.
-TEST(CurlCaptureThroughFacade, TheHostsTransferReachesTheServiceAndTheSessionCallNever)
+// an ordinary address (no private host name to filter by), its session call never shows, while
+// the host's exchanges arrive with their bodies inline or, from the body limit on, through get-body.
+TEST(CurlCaptureThroughFacade, TheHostsTransfersReachTheServiceWithTheirBodiesAndTheSessionCallNever)
 {
-    zt::test::TempDir folders;
-    platform::StandardFolders::setOverride(platform::StandardFolders::Kind::Caches, zt::test::processCaches().path());
-    zt::test::FakeService service{zt::test::FakeService::Options{}};
-    std::mutex linesMutex;
-    std::string received;
-    service.setOutput([&](const std::string& line) {
-        std::lock_guard lock(linesMutex);
-        if (line.starts_with("received: type 50"))
-            received += line + "\n";
-    });
-    auto gatewayClock = std::make_shared<platform::ManualDispatchClock>();
-    ZTDependenciesProvider::Options options;
-    options.gateway.clock = gatewayClock;
-    options.webSocket.clock = std::make_shared<platform::ManualDispatchClock>();
-    options.controller.retryClock = std::make_shared<platform::ManualDispatchClock>();
-    options.storageFolder = folders.file("store");
-    auto facade = ZTFacade::make(options);
+    HTTPCaptureHost host;
+    host.setHostResponder(&HTTPCaptureHost::answerOfRequestedSize);
+    ASSERT_TRUE(host.run());
 
-    auto opens = std::make_shared<std::atomic<int>>(0);
-    ZentariConfig config = ZentariConfig::configWithAPIKey("key-0123456789", std::set<std::string>{ZT_HTTP_MONITOR});
-    config.storedEndpoint = *platform::Url::parse(service.baseUrl());
-    config.reportLogs = false;
-    config.startCallback = [opens](const platform::Url&) { ++*opens; };
-    facade->runWithConfig(config);
-    facade->waitForPendingWork();
-    ASSERT_TRUE(zt::test::waitUntil([&] { return opens->load() == 1; }));
+    const size_t sizes[] = {ZTMaximumBodySize - 1, ZTMaximumBodySize};
+    for (size_t size : sizes) {
+        SCOPED_TRACE(size);
+        const std::string url = host.hostURL("/exchange?size=" + std::to_string(size));
+        const Bytes sent = HTTPCaptureHost::patternBody(size, 100);
+        std::string received;
+        CURL* handle = curl_easy_init();
+        curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, sent.data());
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(sent.size()));
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &zt::test::keepBody);
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &received);
+        ASSERT_EQ(curl_easy_perform(handle), CURLE_OK);
+        curl_easy_cleanup(handle);
+        ASSERT_EQ(received.size(), size);
 
-    std::string body;
-    CURL* handle = curl_easy_init();
-    curl_easy_setopt(handle, CURLOPT_URL, (service.baseUrl() + "/host-call").c_str());
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &zt::test::keepBody);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
-    EXPECT_EQ(curl_easy_perform(handle), CURLE_OK);
-    curl_easy_cleanup(handle);
-
-    EXPECT_TRUE(zt::test::waitUntil([&] {
-        gatewayClock->advance(std::chrono::seconds(1));
-        std::lock_guard lock(linesMutex);
-        return received.find("http.http-response") != std::string::npos;
-    }));
-    facade->teardown();
-    std::lock_guard lock(linesMutex);
-    EXPECT_EQ(occurrences(received, "http.http-request"), 1u) << received;
-    EXPECT_EQ(occurrences(received, "http.http-response"), 1u) << received;
-    platform::StandardFolders::setOverride(platform::StandardFolders::Kind::Caches, "");
+        auto exchange = host.waitForExchange(url);
+        ASSERT_TRUE(exchange);
+        host.expectBodies(*exchange, sent, HTTPCaptureHost::patternBody(size));
+    }
+    EXPECT_EQ(host.events("http.http-request").size(), std::size(sizes));
+    EXPECT_EQ(host.events("http.http-response").size(), std::size(sizes));
 }

@@ -1,0 +1,177 @@
+#include "tests/support/HTTPCaptureHost.h"
+
+#include <gtest/gtest.h>
+
+#include "Core/Monitors/ZTMonitorIds.h"
+#include "Monitors/HTTP/Model/ZTHTTPConstants.h"
+#include "platform/system/StandardFolders.h"
+#include "platform/text/Json.h"
+#include "tests/support/FrameBuilder.h"
+#include "tests/support/SourceTree.h"
+#include "tests/support/WaitUntil.h"
+
+namespace zt::test {
+
+const TempDir& processCaches()
+{
+    static const auto* folder = new TempDir();
+    return *folder;
+}
+
+HTTPCaptureHost::HTTPCaptureHost()
+{
+    platform::StandardFolders::setOverride(platform::StandardFolders::Kind::Caches, processCaches().path());
+    http_.setResponder([this](const FakeHttpRequest& request) {
+        if (request.target == "/sessions/start") {
+            platform::Map answer{{"dispatcherAddress", dispatcher_.url()},
+                                 {"connectionToken", "token-1"},
+                                 {"id", 77},
+                                 {"sessionUrl", "http://127.0.0.1/sessions/77"}};
+            return FakeHttpAnswer::withBody(*platform::Json::serialize(platform::Value(answer)));
+        }
+        std::lock_guard lock(responderMutex_);
+        return hostResponder_ ? hostResponder_(request) : FakeHttpAnswer::withBody("{}");
+    });
+    ZTDependenciesProvider::Options options;
+    options.gateway.clock = flushClock_;
+    options.webSocket.clock = std::make_shared<platform::ManualDispatchClock>();
+    options.controller.retryClock = std::make_shared<platform::ManualDispatchClock>();
+    options.storageFolder = storage_.file("store");
+    facade_ = ZTFacade::make(options);
+}
+
+HTTPCaptureHost::~HTTPCaptureHost()
+{
+    facade_->teardown();
+    platform::StandardFolders::setOverride(platform::StandardFolders::Kind::Caches, "");
+}
+
+bool HTTPCaptureHost::run()
+{
+    ZentariConfig config = ZentariConfig::configWithAPIKey("key-0123456789", std::set<std::string>{ZT_HTTP_MONITOR});
+    config.storedEndpoint = *platform::Url::parse(http_.baseUrl());
+    config.reportLogs = false;
+    facade_->runWithConfig(config);
+    facade_->waitForPendingWork();
+    return dispatcher_.waitUntil([&] { return dispatcher_.acceptedConnections() == 1; });
+}
+
+void HTTPCaptureHost::setHostResponder(FakeHttpService::Responder responder)
+{
+    std::lock_guard lock(responderMutex_);
+    hostResponder_ = std::move(responder);
+}
+
+std::vector<platform::Value> HTTPCaptureHost::events(const std::string& messageId) const
+{
+    return eventPayloads(dispatcher_, messageId);
+}
+
+std::vector<platform::Value> HTTPCaptureHost::waitForEvents(const std::string& messageId, size_t count)
+{
+    dispatcher_.waitUntil([&] {
+        flushClock_->advance(std::chrono::seconds(1));
+        return events(messageId).size() >= count;
+    });
+    return events(messageId);
+}
+
+std::optional<platform::Value> HTTPCaptureHost::ask(const std::string& name, const platform::Map& data)
+{
+    int64_t number = nextRequestNumber_++;
+    dispatcher_.sendBinary(requestFrame(requestBody(name, number, data), {5}));
+    if (!dispatcher_.waitUntil([&] { return !answerFrames(dispatcher_, number).empty(); }))
+        return std::nullopt;
+    return answerFrames(dispatcher_, number).front().body;
+}
+
+std::optional<HTTPCaptureHost::Exchange> HTTPCaptureHost::waitForExchange(const std::string& url)
+{
+    std::optional<Exchange> found;
+    dispatcher_.waitUntil([&] {
+        flushClock_->advance(std::chrono::seconds(1));
+        for (const auto& request : events("http.http-request")) {
+            if (request["request"]["url"] != platform::Value(url))
+                continue;
+            for (const auto& response : events("http.http-response"))
+                if (response["response"]["requestUid"] == request["request"]["uid"])
+                    found = Exchange{request, response};
+        }
+        return found.has_value();
+    });
+    return found;
+}
+
+void HTTPCaptureHost::expectBodies(const Exchange& exchange, const platform::Bytes& sent, const platform::Bytes& answered)
+{
+    struct Side {
+        const char* name;
+        const platform::Value& event;
+        const platform::Value& info;
+        const platform::Bytes& body;
+    };
+    const Side sides[] = {{"request", exchange.requestEvent, exchange.requestEvent["request"], sent},
+                          {"response", exchange.responseEvent, exchange.responseEvent["response"], answered}};
+    const platform::Value& uid = exchange.requestEvent["request"]["uid"];
+    for (const Side& side : sides) {
+        SCOPED_TRACE(side.name);
+        bool large = side.body.size() >= ZTMaximumBodySize;
+        EXPECT_EQ(side.event["large_body"], platform::Value(large));
+        auto answer = ask("http.get-body", platform::Map{{"requestUid", uid}, {"httpType", side.name}});
+        ASSERT_TRUE(answer);
+        EXPECT_EQ((*answer)["success"], platform::Value(1u));
+        if (large) {
+            EXPECT_TRUE(side.info["body"].isNull());
+            EXPECT_EQ((*answer)["data"]["bytes"], platform::Value(side.body));
+        } else {
+            EXPECT_EQ(side.info["body"], platform::Value(side.body));
+            EXPECT_TRUE((*answer)["data"]["bytes"].isNull());
+        }
+    }
+}
+
+FakeHttpAnswer HTTPCaptureHost::answerOfRequestedSize(const FakeHttpRequest& request)
+{
+    const std::string prefix = "/exchange?size=";
+    if (!request.target.starts_with(prefix))
+        return FakeHttpAnswer::withBody("", 404);
+    return FakeHttpAnswer::withPatternBody(std::stoull(request.target.substr(prefix.size())));
+}
+
+platform::Bytes HTTPCaptureHost::patternBody(size_t size, size_t shift)
+{
+    platform::Bytes body(size);
+    for (size_t i = 0; i < size; ++i)
+        body[i] = FakeHttpAnswer::patternByte(i + shift);
+    return body;
+}
+
+std::vector<platform::Value> HTTPCaptureHost::eventPayloads(const FakeDispatcher& dispatcher, const std::string& messageId)
+{
+    WireFrameDecoder decoder(sourcePath("sdk/Resources/2kdict.zst"));
+    std::vector<platform::Value> found;
+    for (const auto& frame : dispatcher.frames(FakeDispatcher::Frame::Kind::Binary)) {
+        auto read = decoder.decode(frame.payload);
+        if (!read || read->type != 50)
+            continue;
+        const platform::Value& batch = read->body.at(0);
+        for (size_t i = 0; i < batch.count(); ++i)
+            if (batch.at(i)["id"] == platform::Value(messageId))
+                found.push_back(batch.at(i)["payload"]);
+    }
+    return found;
+}
+
+std::vector<WireFrameDecoder::Frame> HTTPCaptureHost::answerFrames(const FakeDispatcher& dispatcher, int64_t number)
+{
+    WireFrameDecoder decoder(sourcePath("sdk/Resources/2kdict.zst"));
+    std::vector<WireFrameDecoder::Frame> found;
+    for (const auto& frame : dispatcher.frames(FakeDispatcher::Frame::Kind::Binary)) {
+        auto read = decoder.decode(frame.payload);
+        if (read && read->type == 30 && read->body["requestId"] == platform::Value(number))
+            found.push_back(*read);
+    }
+    return found;
+}
+
+}  // namespace zt::test

@@ -111,6 +111,7 @@ void ZTHTTPCache::keptLocked(const std::string& key, std::shared_ptr<const platf
     oldestFirst_.push_back(key);
     kept_[key] = Kept{size, generation, std::move(data), std::nullopt, std::prev(oldestFirst_.end())};
     totalSize_ += size;
+    memorySize_ += size;
     writeQueue_->async([weakSelf = weak_from_this(), key, generation] {
         if (auto self = weakSelf.lock())
             self->write(key, generation);
@@ -146,7 +147,7 @@ void ZTHTTPCache::write(const std::string& key, uint64_t generation)
             return;
         }
         if (saved)
-            found->second.pending.reset();
+            releaseMemoryLocked(found->second);
         else
             writeFailedLocked(found->second, key, error);
     }
@@ -159,7 +160,7 @@ void ZTHTTPCache::writeFailedLocked(Kept& entry, const std::string& key, platfor
     totalSize_ -= entry.size;
     oldestFirst_.erase(entry.age);
     entry.age = oldestFirst_.end();
-    entry.pending.reset();
+    releaseMemoryLocked(entry);
     entry.failure = std::move(error);
     failures_.emplace_back(key, entry.generation);
     if (failures_.size() <= kMaximumFailuresKept)
@@ -168,6 +169,13 @@ void ZTHTTPCache::writeFailedLocked(Kept& entry, const std::string& key, platfor
     failures_.pop_front();
     if (auto found = kept_.find(oldestKey); found != kept_.end() && found->second.generation == oldestGeneration)
         kept_.erase(found);
+}
+
+void ZTHTTPCache::releaseMemoryLocked(Kept& entry)
+{
+    if (entry.pending)
+        memorySize_ -= entry.size;
+    entry.pending.reset();
 }
 
 void ZTHTTPCache::forgetLocked(const std::string& key)
@@ -185,6 +193,7 @@ void ZTHTTPCache::eraseLocked(std::unordered_map<std::string, Kept>::iterator en
         totalSize_ -= entry->second.size;
         oldestFirst_.erase(entry->second.age);
     }
+    releaseMemoryLocked(entry->second);
     kept_.erase(entry);
 }
 
@@ -245,6 +254,7 @@ void ZTHTTPCache::clean()
     oldestFirst_.clear();
     failures_.clear();
     totalSize_ = 0;
+    memorySize_ = 0;
     writeQueue_->async([cache = cache_] { cache->clean(); });
 }
 
@@ -252,4 +262,10 @@ uint64_t ZTHTTPCache::totalSize() const
 {
     std::lock_guard lock(mutex_);
     return totalSize_;
+}
+
+uint64_t ZTHTTPCache::memorySize() const
+{
+    std::lock_guard lock(mutex_);
+    return memorySize_;
 }

@@ -74,6 +74,8 @@ public:
     void clean();
     // The bytes of the bodies kept now, in memory or in files.
     uint64_t totalSize() const;
+    // The bytes of the bodies still waiting in memory for their write.
+    uint64_t memorySize() const;
     const std::shared_ptr<platform::DispatchQueue>& writeQueue() const { return writeQueue_; }
 
     static constexpr const char* kErrorDomain = "ZTHTTPCache";
@@ -100,6 +102,7 @@ private:
     void eraseLocked(std::unordered_map<std::string, Kept>::iterator entry);
     void write(const std::string& key, uint64_t generation);
     void writeFailedLocked(Kept& entry, const std::string& key, platform::Error error);
+    void releaseMemoryLocked(Kept& entry);
 
     uint64_t maxBodySize_ = ZTMaximumBodySize;
     std::shared_ptr<ZTFileCache> cache_;
@@ -114,5 +117,6 @@ private:
     // Keys of failed writes, oldest first (some may have been saved again since).
     std::deque<std::pair<std::string, uint64_t>> failures_;
     uint64_t totalSize_ = 0;
+    uint64_t memorySize_ = 0;
     uint64_t nextGeneration_ = 1;
 };

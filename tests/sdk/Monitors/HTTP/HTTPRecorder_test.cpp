@@ -374,6 +374,7 @@ TEST_F(HTTPRecorderTest, ABodyWhoseWriteFailsIsLoggedAndAnsweredAsAFailure)
     EXPECT_EQ(error.domain(), ZTHTTPCache::kErrorDomain);
     EXPECT_EQ(error.code(), ZTHTTPCache::kBodyNotWrittenErrorCode);
     EXPECT_EQ(recorder_->httpCache()->totalSize(), 0u);
+    EXPECT_EQ(recorder_->httpCache()->memorySize(), 0u);
 }
 
 // Known before the event is made: the body is not announced, it travels as empty data.
@@ -548,8 +549,10 @@ TEST(ZTHTTPCache, ABodyIsReadFromMemoryUntilItIsWrittenAndFromItsFileAfter)
     EXPECT_FALSE(fileCache->sizeForKey(key));
     EXPECT_EQ(cache->dataForRequestWithUUID("A"), body);
     EXPECT_EQ(cache->totalSize(), body.size());
+    EXPECT_EQ(cache->memorySize(), body.size());
     queueMayGoOn.open();
     queue->sync([] {});
+    EXPECT_EQ(cache->memorySize(), 0u);
 
     EXPECT_EQ(fileCache->dataForKey(key), body);
     // Once written, the memory copy is gone: what is read is the file.

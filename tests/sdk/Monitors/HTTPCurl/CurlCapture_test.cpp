@@ -191,6 +191,38 @@ TEST_F(CurlCaptureTest, ALargeBodyIsFetchedThroughGetBodyAndOnePastTheCapIsRecor
     EXPECT_EQ(responses[0]["response"]["responseSizes"]["body"].int64(), int64_t(huge.body.size()));
 }
 
+// Large uploads in a row: each body is handed to the cache's queue and written there, none stays in
+// memory once written (nor in the exchange storage), and each is still there whole.
+TEST_F(CurlCaptureTest, TenUploadsOfTenMiBKeepNoBodyInMemoryOnceWrittenAndEachStaysRetrievable)
+{
+    constexpr size_t kUploads = 10;
+    constexpr size_t kSize = 10u << 20;
+    for (size_t i = 0; i < kUploads; ++i) {
+        std::string body(kSize, char('a' + i));
+        HostTransfer upload = perform("/ok", [&](CURL* handle) {
+            curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());
+            curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+        });
+        ASSERT_EQ(upload.result, CURLE_OK);
+        ASSERT_EQ(upload.body, "hello");
+    }
+
+    auto requests = sent("http.http-request");
+    ASSERT_EQ(requests.size(), kUploads);
+    const auto& recorder = monitor_->recorder();
+    recorder->httpCache()->writeQueue()->sync([] {});
+    EXPECT_EQ(recorder->httpCache()->memorySize(), 0u);
+    EXPECT_EQ(recorder->requestStorage()->count(), 0u);
+    for (size_t i = 0; i < kUploads; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(requests[i]["large_body"], Value(true));
+        EXPECT_TRUE(requests[i]["request"]["body"].isNil());
+        auto kept = recorder->dataForRequestWithID(text(requests[i]["request"]["uid"]));
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(*kept, platform::Bytes(kSize, uint8_t('a' + i)));
+    }
+}
+
 TEST_F(CurlCaptureTest, EachHopOfAFollowedRedirectIsAnExchangeOfItsOwn)
 {
     HostTransfer transfer = perform("/redirect", [](CURL* handle) { curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L); });

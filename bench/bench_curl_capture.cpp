@@ -7,59 +7,23 @@
 #include <memory>
 #include <string>
 
-#include "Core/MessageProcessing/MessageGateway/ZTMessageSending.h"
-#include "Core/MessageProcessing/Senders/ZTEventSender.h"
+#include "CapturingHost.h"
 #include "Monitors/HTTP/ZTHTTPCaptureSwitch.h"
-#include "Monitors/HTTP/ZTHTTPMonitor.h"
-#include "Monitors/HTTP/ZTHTTPMonitorSanitizer.h"
-#include "tests/support/FakeHttpService.h"
 
 namespace {
-
-class DiscardingGateway : public ZTMessageSending {
-public:
-    void sendMessage(const std::shared_ptr<ZTMessage>&) override {}
-};
 
 size_t discard(char*, size_t size, size_t count, void*)
 {
     return size * count;
 }
 
-struct Host {
-    Host()
-    {
-        server.setResponder([](const zt::test::FakeHttpRequest&) {
-            zt::test::FakeHttpAnswer answer = zt::test::FakeHttpAnswer::withBody(std::string(512, 'a'));
-            answer.headers = {{"Content-Type", "text/plain"}};
-            return answer;
-        });
-        monitor->initWithArguments({});
-        monitor->setEventSender(sender);
-        monitor->setSanitizer(std::make_shared<ZTHTTPMonitorSanitizer>());
-        monitor->start();
-    }
-    ~Host() { monitor->stop(); }
-
-    zt::test::FakeHttpService server;
-    std::shared_ptr<ZTEventSender> sender = std::make_shared<ZTEventSender>(std::make_shared<DiscardingGateway>());
-    std::shared_ptr<ZTHTTPMonitor> monitor = std::make_shared<ZTHTTPMonitor>();
-};
-
-Host& host()
-{
-    static Host* made = new Host();
-    return *made;
-}
-
 void localGet(benchmark::State& state, bool captured)
 {
-    Host& shared = host();
     // Made and configured while capture is on, so it is followed; switching capture off forgets
     // it, and the hooks then only pass its calls through.
     ZTHTTPCaptureSwitch::setEnabled(true);
     CURL* handle = curl_easy_init();
-    std::string url = shared.server.baseUrl() + "/get";
+    std::string url = CapturingHost::shared().url("/get");
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &discard);
     ZTHTTPCaptureSwitch::setEnabled(captured);

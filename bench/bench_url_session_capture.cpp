@@ -8,56 +8,18 @@
 #include <mutex>
 #include <string>
 
-#include "Core/MessageProcessing/MessageGateway/ZTMessageSending.h"
-#include "Core/MessageProcessing/Senders/ZTEventSender.h"
-#include "Monitors/HTTP/Observer/ZTNetworkObserver.h"
+#include "CapturingHost.h"
 #include "Monitors/HTTP/ZTHTTPCaptureSwitch.h"
-#include "Monitors/HTTP/ZTHTTPMonitor.h"
-#include "Monitors/HTTP/ZTHTTPMonitorSanitizer.h"
 #include "platform/urlloading/URLRequest.h"
 #include "platform/urlloading/URLSession.h"
 #include "platform/urlloading/URLSessionTask.h"
-#include "tests/support/FakeHttpService.h"
 
 namespace {
 
-class DiscardingGateway : public ZTMessageSending {
-public:
-    void sendMessage(const std::shared_ptr<ZTMessage>&) override {}
-};
-
-struct Host {
-    Host()
-    {
-        server.setResponder([](const zt::test::FakeHttpRequest&) {
-            zt::test::FakeHttpAnswer answer = zt::test::FakeHttpAnswer::withBody(std::string(512, 'a'));
-            answer.headers = {{"Content-Type", "text/plain"}};
-            return answer;
-        });
-        ZTNetworkObserver::setupQueue()->sync([] {});
-        monitor->initWithArguments({});
-        monitor->setEventSender(sender);
-        monitor->setSanitizer(std::make_shared<ZTHTTPMonitorSanitizer>());
-        monitor->start();
-    }
-    ~Host() { monitor->stop(); }
-
-    zt::test::FakeHttpService server;
-    std::shared_ptr<ZTEventSender> sender = std::make_shared<ZTEventSender>(std::make_shared<DiscardingGateway>());
-    std::shared_ptr<ZTHTTPMonitor> monitor = std::make_shared<ZTHTTPMonitor>();
-};
-
-Host& host()
-{
-    static Host* made = new Host();
-    return *made;
-}
-
 void localGet(benchmark::State& state, bool captured)
 {
-    Host& shared = host();
     auto session = platform::URLSession::sharedSession();
-    auto request = platform::URLRequest::requestWithURL(*platform::Url::parse(shared.server.baseUrl() + "/get"));
+    auto request = platform::URLRequest::requestWithURL(*platform::Url::parse(CapturingHost::shared().url("/get")));
     ZTHTTPCaptureSwitch::setEnabled(captured);
     std::mutex mutex;
     std::condition_variable condition;

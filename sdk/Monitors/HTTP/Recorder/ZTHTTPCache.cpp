@@ -5,7 +5,6 @@
 #include <cerrno>
 
 #include "Core/Environment/Logger/ZTLogger.h"
-#include "Monitors/HTTP/Recorder/ZTHTTPMIMEType.h"
 #include "platform/text/Format.h"
 
 namespace {
@@ -56,7 +55,7 @@ bool ZTHTTPCache::responseShouldBeCached(const std::optional<platform::HttpRespo
 
 bool ZTHTTPCache::mimeTypeMayBeCached(const std::optional<platform::HttpResponse>& response) const
 {
-    auto mimeType = ZTHTTPMIMEType::ofResponse(response);
+    auto mimeType = response ? response->mimeType() : std::nullopt;
     if (!mimeType)
         return true;
     std::string type = lowercased(*mimeType);

@@ -5,7 +5,6 @@
 #include "Monitors/HTTP/Model/ZTHTTPConstants.h"
 #include "Monitors/HTTP/Model/ZTHTTPRequestEvent.h"
 #include "Monitors/HTTP/Model/ZTHTTPResponseEvent.h"
-#include "Monitors/HTTP/Recorder/ZTHTTPMIMEType.h"
 
 namespace {
 
@@ -203,7 +202,7 @@ void ZTHTTPRecorder::enqueueEvent(ZTEventsBuffer::Event event)
 
 bool ZTHTTPRecorder::mimeAllowed(const std::optional<platform::HttpResponse>& response) const
 {
-    auto mimeType = ZTHTTPMIMEType::ofResponse(response);
+    auto mimeType = response ? response->mimeType() : std::nullopt;
     if (!mimeType)
         return true;
     return std::none_of(restrictedMIMETypes_.begin(), restrictedMIMETypes_.end(),

@@ -79,7 +79,8 @@ protected:
     }
 
     // Like onRequest, but the handler runs on the monitor's request queue, so that walking folders,
-    // reading files or running SQL never holds up the queue that delivers requests (and pings).
+    // reading files, running SQL or the host's own code never holds up the queue that delivers
+    // requests (and pings).
     template <class R, class M>
     void onRequestOnRequestQueue(void (M::*handler)(const std::shared_ptr<R>&))
     {

@@ -36,7 +36,9 @@ void ZTCommandsMonitor::initWithArguments(const platform::Array& arguments, std:
     commandsBuffer_ = std::move(commandsBuffer);
     keychain_ = std::make_shared<ZTKeychainService>();
     onRequest(&ZTCommandsMonitor::handleListCommandsRequest);
-    onRequest(&ZTCommandsMonitor::handleRunCommandRequest);
+    // The host's callback may take as long as it likes; on the socket's queue it would hold up the
+    // pings and every other request meanwhile.
+    onRequestOnRequestQueue(&ZTCommandsMonitor::handleRunCommandRequest);
 }
 
 void ZTCommandsMonitor::start()

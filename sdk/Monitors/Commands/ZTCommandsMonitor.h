@@ -16,7 +16,8 @@
 
 // Runs the host's commands for the service: announces each registered command ("command-added"),
 // lists them, and runs one on request, answering with what the host passes to complete() or with
-// an error when it calls fail(). The host's commands are kept in the process-wide buffer, which hands
+// an error when it calls fail(). The host's callback runs on the monitor's request queue, one run
+// after the other; the list is answered on the queue that delivers requests. The host's commands are kept in the process-wide buffer, which hands
 // them all to each monitor at its first start; the five keychain commands are registered at every
 // start, before them.
 class ZTCommandsMonitor : public ZTMonitor {

@@ -3,19 +3,24 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "Core/Monitors/ZTMonitorIds.h"
+#include "Monitors/Commands/ZTCommand.h"
 #include "Monitors/FileSystem/FSDriver/ZTFSDriver.h"
 #include "Monitors/HTTP/ZTHTTPMonitor.h"
 #include "Monitors/SQLite/ZTSQLiteMonitor.h"
 #include "PublicAPI/Zentari/ZTFacade.h"
+#include "PublicAPI/Zentari/Zentari.h"
 #include "PublicAPI/Zentari/ZTZentariCore.h"
 #include "platform/dispatch/ManualDispatchClock.h"
+#include "platform/runtime/ClassBuilder.h"
 #include "platform/system/StandardFolders.h"
 #include "platform/text/Json.h"
 #include "tests/support/FakeDispatcher.h"
@@ -159,6 +164,30 @@ TEST(RequestAnswers, EveryLargeRequestGetsExactlyOneAnswer)
     EXPECT_EQ(largest[0].body["data"]["content"], Value(zt::test::incompressibleBytes(ZTFSDriver::kMaximumContentSize, 2)));
 }
 
+namespace {
+
+// Three pings, each answered by the service and its pong taken in on the socket's queue: a request
+// holding that queue would let the next ping find the previous one unanswered and drop the session.
+// Where a pong does not come, unstick ends the slow request so that the test can end.
+void expectPingsAnsweredMeanwhile(AnsweringHost& host, const std::function<void()>& unstick)
+{
+    auto webSocket = host.facade->core()->sessionConnectionController()->webSocketService();
+    for (size_t pings = 1; pings <= 3; ++pings) {
+        // The advance returns once the ping timer's block has run on the socket's queue.
+        std::thread advancing([&] { host.pingClock->advance(std::chrono::seconds(4)); });
+        bool pinged = host.dispatcher.waitUntil([&] { return host.dispatcher.frames(FakeDispatcher::Frame::Kind::Ping).size() == pings; });
+        bool ponged = pinged && zt::test::waitUntil([&] { return webSocket->pongState() == ZTPingPongState::PongReceived; });
+        if (!ponged)
+            unstick();
+        advancing.join();
+        ASSERT_TRUE(pinged) << "ping " << pings;
+        ASSERT_TRUE(ponged) << "pong " << pings;
+    }
+    EXPECT_EQ(host.dispatcher.endedConnections(), 0u);
+}
+
+}  // namespace
+
 // A statement that runs long holds only the monitor's queue: the socket's queue goes on answering
 // pings, so the session stays up, and the statement's answer comes when its deadline passes.
 TEST(RequestAnswers, PingsKeepFlowingWhileASlowRequestRuns)
@@ -175,27 +204,75 @@ TEST(RequestAnswers, PingsKeepFlowingWhileASlowRequestRuns)
     host.request("sqlite.exec-query", 1,
                  Map{{"database", id}, {"query", "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r) SELECT count(*) FROM r"}});
     ASSERT_TRUE(zt::test::waitUntil([&] { return clock->reads() > 1; })) << "the statement never started";
-    // The pong is taken in on the socket's queue: a request holding that queue would let the next
-    // ping find the previous one unanswered and drop the session.
-    auto webSocket = host.facade->core()->sessionConnectionController()->webSocketService();
-    for (size_t pings = 1; pings <= 3; ++pings) {
-        // The advance returns once the ping timer's block has run on the socket's queue.
-        std::thread advancing([&] { host.pingClock->advance(std::chrono::seconds(4)); });
-        bool pinged = host.dispatcher.waitUntil([&] { return host.dispatcher.frames(FakeDispatcher::Frame::Kind::Ping).size() == pings; });
-        bool ponged = pinged && zt::test::waitUntil([&] { return webSocket->pongState() == ZTPingPongState::PongReceived; });
-        if (!ponged)
-            clock->setSeconds(11);  // ends a statement that holds the socket's queue, so the test can end
-        advancing.join();
-        ASSERT_TRUE(pinged) << "ping " << pings;
-        ASSERT_TRUE(ponged) << "pong " << pings;
-    }
+    ASSERT_NO_FATAL_FAILURE(expectPingsAnsweredMeanwhile(host, [&] { clock->setSeconds(11); }));
     EXPECT_TRUE(host.answers(1).empty()) << "the statement is still running";
-    EXPECT_EQ(host.dispatcher.endedConnections(), 0u);
 
     clock->setSeconds(11);
     auto answer = host.answer(1);
     ASSERT_TRUE(answer);
     EXPECT_NE(errorOf(*answer).find("ran longer than 10 s and was interrupted"), std::string::npos) << errorOf(*answer);
     EXPECT_EQ(host.dispatcher.acceptedConnections(), 1u);
+    EXPECT_EQ(host.dispatcher.endedConnections(), 0u);
+}
+
+namespace {
+
+// A host command that does its work before it completes, until the test lets it finish (or a
+// minute has passed, so that a failing test still ends).
+struct SlowHostCommand {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool running = false;
+    bool released = false;
+
+    void run(const std::shared_ptr<ZTCommand>& command)
+    {
+        std::unique_lock lock(mutex);
+        running = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::minutes(1), [&] { return released; });
+        lock.unlock();
+        command->complete()(Value("done"));
+    }
+    bool waitUntilRunning()
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(30), [&] { return running; });
+    }
+    void release()
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+};
+
+}  // namespace
+
+// The host's command runs on the commands monitor's own queue: while it works, pings and the
+// requests of other monitors are still answered, and its answer comes once it completes.
+TEST(RequestAnswers, AHostCommandThatWorksLongHoldsOnlyItsMonitor)
+{
+    static platform::runtime::Class* commandClass =
+        platform::runtime::ClassBuilder("RequestAnswersSlowCommand", ZTCommand::commandClass()).registerClass();
+    // Shared with the callback, which the process-wide commands buffer keeps after this test.
+    auto slow = std::make_shared<SlowHostCommand>();
+    Zentari::addCommand(commandClass, [slow](const std::shared_ptr<ZTCommand>& command) { slow->run(command); });
+    AnsweringHost host;
+    host.run({ZT_COMMANDS_MONITOR});
+
+    host.request("commands.execute", 1, Map{{"category", "Other"}, {"name", "RequestAnswersSlowCommand"}, {"arguments", Map{}}});
+    ASSERT_TRUE(slow->waitUntilRunning()) << "the command never ran";
+    ASSERT_NO_FATAL_FAILURE(expectPingsAnsweredMeanwhile(host, [&] { slow->release(); }));
+    // Another monitor's request is answered meanwhile; answer() sends one as its barrier, too.
+    host.databaseId();
+    EXPECT_EQ(host.answers(900).size(), 1u);
+    EXPECT_TRUE(host.answers(1).empty()) << "the command is still running";
+
+    slow->release();
+    auto answer = host.answer(1);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->body["success"], Value(1u)) << errorOf(*answer);
+    EXPECT_EQ(answer->body["data"]["response"], Value("done"));
     EXPECT_EQ(host.dispatcher.endedConnections(), 0u);
 }

@@ -141,13 +141,16 @@ struct WiredMonitor {
         router->addRequestSubscriptions(monitor->requestSubscriptions());
     }
 
-    // Routes a request as the gateway does: its class found by its name on the wire.
+    // Routes a request as the gateway does: its class found by its name on the wire. A run is
+    // waited for on the monitor's request queue, so the host's callback has run when this returns.
     void request(const std::string& name, const Value& data, int number = 7)
     {
         ZTPacket packet = testPacket(name, number, data, Array{3});
         const ZTRequestClass* requestClass = registry->requestClassByRequestName(packet.messageID);
         ASSERT_TRUE(requestClass) << name;
         router->routeRequest(requestClass->makeRequest(packet));
+        if (name == "commands.execute")
+            monitor->requestQueue()->sync([] {});
     }
 
     void execute(const std::string& category, const std::string& name, const Map& arguments, int number = 7)

@@ -24,7 +24,8 @@ void ZTNotificationCenterMonitor::initWithArguments(const platform::Array& argum
     ZTMonitor::initWithArguments(arguments);
     notificationCenter_ = std::move(center);
     observer_ = std::move(observer);
-    onRequest(&ZTNotificationCenterMonitor::handleNotificationRequest);
+    // The post runs the host's observers, which may take long or wait for a queue of the host's.
+    onRequestOnRequestQueue(&ZTNotificationCenterMonitor::handleNotificationRequest);
 }
 
 void ZTNotificationCenterMonitor::start()

@@ -12,7 +12,8 @@
 
 // Reports the default notification center's traffic (posts, subscriptions, removals) while it runs,
 // and posts notifications for the service ("notification-center.post-notification"), also while
-// stopped. Its first start installs the center's hooks for the rest of the process.
+// stopped, on its request queue, where the host's observers run. Its first start installs the
+// center's hooks for the rest of the process.
 class ZTNotificationCenterMonitor : public ZTMonitor {
 public:
     static constexpr const char* kClassName = "ZTNotificationCenterMonitor";

@@ -20,6 +20,7 @@
 #include "PublicAPI/Zentari/Zentari.h"
 #include "PublicAPI/Zentari/ZTZentariCore.h"
 #include "platform/dispatch/ManualDispatchClock.h"
+#include "platform/notifications/NotificationCenter.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/system/StandardFolders.h"
 #include "platform/text/Json.h"
@@ -172,7 +173,8 @@ namespace {
 void expectPingsAnsweredMeanwhile(AnsweringHost& host, const std::function<void()>& unstick)
 {
     auto webSocket = host.facade->core()->sessionConnectionController()->webSocketService();
-    for (size_t pings = 1; pings <= 3; ++pings) {
+    const size_t earlier = host.dispatcher.frames(FakeDispatcher::Frame::Kind::Ping).size();
+    for (size_t pings = earlier + 1; pings <= earlier + 3; ++pings) {
         // The advance returns once the ping timer's block has run on the socket's queue.
         std::thread advancing([&] { host.pingClock->advance(std::chrono::seconds(4)); });
         bool pinged = host.dispatcher.waitUntil([&] { return host.dispatcher.frames(FakeDispatcher::Frame::Kind::Ping).size() == pings; });
@@ -217,22 +219,20 @@ TEST(RequestAnswers, PingsKeepFlowingWhileASlowRequestRuns)
 
 namespace {
 
-// A host command that does its work before it completes, until the test lets it finish (or a
-// minute has passed, so that a failing test still ends).
-struct SlowHostCommand {
+// Host code that works until the test lets it finish (or a minute has passed, so that a failing
+// test still ends).
+struct SlowHostCode {
     std::mutex mutex;
     std::condition_variable changed;
     bool running = false;
     bool released = false;
 
-    void run(const std::shared_ptr<ZTCommand>& command)
+    void work()
     {
         std::unique_lock lock(mutex);
         running = true;
         changed.notify_all();
         changed.wait_for(lock, std::chrono::minutes(1), [&] { return released; });
-        lock.unlock();
-        command->complete()(Value("done"));
     }
     bool waitUntilRunning()
     {
@@ -249,30 +249,55 @@ struct SlowHostCommand {
 
 }  // namespace
 
-// The host's command runs on the commands monitor's own queue: while it works, pings and the
-// requests of other monitors are still answered, and its answer comes once it completes.
-TEST(RequestAnswers, AHostCommandThatWorksLongHoldsOnlyItsMonitor)
+// Requests that run the host's own code (a command, the observers of a notification) run on their
+// monitor's queue: while that code works, pings and the requests of other monitors are still
+// answered, and the request's answer comes once the host's code returns.
+TEST(RequestAnswers, HostCodeThatWorksLongHoldsOnlyItsMonitor)
 {
     static platform::runtime::Class* commandClass =
         platform::runtime::ClassBuilder("RequestAnswersSlowCommand", ZTCommand::commandClass()).registerClass();
-    // Shared with the callback, which the process-wide commands buffer keeps after this test.
-    auto slow = std::make_shared<SlowHostCommand>();
-    Zentari::addCommand(commandClass, [slow](const std::shared_ptr<ZTCommand>& command) { slow->run(command); });
+    // Shared with the host's callbacks, which the process-wide buffer and center could outlive the test with.
+    auto command = std::make_shared<SlowHostCode>();
+    Zentari::addCommand(commandClass, [command](const std::shared_ptr<ZTCommand>& run) {
+        command->work();
+        run->complete()(Value("done"));
+    });
+    auto observer = std::make_shared<SlowHostCode>();
+    auto center = platform::NotificationCenter::defaultCenter();
+    platform::runtime::Id observing = center->addObserverForName(std::string("RequestAnswersSlowObserver"), nullptr, nullptr,
+                                                                 [observer](const std::shared_ptr<platform::Notification>&) { observer->work(); });
+    struct Case {
+        const char* what;
+        std::shared_ptr<SlowHostCode> host;
+        const char* request;
+        Map data;
+        Value answered;  // the answer's data
+    };
+    const Case cases[] = {
+        {"a command", command, "commands.execute",
+         Map{{"category", "Other"}, {"name", "RequestAnswersSlowCommand"}, {"arguments", Map{}}}, Value(Map{{"response", "done"}})},
+        {"a notification's observer", observer, "notification-center.post-notification",
+         Map{{"notification", Map{{"name", "RequestAnswersSlowObserver"}, {"userInfo", Map{}}}}}, Value(Map{{"success", true}})},
+    };
     AnsweringHost host;
-    host.run({ZT_COMMANDS_MONITOR});
+    host.run({ZT_COMMANDS_MONITOR, ZT_NOTIFICATION_MONITOR});
+    int64_t number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.request(c.request, ++number, c.data);
+        ASSERT_TRUE(c.host->waitUntilRunning()) << "the host's code never ran";
+        ASSERT_NO_FATAL_FAILURE(expectPingsAnsweredMeanwhile(host, [&] { c.host->release(); }));
+        // Another monitor's request is answered meanwhile.
+        host.request("sqlite.get-databases", 800 + number, {});
+        EXPECT_TRUE(host.dispatcher.waitUntil([&] { return !host.answers(800 + number).empty(); }));
+        EXPECT_TRUE(host.answers(number).empty()) << "the host's code is still running";
 
-    host.request("commands.execute", 1, Map{{"category", "Other"}, {"name", "RequestAnswersSlowCommand"}, {"arguments", Map{}}});
-    ASSERT_TRUE(slow->waitUntilRunning()) << "the command never ran";
-    ASSERT_NO_FATAL_FAILURE(expectPingsAnsweredMeanwhile(host, [&] { slow->release(); }));
-    // Another monitor's request is answered meanwhile; answer() sends one as its barrier, too.
-    host.databaseId();
-    EXPECT_EQ(host.answers(900).size(), 1u);
-    EXPECT_TRUE(host.answers(1).empty()) << "the command is still running";
-
-    slow->release();
-    auto answer = host.answer(1);
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->body["success"], Value(1u)) << errorOf(*answer);
-    EXPECT_EQ(answer->body["data"]["response"], Value("done"));
+        c.host->release();
+        auto answer = host.answer(number);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->body["success"], Value(1u)) << errorOf(*answer);
+        EXPECT_EQ(answer->body["data"], c.answered);
+    }
     EXPECT_EQ(host.dispatcher.endedConnections(), 0u);
+    center->removeObserver(observing);
 }

@@ -351,6 +351,8 @@ TEST(ZTNotificationCenterMonitor, PostsTheServicesNotificationToHostObserversAnd
                                            Array{4});
         f.router->routeRequest(ZTRequestClass::of<ZTPostNotificationRequest>().makeRequest(packet));
     }
+    // Posts run on the monitor's request queue.
+    f.monitor->requestQueue()->sync([] {});
 
     auto received = observer->received();
     ASSERT_EQ(received.size(), std::size(cases));
@@ -396,6 +398,8 @@ TEST(ZTNotificationCenterMonitor, AnswersBadPostRequestsWithError101AndPostsNoth
         auto packet = zt::test::testPacket("notification-center.post-notification", 8, payload, Array{4});
         f.router->routeRequest(ZTRequestClass::of<ZTPostNotificationRequest>().makeRequest(packet));
     }
+    // Posts run on the monitor's request queue.
+    f.monitor->requestQueue()->sync([] {});
 
     EXPECT_TRUE(observer->received().empty());
     auto responses = f.responses();

@@ -66,29 +66,35 @@ void HttpEngine::submit(uint64_t id, HttpRequest request, HttpTransfer::Finish f
 
 void HttpEngine::cancel(uint64_t id)
 {
-    command(id, Command::Cancel);
+    command(id, [](PendingCommands& pending) { pending.cancel = true; });
 }
 
 void HttpEngine::suspend(uint64_t id)
 {
-    command(id, Command::Suspend);
+    command(id, [](PendingCommands& pending) { pending.suspended = true; });
 }
 
 void HttpEngine::resume(uint64_t id)
 {
-    command(id, Command::Resume);
+    command(id, [](PendingCommands& pending) { pending.suspended = false; });
 }
 
 void HttpEngine::continueReceiving(uint64_t id)
 {
-    command(id, Command::ContinueReceiving);
+    command(id, [](PendingCommands& pending) { pending.continueReceiving = true; });
 }
 
-void HttpEngine::command(uint64_t id, Command command)
+size_t HttpEngine::pendingCommandCount()
+{
+    std::lock_guard lock(mutex_);
+    return commands_.size();
+}
+
+template <typename Change> void HttpEngine::command(uint64_t id, Change change)
 {
     {
         std::lock_guard lock(mutex_);
-        commands_.emplace_back(id, command);
+        change(commands_[id]);
     }
     wake();
 }
@@ -125,7 +131,7 @@ void HttpEngine::run()
 bool HttpEngine::takeCommands()
 {
     std::vector<std::unique_ptr<HttpTransfer>> incoming;
-    std::vector<std::pair<uint64_t, Command>> commands;
+    std::unordered_map<uint64_t, PendingCommands> commands;
     bool stopping;
     {
         std::lock_guard lock(mutex_);
@@ -141,20 +147,19 @@ bool HttpEngine::takeCommands()
     return !stopping;
 }
 
-void HttpEngine::carryOut(uint64_t id, Command command)
+void HttpEngine::carryOut(uint64_t id, const PendingCommands& commands)
 {
-    if (command == Command::Cancel)
+    if (commands.cancel)
         return end(id, URLError::make(URLError::Cancelled));
     auto found = running_.find(id);
     if (found == running_.end())
         return;
     HttpTransfer& transfer = *found->second;
-    switch (command) {
-    case Command::Suspend: transfer.suspend(); break;
-    case Command::Resume: transfer.resume(); break;
-    case Command::ContinueReceiving: transfer.continueReceiving(); break;
-    case Command::Cancel: break;
-    }
+    if (commands.suspended)
+        *commands.suspended ? transfer.suspend() : transfer.resume();
+    // After a suspend this does nothing, as it would have done had it come after it.
+    if (commands.continueReceiving)
+        transfer.continueReceiving();
 }
 
 void HttpEngine::begin(std::unique_ptr<HttpTransfer> transfer)

@@ -5,7 +5,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/http/HttpClientOptions.h"
@@ -35,21 +37,31 @@ public:
     void submit(uint64_t id, HttpRequest request, HttpTransfer::Finish finish, std::shared_ptr<HttpTransferStream> stream);
     uint64_t newTransferId() { return nextId_.fetch_add(1); }
 
-    // Thread-safe commands, carried out on the engine thread in the order given; a transfer that has
-    // already ended ignores them. Cancel ends it with "cancelled"; the others are HttpTransfer's flow
-    // control.
+    // Thread-safe commands, carried out on the engine thread at its next turn with the effect of the
+    // order given; a transfer that has already ended ignores them. Cancel ends it with "cancelled";
+    // the others are HttpTransfer's flow control.
     void cancel(uint64_t id);
     void suspend(uint64_t id);
     void resume(uint64_t id);
     void continueReceiving(uint64_t id);
 
+    // Transfers with commands the engine thread has not taken yet (at most one entry each).
+    size_t pendingCommandCount();
+
 private:
     void run();
     // Moves queued commands onto the engine thread; false once the engine is stopping.
     bool takeCommands();
-    enum class Command { Cancel, Suspend, Resume, ContinueReceiving };
-    void command(uint64_t id, Command command);
-    void carryOut(uint64_t id, Command command);
+    // What was asked of one transfer since the engine thread last looked. Commands fold into it, so
+    // a caller that suspends and resumes in a loop faster than the engine turns grows nothing: only
+    // the end state matters, and cancel overrides the rest.
+    struct PendingCommands {
+        bool cancel = false;
+        std::optional<bool> suspended;  // the last of suspend and resume
+        bool continueReceiving = false;
+    };
+    template <typename Change> void command(uint64_t id, Change change);
+    void carryOut(uint64_t id, const PendingCommands& commands);
     void begin(std::unique_ptr<HttpTransfer> transfer);
     void end(uint64_t id, const Error& error);
     void collectFinished();
@@ -63,7 +75,7 @@ private:
 
     std::mutex mutex_;
     std::vector<std::unique_ptr<HttpTransfer>> incoming_;
-    std::vector<std::pair<uint64_t, Command>> commands_;
+    std::unordered_map<uint64_t, PendingCommands> commands_;
     bool stopping_ = false;
 
     // Engine thread only.

@@ -48,6 +48,10 @@ HttpTransferMetrics CurlTransferInfo::metrics(CURL* handle)
     metrics.responseBodyBytes = offsetInfo(handle, CURLINFO_SIZE_DOWNLOAD_T);
     metrics.expectedContentLength = offsetInfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T);
     readAddresses(handle, metrics);
+    // libcurl still reports a lookup time on a reused connection, but no lookup, connect or
+    // handshake of this transfer's own happened.
+    if (metrics.connectsOpened == 0)
+        metrics.nameLookupMicros = metrics.connectMicros = metrics.tlsHandshakeEndMicros = 0;
     return metrics;
 }
 

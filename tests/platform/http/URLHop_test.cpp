@@ -509,6 +509,9 @@ TEST(URLHop, MeasuresAFreshThenAReusedConnectionWithEachHopsRequestAndResponse)
     const auto& reused = secondMetrics->transfer;
     EXPECT_EQ(fresh.connectsOpened, 1);
     EXPECT_EQ(reused.connectsOpened, 0);
+    // A reused connection has neither a lookup nor a connect of its own.
+    EXPECT_EQ(reused.nameLookupMicros, 0);
+    EXPECT_EQ(reused.connectMicros, 0);
     EXPECT_EQ(server.connectionCount(), 1u);
     for (const auto* metrics : {&fresh, &reused}) {
         EXPECT_EQ(metrics->remoteAddress, "127.0.0.1");

@@ -127,6 +127,13 @@ public:
     std::function<void(const Id& taskOrConnection)> atFirstData;
     // The files handed over, for the check that they are removed.
     std::vector<std::string> files;
+    // What each didWriteData call said: bytes written, total written, total expected.
+    struct WriteProgress {
+        int64_t written;
+        int64_t totalWritten;
+        int64_t totalExpected;
+    };
+    std::vector<WriteProgress> writes;
 
     static std::shared_ptr<RecordingURLDelegate> make(unsigned methods)
     {
@@ -193,7 +200,9 @@ private:
                                    });
         if (methods & kDownload) {
             builder.instanceMethod(Delegates::DidWriteData::kSelector,
-                                   [](Object* object, const Id&, const Id& task, int64_t, int64_t, int64_t) {
+                                   [](Object* object, const Id&, const Id& task, int64_t written, int64_t totalWritten,
+                                      int64_t totalExpected) {
+                                       self(object)->writes.push_back({written, totalWritten, totalExpected});
                                        self(object)->log->add("write");
                                        self(object)->firstData(task);
                                    });

@@ -34,6 +34,7 @@ namespace {
 enum class Kind {
     DataDelegate,
     DataHandler,
+    DataEmptyHandler,
     UploadData,
     UploadFile,
     DownloadDelegate,
@@ -133,6 +134,7 @@ TEST_P(URLLoadingContractTest, CallsInOrder)
     switch (row.kind) {
     case Kind::DataDelegate: task = session->dataTaskWithRequest(request(row)); break;
     case Kind::DataHandler: task = session->dataTaskWithRequest(request(row), dataHandler); break;
+    case Kind::DataEmptyHandler: task = session->dataTaskWithRequest(request(row), URLSession::DataTaskCompletionHandler()); break;
     case Kind::UploadData:
         task = row.methods & kComplete ? session->uploadTaskWithRequest(request(row), bytesOf("from memory"))
                                        : session->uploadTaskWithRequest(request(row), bytesOf("from memory"), dataHandler);
@@ -215,6 +217,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "GET",
                      "/redirect/302/1",
                      {"redirect 302", "metrics 2", "handler 200 7"}},
+        ContractCase{"EmptyHandlerMakesADelegateTask",
+                     Kind::DataEmptyHandler,
+                     kAllSession,
+                     "GET",
+                     "/redirect/302/1",
+                     {"redirect 302", "response 200", "data", "metrics 2", "complete"}},
         ContractCase{"UploadFromData", Kind::UploadData, kAllSession, "POST", "/echo", {"response 200", "data", "metrics 1", "complete"}},
         ContractCase{"UploadFromFileWithHandler", Kind::UploadFile, kMetrics, "PUT", "/echo", {"metrics 1", "handler 200 11"}},
         ContractCase{"UploadFromFile", Kind::UploadFile, kAllSession, "PUT", "/echo", {"response 200", "data", "metrics 1", "complete"}},

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/urlloading/URLRedirect.h"
 #include "platform/urlloading/URLRequest.h"
 #include "platform/urlloading/URLResponse.h"
@@ -242,6 +243,46 @@ TEST(URLLoadingRequestsTest, AnInvalidatedSessionMakesNoTasksAndTheSharedOneStay
     EXPECT_EQ(shared, URLSession::sharedSession());
     shared->invalidateAndCancel();
     EXPECT_TRUE(shared->dataTaskWithURL(url));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(URLLoadingRequestsTest, ADownloadTellsEachChunkWrittenWithItsRunningTotalAndTheExpectedOne)
+{
+    TestHttpServer server;
+    // Sent chunked, so the answer declares no length.
+    FakeHttpAnswer unsized = FakeHttpAnswer::withBody(std::string(5000, 'u'));
+    unsized.headers = {{"Transfer-Encoding", "chunked"}};
+    server.setRoute("/unsized", unsized);
+    struct {
+        const char* route;
+        int64_t expected;
+    } cases[] = {{"/bytes/5000", 5000}, {"/unsized", -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.route);
+        auto delegate = RecordingURLDelegate::make(kAllSession);
+        auto queue = platform::DispatchQueue::serial("zt.test.url-download-progress");
+        auto session = URLSession::sessionWithConfiguration(URLSessionConfiguration::defaultSessionConfiguration(), delegate, queue);
+        auto task = session->downloadTaskWithURL(*Url::parse(server.url(c.route)));
+        task->resume();
+        ASSERT_TRUE(delegate->log->waitForEnd());
+        EXPECT_EQ(delegate->log->lines().back(), "complete");
+        // The writes were told on this queue, before the completion.
+        queue->sync([] {});
+
+        ASSERT_FALSE(delegate->writes.empty());
+        int64_t total = 0;
+        for (const auto& write : delegate->writes) {
+            EXPECT_GT(write.written, 0);
+            total += write.written;
+            EXPECT_EQ(write.totalWritten, total);
+            EXPECT_EQ(write.totalExpected, c.expected);
+        }
+        EXPECT_EQ(total, 5000);
+        session->finishTasksAndInvalidate();
+    }
 }
 
 }  // namespace

@@ -196,6 +196,9 @@ TEST_P(URLLoadingContractTest, CallsInOrder)
     EXPECT_EQ(log->ended(), row.cancelsFirstWillSend ? 0 : 1);
     if (task) {
         EXPECT_EQ(task->state(), URLSessionTask::Completed);
+        // A finished task stays finished.
+        task->resume();
+        EXPECT_EQ(task->state(), URLSessionTask::Completed);
     }
     for (const std::string& file : delegate->files)
         EXPECT_EQ(modeOf(folderOf(file)), "gone") << "the download's file and folder are removed once the delegate has seen them";

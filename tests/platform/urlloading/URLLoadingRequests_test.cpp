@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/urlloading/URLConnection.h"
 #include "platform/urlloading/URLRedirect.h"
 #include "platform/urlloading/URLRequest.h"
 #include "platform/urlloading/URLResponse.h"
@@ -11,6 +12,7 @@
 #include "platform/urlloading/URLSessionConfiguration.h"
 #include "tests/platform/urlloading/RecordingURLDelegate.h"
 #include "tests/support/TestHttpServer.h"
+#include "tests/support/WaitUntil.h"
 
 using platform::Bytes;
 using platform::Error;
@@ -283,6 +285,28 @@ TEST(URLLoadingRequestsTest, ADownloadTellsEachChunkWrittenWithItsRunningTotalAn
         EXPECT_EQ(total, 5000);
         session->finishTasksAndInvalidate();
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(URLLoadingRequestsTest, ACancelledConnectionTellsItsDelegateNothingMore)
+{
+    TestHttpServer server;
+    auto delegate = RecordingURLDelegate::make(kConnection);
+    std::shared_ptr<URLCallLog> log = delegate->log;
+    delegate->atFirstData = [](const Id& owner) { std::dynamic_pointer_cast<platform::URLConnection>(owner)->cancel(); };
+    std::weak_ptr<RecordingURLDelegate> released = delegate;
+    // The server sends part of the body and then waits: without the cancel the load would go on.
+    auto connection = platform::URLConnection::connection(
+        URLRequest::requestWithURL(*Url::parse(server.url("/stall?after=100&length=1000"))), delegate);
+    delegate.reset();
+
+    // The connection lets its delegate go once the cancelled load has ended; nothing can reach it after.
+    ASSERT_TRUE(waitUntil([&] { return released.expired(); }));
+    EXPECT_EQ(log->lines(), (std::vector<std::string>{"will-send first", "conn-response 200", "conn-data"}));
+    EXPECT_EQ(log->ended(), 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Core/Monitors/ZTMonitorsRegistry.h"
+#include "Monitors/CoreData/Storage/ZTCoreDataStorage.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/objectstore/OrderedSet.h"
 #include "tests/sdk/Monitors/CoreData/Monitor/CoreDataMonitorFixture.h"
@@ -234,6 +235,37 @@ TEST_F(CoreDataRelations, KeysThatAreNoRelationshipAndObjectsNotHeld)
         EXPECT_FALSE(answer.success);
         EXPECT_EQ(answer.error.substr(0, c.error.size()), c.error);
     }
+}
+
+// Relationship lists are held per object followed, the oldest let go first: an object only such a
+// list holds can be named until enough other objects have been followed after it.
+TEST_F(CoreDataRelations, RelationshipListsBeyondTheirLimitLetTheOldestGo)
+{
+    const size_t limit = ZTCoreDataStorage::kMaximumRelationshipLists;
+    for (size_t i = 0; i < limit; ++i)
+        insert(library.author)->setValueForKey("name", Value("Other " + std::to_string(i)));
+    platform::Error error;
+    ASSERT_TRUE(context->save(&error)) << error.description();
+    auto ann = request("execute-request", Map{{"contextUUID", contextId()}, {"entityName", "Author"}, {"predicate", "name == 'Ann'"}});
+    ASSERT_EQ(ann.data["info"].count(), 1u);
+    const std::string annId = *ann.data["info"].at(0)["uuid"].string();
+    auto others = request("execute-request", Map{{"contextUUID", contextId()}, {"entityName", "Author"}, {"predicate", "name != 'Ann'"}, {"limit", 0}});
+    ASSERT_EQ(others.data["info"].count(), limit);
+    std::vector<std::string> otherIds;
+    for (const Value& description : *others.data["info"].array())
+        otherIds.push_back(*description["uuid"].string());
+
+    // Ann's books are held only by the list of her relationship; reading a book's attribute as a
+    // relationship answers 104 while it is held, 106 once it is not.
+    auto books = relation(annId, "books");
+    ASSERT_TRUE(books.success) << books.error;
+    const std::string bookId = *books.data["info"].at(0)["uuid"].string();
+    for (size_t i = 0; i + 1 < limit; ++i)
+        ASSERT_TRUE(relation(otherIds[i], "books").success);
+    EXPECT_EQ(relation(bookId, "title").error, kGeneric + "104.)");
+
+    ASSERT_TRUE(relation(otherIds[limit - 1], "books").success);
+    EXPECT_EQ(relation(bookId, "title").error, kGeneric + "106.)");
 }
 
 TEST_F(CoreDataMonitorTest, PrivateQueueAnswersLeaveFromTheContextsQueue)

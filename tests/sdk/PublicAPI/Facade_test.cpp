@@ -442,6 +442,8 @@ TEST(ZTFacade, AStopRightAfterARunLeavesTheSessionUnstartedUntilStart)
 
     f.facade->start();
     ASSERT_TRUE(zt::test::waitUntil([&] { return f.service.dispatcher.acceptedConnections() == 1; }));
+    // The session can open before the same start has started the monitors.
+    f.facade->waitForPendingWork();
     EXPECT_TRUE(f.facade->isRunning());
     EXPECT_TRUE(f.facade->monitorWithID(ZT_ENVIRONMENT_MONITOR)->isRunning());
 }

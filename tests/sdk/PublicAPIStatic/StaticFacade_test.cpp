@@ -44,12 +44,14 @@ TEST(Zentari, RunsAgainstTheServiceStopsAndStartsAgain)
     }));
     EXPECT_EQ(Zentari::apiKey(), "static-key-0000");
     EXPECT_EQ(Zentari::endpoint(), ZTEndpointEnvironmentOther);
-    ASSERT_TRUE(Zentari::monitorWithID(ZT_ENVIRONMENT_MONITOR));
-    EXPECT_TRUE(Zentari::monitorWithID(ZT_ENVIRONMENT_MONITOR)->isRunning());
+    auto environment = Zentari::monitorWithID(ZT_ENVIRONMENT_MONITOR);
+    ASSERT_TRUE(environment);
+    // The run starts the session before the monitors, so the session can open first.
+    EXPECT_TRUE(zt::test::waitUntil([&] { return environment->isRunning(); }));
 
     Zentari::stop();
     ASSERT_TRUE(zt::test::waitUntil([] { return !Zentari::isRunning() && !Zentari::token(); }));
-    EXPECT_FALSE(Zentari::monitorWithID(ZT_ENVIRONMENT_MONITOR)->isRunning());
+    EXPECT_FALSE(environment->isRunning());
 
     Zentari::start();
     ASSERT_TRUE(zt::test::waitUntil([] { return Zentari::isRunning() && Zentari::token().has_value(); }));

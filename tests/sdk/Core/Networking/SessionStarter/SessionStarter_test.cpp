@@ -10,6 +10,7 @@
 #include "tests/support/FakeHttpService.h"
 #include "tests/support/HostLocale.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/WaitUntil.h"
 
 using platform::Map;
 using platform::Value;
@@ -168,6 +169,8 @@ TEST(ZTSessionStarter, PutsMetadataUnderTheEncodedTokenAndOnlyLogsTheOutcome)
     EXPECT_EQ(call.method, "PUT");
     EXPECT_EQ(call.target, "/sessions/tok%2Fwith%20space%3F/metadata");
     EXPECT_EQ((*platform::Json::parse(call.body))["build"], Value("42"));
+    // The outcome is logged when the answer arrives, after the service has seen the call.
+    ASSERT_TRUE(zt::test::waitUntil([&] { return !logs.entriesWithMessage("Metadata updated").empty(); }));
 
     f.service.enqueueAnswer(FakeHttpAnswer::withBody(R"({"code":"invalid-params"})", 400));
     f.starter->updateMetadata(Map{}, "tok");

@@ -4,11 +4,12 @@
 
 bool ZTPendingWorkLimit::tryEnter()
 {
-    if (pending_.fetch_add(1, std::memory_order_acq_rel) < limit_)
+    const size_t limit = limit_.load(std::memory_order_acquire);
+    if (pending_.fetch_add(1, std::memory_order_acq_rel) < limit)
         return true;
     leave();
     if (!refusing_.exchange(true, std::memory_order_acq_rel))
-        ZT_LOG(ZTLogLevel::Warning, tag_, "%lu items wait to be processed; dropping new ones", limit_);
+        ZT_LOG(ZTLogLevel::Warning, tag_, "%lu items wait to be processed; dropping new ones", limit);
     return false;
 }
 

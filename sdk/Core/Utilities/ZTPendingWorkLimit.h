@@ -15,9 +15,11 @@ public:
     bool tryEnter();
     void leave();
     size_t pending() const { return pending_.load(std::memory_order_acquire); }
+    // A new bound for the work entered from now on; what already waits stays.
+    void setLimit(size_t limit) { limit_.store(limit, std::memory_order_release); }
 
 private:
-    const size_t limit_;
+    std::atomic<size_t> limit_;
     const std::string tag_;
     std::atomic<size_t> pending_{0};
     std::atomic<bool> refusing_{false};

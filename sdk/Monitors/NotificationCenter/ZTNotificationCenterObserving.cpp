@@ -230,3 +230,8 @@ size_t ZTNotificationCenterObserving::pendingEvents()
 {
     return pendingLimit().pending();
 }
+
+void ZTNotificationCenterObserving::setMaximumPendingEventsForTesting(size_t limit)
+{
+    pendingLimit().setLimit(limit);
+}

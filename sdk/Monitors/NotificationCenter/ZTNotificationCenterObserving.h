@@ -34,4 +34,7 @@ public:
     static bool shouldSkip(const std::optional<std::string>& name);
     // Subscriptions and posts queued and not yet made into events.
     static size_t pendingEvents();
+    // Replaces kMaximumPendingEvents as the bound, so a test can fill it without making ten
+    // thousand events, each with its call stack symbolicated.
+    static void setMaximumPendingEventsForTesting(size_t limit);
 };

@@ -274,10 +274,20 @@ TEST(ZTNotificationCenterMonitor, AStoppedMonitorCapturesNothingOfManyPosts)
     EXPECT_EQ(posts[0]["notification"]["name"], Value("AfterRestart"));
 }
 
-// A consumer that does not keep up: the posts beyond the limit are dropped, with one warning.
+// A consumer that does not keep up: the posts beyond the limit are dropped, with one warning. The
+// bound is lowered for the test: filling the real one makes ten thousand events with symbolicated
+// stacks, minutes of work under the sanitizers, and shows nothing more.
 TEST(ZTNotificationCenterMonitor, PostsBeyondThePendingLimitAreDroppedWithOneWarning)
 {
     NotificationMonitorFixture f;
+    constexpr size_t kLimit = 300;
+    ZTNotificationCenterObserving::setMaximumPendingEventsForTesting(kLimit);
+    struct RestoredLimit {
+        ~RestoredLimit()
+        {
+            ZTNotificationCenterObserving::setMaximumPendingEventsForTesting(ZTNotificationCenterObserving::kMaximumPendingEvents);
+        }
+    } restoredLimit;
     zt::test::LogCapture logs;
     zt::test::Gate consumerBusy, consumerMayGoOn;
     std::atomic<size_t> delivered{0};
@@ -288,7 +298,6 @@ TEST(ZTNotificationCenterMonitor, PostsBeyondThePendingLimitAreDroppedWithOneWar
     });
     f.center->postNotificationName("First", nullptr);
     ASSERT_TRUE(consumerBusy.wait());
-    constexpr size_t kLimit = ZTNotificationCenterObserving::kMaximumPendingEvents;
     for (size_t i = 0; i < kLimit + 50; ++i)
         f.center->postNotificationName("Flood", nullptr);
     EXPECT_EQ(ZTNotificationCenterObserving::pendingEvents(), kLimit);

@@ -295,6 +295,8 @@ TEST(ZTHostileNetwork, LargeIncomingMessagesWaitInTCPWhileTheWebSocketQueueIsBeh
     queueHeld->open();
     ASSERT_TRUE(zt::test::waitUntil([&] { return logs.entriesWithMessage("Web Socket got message").size() == messages; },
                                     std::chrono::seconds(60)));
-    EXPECT_FALSE(client->readingPaused());
-    EXPECT_EQ(host.dispatcher.messagesWritten(), messages);
+    // Reading resumes on the socket's own thread once the queue has taken the messages, and the fake
+    // counts a message written only after the client may already have read it.
+    EXPECT_TRUE(zt::test::waitUntil([&] { return !client->readingPaused(); }));
+    EXPECT_TRUE(host.dispatcher.waitUntil([&] { return host.dispatcher.messagesWritten() == messages; }));
 }

@@ -33,7 +33,7 @@ private:
     {
         ZentariConfig config = ZentariConfig::configWithAPIKey(std::string("bench-key"), monitorIDs);
         // Port 9 (discard) on loopback: nothing listens there, so the session call fails at once.
-        config.storedEndpoint = platform::Url::parse("http://127.0.0.1:9");
+        config.storedEndpoint = zentari::platform::Url::parse("http://127.0.0.1:9");
         config.reportLogs = false;
         Zentari::runWithConfig(config);
         ZTFacade::shared()->waitForPendingWork();

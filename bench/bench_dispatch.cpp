@@ -11,7 +11,7 @@
 
 static void BM_SerialAsync(benchmark::State& state)
 {
-    auto queue = platform::DispatchQueue::serial("bench.serial");
+    auto queue = zentari::platform::DispatchQueue::serial("bench.serial");
     std::atomic<int64_t> ran{0};
     for (auto _ : state)
         queue->async([&ran] { ran.fetch_add(1, std::memory_order_relaxed); });
@@ -23,7 +23,7 @@ BENCHMARK(BM_SerialAsync);
 // The first block after a quiet spell: the queue has no turn, so the async also wakes a worker thread.
 static void BM_SerialAsyncOntoIdleQueue(benchmark::State& state)
 {
-    auto queue = platform::DispatchQueue::serial("bench.idle");
+    auto queue = zentari::platform::DispatchQueue::serial("bench.idle");
     std::atomic<int64_t> ran{0};
     for (auto _ : state) {
         queue->async([&ran] { ran.fetch_add(1, std::memory_order_relaxed); });
@@ -39,7 +39,7 @@ BENCHMARK(BM_SerialAsyncOntoIdleQueue);
 // small-object buffer, so each async also allocates.
 static void BM_SerialAsyncWithCaptures(benchmark::State& state)
 {
-    auto queue = platform::DispatchQueue::serial("bench.serial-captures");
+    auto queue = zentari::platform::DispatchQueue::serial("bench.serial-captures");
     auto shared = std::make_shared<std::atomic<int64_t>>(0);
     std::array<int64_t, 4> words{1, 2, 3, 4};
     for (auto _ : state)
@@ -52,10 +52,10 @@ BENCHMARK(BM_SerialAsyncWithCaptures);
 // Four host threads handing work to one serial queue at once.
 static void BM_SerialAsyncContended(benchmark::State& state)
 {
-    static std::shared_ptr<platform::DispatchQueue> queue;
+    static std::shared_ptr<zentari::platform::DispatchQueue> queue;
     static std::atomic<int64_t> ran{0};
     if (state.thread_index() == 0)
-        queue = platform::DispatchQueue::serial("bench.contended");
+        queue = zentari::platform::DispatchQueue::serial("bench.contended");
     for (auto _ : state)
         queue->async([] { ran.fetch_add(1, std::memory_order_relaxed); });
     if (state.thread_index() == 0) {
@@ -68,7 +68,7 @@ BENCHMARK(BM_SerialAsyncContended)->Threads(4);
 
 static void BM_ConcurrentAsync(benchmark::State& state)
 {
-    auto queue = platform::DispatchQueue::concurrent("bench.concurrent");
+    auto queue = zentari::platform::DispatchQueue::concurrent("bench.concurrent");
     std::atomic<int64_t> ran{0};
     for (auto _ : state)
         queue->async([&ran] { ran.fetch_add(1, std::memory_order_relaxed); });
@@ -81,7 +81,7 @@ BENCHMARK(BM_ConcurrentAsync);
 // A sync onto an idle serial queue, as the main-queue check and tests use it.
 static void BM_SyncOnIdleSerialQueue(benchmark::State& state)
 {
-    auto queue = platform::DispatchQueue::serial("bench.sync");
+    auto queue = zentari::platform::DispatchQueue::serial("bench.sync");
     int64_t value = 0;
     for (auto _ : state)
         queue->sync([&value] { ++value; });

@@ -91,12 +91,12 @@ const std::vector<std::shared_ptr<const ZTSerializable>>& events()
 }
 
 // The body LZ4 compresses for one flushed group of the pool's events.
-const platform::Bytes& batchBody()
+const zentari::platform::Bytes& batchBody()
 {
-    static const platform::Bytes body = [] {
+    static const zentari::platform::Bytes body = [] {
         std::vector<std::shared_ptr<ZTMessage>> messages;
         for (const auto& event : events())
-            messages.push_back(std::make_shared<ZTMessage>(ZTMessageTypeEvent, "logs.log", event, platform::Array{}, 1734567890123));
+            messages.push_back(std::make_shared<ZTMessage>(ZTMessageTypeEvent, "logs.log", event, zentari::platform::Array{}, 1734567890123));
         return *ZTMessagesBatchPayload(std::move(messages)).payloadData();
     }();
     return body;
@@ -107,7 +107,7 @@ public:
     bool sessionAvailable() const override { return true; }
     bool sessionRequiresCompression() const override { return true; }
     int64_t sessionID() const override { return 1; }
-    bool sendData(std::shared_ptr<const platform::Bytes> data) override
+    bool sendData(std::shared_ptr<const zentari::platform::Bytes> data) override
     {
         frames.fetch_add(1, std::memory_order_relaxed);
         bytes.fetch_add(data->size(), std::memory_order_relaxed);
@@ -166,7 +166,7 @@ void BM_HostThreadCostPerEvent(benchmark::State& state)
     Pipeline& path = pipeline();
     // Events of this thread's own, as a monitor makes a new one for each call.
     const auto pool = eventPool();
-    platform::Array channels{int64_t(state.thread_index())};
+    zentari::platform::Array channels{int64_t(state.thread_index())};
     std::vector<double> samples;
     size_t sent = 0;
     for (auto _ : state) {
@@ -195,7 +195,7 @@ void BM_EventPath(benchmark::State& state)
 {
     Pipeline& path = pipeline();
     const auto pool = eventPool();
-    platform::Array channels{int64_t(state.thread_index())};
+    zentari::platform::Array channels{int64_t(state.thread_index())};
     auto delivered = std::make_shared<std::atomic<uint64_t>>(0);
     uint64_t flushed = 0;
     auto waitForDeliveries = [&](uint64_t count) {
@@ -224,7 +224,7 @@ BENCHMARK(BM_EventPath)->UseRealTime()->Threads(1)->Threads(8);
 // LZ4 alone on the same batch body.
 void BM_LZ4Alone(benchmark::State& state)
 {
-    const platform::Bytes& body = batchBody();
+    const zentari::platform::Bytes& body = batchBody();
     ZTLZ4Compressor lz4;
     size_t compressed = 0;
     for (auto _ : state) {

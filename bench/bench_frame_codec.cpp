@@ -26,7 +26,7 @@ public:
     }
     std::string requestUid = "7F3C9A2E-4B1D-4E8A-9C0F-1A2B3C4D5E6F";
     uint64_t code = 200;
-    platform::Map headers{{"Content-Type", "application/json; charset=utf-8"}, {"Cache-Control", "no-cache"},
+    zentari::platform::Map headers{{"Content-Type", "application/json; charset=utf-8"}, {"Cache-Control", "no-cache"},
                           {"Content-Length", "2048"}, {"Server", "nginx"}};
     std::string protocol = "http/1.1";
     double tookMs = 23.75;
@@ -59,7 +59,7 @@ std::vector<std::shared_ptr<ZTMessage>> events(size_t count)
     std::vector<std::shared_ptr<ZTMessage>> made;
     for (size_t i = 0; i < count; ++i)
         made.push_back(std::make_shared<ZTMessage>(ZTMessageTypeEvent, "http.response", std::make_shared<HttpLikeEvent>(),
-                                                   platform::Array{}, 1734567890123 + int64_t(i)));
+                                                   zentari::platform::Array{}, 1734567890123 + int64_t(i)));
     return made;
 }
 
@@ -74,13 +74,13 @@ public:
         });
     }
     std::string id = "file-system.list-items";
-    platform::Map payload{{"id", 4711u}, {"data", platform::Map{{"path", "~/Documents"}}}, {"hash", "9f86d081"}};
+    zentari::platform::Map payload{{"id", 4711u}, {"data", zentari::platform::Map{{"path", "~/Documents"}}}, {"hash", "9f86d081"}};
 };
 
 // A frame the service would send: a request body under the given compression.
-platform::Bytes requestFrame(ZTCompressionType compression)
+zentari::platform::Bytes requestFrame(ZTCompressionType compression)
 {
-    ZTMessage message(ZTMessageTypeRequest, "file-system.list-items", std::make_shared<RequestBody>(), {platform::Value(3u)}, 0);
+    ZTMessage message(ZTMessageTypeRequest, "file-system.list-items", std::make_shared<RequestBody>(), {zentari::platform::Value(3u)}, 0);
     message.setCompressionType(compression);
     return *codec().encodeMessage(message);
 }
@@ -104,7 +104,7 @@ BENCHMARK(BM_EncodeBatch)->Arg(1)->Arg(50)->Arg(1000);
 
 void BM_DecodeRequest(benchmark::State& state)
 {
-    platform::Bytes frame = requestFrame(static_cast<ZTCompressionType>(state.range(0)));
+    zentari::platform::Bytes frame = requestFrame(static_cast<ZTCompressionType>(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(codec().decodeData(frame));
 }

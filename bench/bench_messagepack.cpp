@@ -7,10 +7,10 @@
 namespace {
 
 // An outgoing message as the SDK sends it most: an HTTP event inside its envelope.
-platform::Value typicalEvent()
+zentari::platform::Value typicalEvent()
 {
-    using platform::Array;
-    using platform::Map;
+    using zentari::platform::Array;
+    using zentari::platform::Map;
     Map headers{{"Accept", "application/json"},
                 {"Content-Type", "application/json; charset=utf-8"},
                 {"User-Agent", "demo-host/1.0 (Linux x86_64)"},
@@ -18,10 +18,10 @@ platform::Value typicalEvent()
     Map request{{"url", "https://api.example.org/v2/items?page=3&limit=50"},
                 {"method", "GET"},
                 {"headers", headers},
-                {"body", platform::Bytes(512, 0x7b)}};
+                {"body", zentari::platform::Bytes(512, 0x7b)}};
     Map response{{"statusCode", 200u},
                  {"headers", headers},
-                 {"body", platform::Bytes(2048, 0x5b)},
+                 {"body", zentari::platform::Bytes(2048, 0x5b)},
                  {"mimeType", "application/json"}};
     Map payload{{"id", "7f3c9a2e-4b1d-4e8a-9c0f-1a2b3c4d5e6f"},
                 {"request", request},
@@ -31,14 +31,14 @@ platform::Value typicalEvent()
                 {"bytesSent", 512u},
                 {"bytesReceived", 2048u},
                 {"redirects", Array{}},
-                {"error", platform::Value::null()},
+                {"error", zentari::platform::Value::null()},
                 {"cached", false}};
     return Map{{"type", 10u}, {"id", "http-monitor.request"}, {"timestamp", 1734567890123u}, {"payload", payload}};
 }
 
 void BM_WriteEvent(benchmark::State& state)
 {
-    platform::Value event = typicalEvent();
+    zentari::platform::Value event = typicalEvent();
     ZTMessagePackWriter writer;
     size_t bytes = 0;
     for (auto _ : state) {
@@ -58,7 +58,7 @@ void BM_ReadEvent(benchmark::State& state)
     ZTMessagePackWriter writer;
     writer.beginWrite();
     writer.appendObject(typicalEvent());
-    platform::Bytes message = *writer.result();
+    zentari::platform::Bytes message = *writer.result();
     for (auto _ : state) {
         ZTMessagePackReader reader(message);
         benchmark::DoNotOptimize(reader.readObject());

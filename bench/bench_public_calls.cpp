@@ -38,7 +38,7 @@ void timeEachCall(benchmark::State& state, Call call)
 
 void BM_SendCustomEvent(benchmark::State& state)
 {
-    ZTCustomEventPayload payload{"checkout", "shop", platform::Value(platform::Map{{"items", int64_t(3)}, {"total", 42.5}})};
+    ZTCustomEventPayload payload{"checkout", "shop", zentari::platform::Value(zentari::platform::Map{{"items", int64_t(3)}, {"total", 42.5}})};
     timeEachCall(state, [&](size_t) { Zentari::sendCustomEventWith(payload); });
 }
 BENCHMARK(BM_SendCustomEvent)->UseManualTime()->Threads(1)->Threads(8);

@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "platform/runtime/ClassBuilder.h"
-#include "platform/runtime/MessageSend.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/runtime/ClassBuilder.h"
+#include "platform/standins/runtime/MessageSend.h"
+#include "platform/standins/runtime/Runtime.h"
 
-using namespace platform::runtime;
+using namespace zentari::platform::runtime;
 
 namespace {
 

@@ -38,8 +38,8 @@ struct LogEvent final : ZTModel<LogEvent, "ZTLogEvent"> {
         return ZTEKObjectMapping::mappingForClass<Self>([](auto& m) {
             m.map("message", &Self::message);
             m.map("sourceType", &Self::sourceType);
-            m.map("level", &Self::level, nullptr, [](const platform::Value& level) {
-                return platform::Value(levelName(level.uint64().value_or(0)));
+            m.map("level", &Self::level, nullptr, [](const zentari::platform::Value& level) {
+                return zentari::platform::Value(levelName(level.uint64().value_or(0)));
             });
             m.map("tag", &Self::tag);
         });
@@ -100,7 +100,7 @@ void packDirectly(const std::vector<std::shared_ptr<const LogEvent>>& events, st
 }
 
 // As the batch is sent: one array, each event a map written with a fresh mapping of its class.
-std::shared_ptr<const platform::Bytes> serialized(ZTSerializer& serializer, const std::vector<std::shared_ptr<const LogEvent>>& events)
+std::shared_ptr<const zentari::platform::Bytes> serialized(ZTSerializer& serializer, const std::vector<std::shared_ptr<const LogEvent>>& events)
 {
     serializer.writer()->beginWrite();
     serializer.writer()->appendArrayOfSize(events.size());
@@ -165,7 +165,7 @@ BENCHMARK(BM_SerializeEventsOneByOne);
 void BM_ReadEventBatch(benchmark::State& state)
 {
     ZTSerializer serializer;
-    platform::Bytes message = *serialized(serializer, eventBatch());
+    zentari::platform::Bytes message = *serialized(serializer, eventBatch());
     for (auto _ : state) {
         ZTMessagePackReader reader(message);
         benchmark::DoNotOptimize(reader.readObject());

@@ -50,7 +50,7 @@ void BM_RunToSessionOpen(benchmark::State& state)
 {
     zt::test::FakeService service(quietService());
     service.setOutput([](const std::string&) {});
-    const auto endpoint = *platform::Url::parse(service.baseUrl());
+    const auto endpoint = *zentari::platform::Url::parse(service.baseUrl());
     const bool allMonitors = state.range(0) != 0;
     for (auto _ : state) {
         auto facade = ZTFacade::make(ZTDependenciesProvider::Options{});
@@ -59,7 +59,7 @@ void BM_RunToSessionOpen(benchmark::State& state)
                                            : ZentariConfig::configWithAPIKey("key-0123456789", std::set<std::string>{ZT_ENVIRONMENT_MONITOR});
         config.storedEndpoint = endpoint;
         config.reportLogs = false;
-        config.startCallback = [opened](const platform::Url&) { opened->signal(); };
+        config.startCallback = [opened](const zentari::platform::Url&) { opened->signal(); };
 
         const auto started = std::chrono::steady_clock::now();
         facade->runWithConfig(config);

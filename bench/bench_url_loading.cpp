@@ -62,18 +62,18 @@ void BM_StreamedHopDownload(benchmark::State& state)
 {
     const int64_t size = state.range(0);
     zt::test::TestHttpServer server;
-    platform::URLHopLoader loader;
-    auto queue = platform::DispatchQueue::serial("zt.bench.url-hop");
+    zentari::platform::URLHopLoader loader;
+    auto queue = zentari::platform::DispatchQueue::serial("zt.bench.url-hop");
     const std::string url = server.url("/bytes/" + std::to_string(size));
     int64_t peak = 0;
     for (auto _ : state) {
         resetPeakResident();
         Done done;
         int64_t received = 0;
-        platform::URLHop::Callbacks callbacks;
-        callbacks.data = [&](platform::Bytes data) { received += int64_t(data.size()); };
-        callbacks.completion = [&](const std::optional<platform::Error>&, const platform::URLTransactionMetrics&) { done.signal(); };
-        platform::HttpRequest request;
+        zentari::platform::URLHop::Callbacks callbacks;
+        callbacks.data = [&](zentari::platform::Bytes data) { received += int64_t(data.size()); };
+        callbacks.completion = [&](const std::optional<zentari::platform::Error>&, const zentari::platform::URLTransactionMetrics&) { done.signal(); };
+        zentari::platform::HttpRequest request;
         request.url = url;
         loader.start(request, queue, callbacks);
         done.wait();
@@ -89,19 +89,19 @@ void BM_WholeBodyClientDownload(benchmark::State& state)
 {
     const int64_t size = state.range(0);
     zt::test::TestHttpServer server;
-    platform::HttpClientOptions options;
+    zentari::platform::HttpClientOptions options;
     options.maxResponseBytes = size_t(size + kMiB);
-    platform::HttpClient client(options);
-    auto queue = platform::DispatchQueue::serial("zt.bench.http-client");
+    zentari::platform::HttpClient client(options);
+    auto queue = zentari::platform::DispatchQueue::serial("zt.bench.http-client");
     const std::string url = server.url("/bytes/" + std::to_string(size));
     int64_t peak = 0;
     for (auto _ : state) {
         resetPeakResident();
         Done done;
         int64_t received = 0;
-        platform::HttpRequest request;
+        zentari::platform::HttpRequest request;
         request.url = url;
-        client.send(request, queue, [&](platform::HttpResult result) {
+        client.send(request, queue, [&](zentari::platform::HttpResult result) {
             received = result.response ? int64_t(result.response->body.size()) : 0;
             done.signal();
         });

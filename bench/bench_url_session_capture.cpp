@@ -10,24 +10,24 @@
 
 #include "CapturingHost.h"
 #include "Monitors/HTTP/ZTHTTPCaptureSwitch.h"
-#include "platform/urlloading/URLRequest.h"
-#include "platform/urlloading/URLSession.h"
-#include "platform/urlloading/URLSessionTask.h"
+#include "platform/standins/urlloading/URLRequest.h"
+#include "platform/standins/urlloading/URLSession.h"
+#include "platform/standins/urlloading/URLSessionTask.h"
 
 namespace {
 
 void localGet(benchmark::State& state, bool captured)
 {
-    auto session = platform::URLSession::sharedSession();
-    auto request = platform::URLRequest::requestWithURL(*platform::Url::parse(CapturingHost::shared().url("/get")));
+    auto session = zentari::platform::URLSession::sharedSession();
+    auto request = zentari::platform::URLRequest::requestWithURL(*zentari::platform::Url::parse(CapturingHost::shared().url("/get")));
     ZTHTTPCaptureSwitch::setEnabled(captured);
     std::mutex mutex;
     std::condition_variable condition;
     for (auto _ : state) {
         bool done = false;
         bool failed = false;
-        auto task = session->dataTaskWithRequest(request, [&](std::optional<platform::Bytes>, platform::runtime::Id,
-                                                             std::optional<platform::Error> error) {
+        auto task = session->dataTaskWithRequest(request, [&](std::optional<zentari::platform::Bytes>, zentari::platform::runtime::Id,
+                                                             std::optional<zentari::platform::Error> error) {
             std::lock_guard lock(mutex);
             done = true;
             failed = error.has_value();

@@ -5,10 +5,10 @@
 static void BM_MapSetAndGet(benchmark::State& state)
 {
     for (auto _ : state) {
-        platform::Map map;
+        zentari::platform::Map map;
         for (int i = 0; i < 16; ++i)
-            map.set(platform::Value(i), platform::Value("v"));
-        benchmark::DoNotOptimize(map.get(platform::Value(7)));
+            map.set(zentari::platform::Value(i), zentari::platform::Value("v"));
+        benchmark::DoNotOptimize(map.get(zentari::platform::Value(7)));
     }
 }
 BENCHMARK(BM_MapSetAndGet);

@@ -16,22 +16,22 @@ namespace {
 
 class CountingRecorder final : public ZTNetworkRecorder {
 public:
-    void recordRequestWillBeSentWithRequestID(const std::string& id, const platform::HttpRequest& request,
-                                              const std::optional<platform::HttpResponse>&) override
+    void recordRequestWillBeSentWithRequestID(const std::string& id, const zentari::platform::HttpRequest& request,
+                                              const std::optional<zentari::platform::HttpResponse>&) override
     {
         seen += id.size() + request.headers.fields().size() + (request.body ? request.body->size() : 0);
     }
-    void recordRequestRepeatedWithRequestID(const std::string& id, const platform::HttpRequest&) override { seen += id.size(); }
-    void recordResponseReceivedWithRequestID(const std::string&, const platform::HttpResponse& response) override
+    void recordRequestRepeatedWithRequestID(const std::string& id, const zentari::platform::HttpRequest&) override { seen += id.size(); }
+    void recordResponseReceivedWithRequestID(const std::string&, const zentari::platform::HttpResponse& response) override
     {
         seen += response.headers.fields().size() + size_t(response.statusCode);
     }
     void recordDataReceivedWithRequestID(const std::string&, int64_t) override {}
-    void recordLoadingFinishedWithRequestID(const std::string&, const std::optional<platform::Bytes>& body) override
+    void recordLoadingFinishedWithRequestID(const std::string&, const std::optional<zentari::platform::Bytes>& body) override
     {
         seen += body ? body->size() : 0;
     }
-    void recordLoadingFailedWithRequestID(const std::string&, const platform::Error& error) override { seen += size_t(-error.code()); }
+    void recordLoadingFailedWithRequestID(const std::string&, const zentari::platform::Error& error) override { seen += size_t(-error.code()); }
     void recordMechanism(const std::string&, const std::string&) override {}
     void recordMetrics(const ZTHTTPTaskMetrics& metrics, const std::string&) override { seen += metrics.transactionMetrics.size(); }
     size_t seen = 0;

@@ -37,8 +37,8 @@ const ZTMessageCodec& codec()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    platform::Error error;
-    auto request = codec().decodeData(platform::Bytes(data, data + size), &error);
+    zentari::platform::Error error;
+    auto request = codec().decodeData(zentari::platform::Bytes(data, data + size), &error);
     if (request) {
         check(error.code() == 0, "a decoded request comes without an error");
         check(&request->requestClass() == &ZTRequestClass::of<zt::test::ZTTestPathRequest>(),

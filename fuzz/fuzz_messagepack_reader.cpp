@@ -26,8 +26,8 @@ bool rewrite(ZTMessagePackReader& reader, ZTMessagePackWriter& writer)
     writer.beginWrite();
     for (;;) {
         size_t before = reader.index();
-        platform::Error error;
-        platform::Value value = reader.readObject(&error);
+        zentari::platform::Error error;
+        zentari::platform::Value value = reader.readObject(&error);
         if (value.isAbsent()) {
             check(reader.index() == before, "a failed read puts the index back");
             check(error.domain() == kZTMessagePackErrorDomain, "a failed read says why");
@@ -42,7 +42,7 @@ bool rewrite(ZTMessagePackReader& reader, ZTMessagePackWriter& writer)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    ZTMessagePackReader reader(platform::Bytes(data, data + size));
+    ZTMessagePackReader reader(zentari::platform::Bytes(data, data + size));
     ZTMessagePackWriter writer;
     rewrite(reader, writer);
 

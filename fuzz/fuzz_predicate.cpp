@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/objectstore/AttributeDescription.h"
-#include "platform/objectstore/ManagedObject.h"
-#include "platform/objectstore/ManagedObjectContext.h"
-#include "platform/objectstore/ManagedObjectModel.h"
-#include "platform/objectstore/PersistentStore.h"
-#include "platform/objectstore/PersistentStoreCoordinator.h"
-#include "platform/objectstore/Predicate.h"
-#include "platform/objectstore/RelationshipDescription.h"
+#include "platform/standins/objectstore/AttributeDescription.h"
+#include "platform/standins/objectstore/ManagedObject.h"
+#include "platform/standins/objectstore/ManagedObjectContext.h"
+#include "platform/standins/objectstore/ManagedObjectModel.h"
+#include "platform/standins/objectstore/PersistentStore.h"
+#include "platform/standins/objectstore/PersistentStoreCoordinator.h"
+#include "platform/standins/objectstore/Predicate.h"
+#include "platform/standins/objectstore/RelationshipDescription.h"
 
-namespace os = platform::objectstore;
-using platform::Value;
+namespace os = zentari::platform::objectstore;
+using zentari::platform::Value;
 
 namespace {
 
@@ -62,12 +62,12 @@ struct Library {
             auto written = os::ManagedObject::make(book, context);
             written->setValueForKey("title", Value(title));
             written->setValueForKey("pages", Value(pages));
-            written->setValueForKey("when", Value(platform::Date::fromSeconds(1e9)));
+            written->setValueForKey("when", Value(zentari::platform::Date::fromSeconds(1e9)));
             if (pages > 0)
-                written->setValueForKey("author", Value(std::shared_ptr<const platform::Object>(herbert)));
-            objects.push_back(Value(std::shared_ptr<const platform::Object>(written)));
+                written->setValueForKey("author", Value(std::shared_ptr<const zentari::platform::Object>(herbert)));
+            objects.push_back(Value(std::shared_ptr<const zentari::platform::Object>(written)));
         }
-        objects.push_back(Value(std::shared_ptr<const platform::Object>(herbert)));
+        objects.push_back(Value(std::shared_ptr<const zentari::platform::Object>(herbert)));
         objects.push_back(Value("plain text"));
         objects.push_back(Value());
         check(context->save(), "the fixture saves");

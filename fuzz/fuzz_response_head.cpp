@@ -21,7 +21,7 @@ void check(bool condition, const char* what)
     }
 }
 
-void checkHead(const platform::HttpResponse& head)
+void checkHead(const zentari::platform::HttpResponse& head)
 {
     check(head.statusCode == 0 || (head.statusCode >= 100 && head.statusCode <= 999), "status of three digits");
     check(head.expectedContentLength >= -1, "expected length");
@@ -31,7 +31,7 @@ void checkHead(const platform::HttpResponse& head)
     if (auto charset = head.textEncodingName())
         check(!charset->empty() && charset->find(';') == std::string::npos, "charset cut at ';'");
     if (auto location = head.resolvedLocation()) {
-        platform::HttpResponse again;
+        zentari::platform::HttpResponse again;
         again.url = *location;
         again.headers.add("Location", *location);
         check(again.resolvedLocation().has_value(), "a resolved Location resolves against itself");
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::string_view input(reinterpret_cast<const char*>(data), size);
     size_t end = input.find('\n');
-    platform::HttpResponseHeadParser parser(std::string(input.substr(0, end)));
+    zentari::platform::HttpResponseHeadParser parser(std::string(input.substr(0, end)));
     bool completed = false;
     while (end != std::string_view::npos) {
         input.remove_prefix(end + 1);

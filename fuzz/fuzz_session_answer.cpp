@@ -25,16 +25,16 @@ void check(bool condition, const char* what)
 
 void checkJsonBridge(const std::string& text)
 {
-    platform::Error error;
-    auto parsed = platform::Json::parse(text, &error);
+    zentari::platform::Error error;
+    auto parsed = zentari::platform::Json::parse(text, &error);
     if (!parsed) {
-        check(error.domain() == platform::Json::kErrorDomain, "a refused text gives the JSON error");
+        check(error.domain() == zentari::platform::Json::kErrorDomain, "a refused text gives the JSON error");
         return;
     }
     // Numbers too large for a double read as infinity, which has no JSON form.
-    auto written = platform::Json::serialize(*parsed);
+    auto written = zentari::platform::Json::serialize(*parsed);
     if (written)
-        check(platform::Json::parse(*written) == parsed, "written JSON reads back as the same values");
+        check(zentari::platform::Json::parse(*written) == parsed, "written JSON reads back as the same values");
 }
 
 }  // namespace
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 2)
         return 0;
     const long status = 100 + ((long(data[0]) << 8 | data[1]) % 500);
-    platform::HttpResult result;
+    zentari::platform::HttpResult result;
     result.response.emplace();
     result.response->statusCode = status;
     result.response->body.assign(data + 2, data + size);
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(answer.response || answer.error || successful, "only a successful status may give neither");
     check(!answer.response || successful, "a failed status gives no response");
 
-    platform::Map findings = ZTSessionStarter::metadataFindingsFrom(result);
+    zentari::platform::Map findings = ZTSessionStarter::metadataFindingsFrom(result);
     check(findings.empty() == successful, "a metadata answer has findings exactly when its status failed");
     return 0;
 }

@@ -23,27 +23,27 @@
 #include <thread>
 
 #include "PublicAPI/Zentari/Zentari.h"
-#include "platform/notifications/NotificationCenter.h"
-#include "platform/objectstore/AttributeDescription.h"
-#include "platform/objectstore/EntityDescription.h"
-#include "platform/objectstore/FetchRequest.h"
-#include "platform/objectstore/ManagedObject.h"
-#include "platform/objectstore/ManagedObjectContext.h"
-#include "platform/objectstore/ManagedObjectModel.h"
-#include "platform/objectstore/PersistentStore.h"
-#include "platform/objectstore/PersistentStoreCoordinator.h"
-#include "platform/runtime/ClassBuilder.h"
+#include "platform/standins/notifications/NotificationCenter.h"
+#include "platform/standins/objectstore/AttributeDescription.h"
+#include "platform/standins/objectstore/EntityDescription.h"
+#include "platform/standins/objectstore/FetchRequest.h"
+#include "platform/standins/objectstore/ManagedObject.h"
+#include "platform/standins/objectstore/ManagedObjectContext.h"
+#include "platform/standins/objectstore/ManagedObjectModel.h"
+#include "platform/standins/objectstore/PersistentStore.h"
+#include "platform/standins/objectstore/PersistentStoreCoordinator.h"
+#include "platform/standins/runtime/ClassBuilder.h"
 #include "platform/system/StandardFolders.h"
-#include "platform/system/UserDefaultsObject.h"
-#include "platform/urlloading/URLResponse.h"
-#include "platform/urlloading/URLSession.h"
-#include "platform/urlloading/URLSessionTask.h"
+#include "platform/standins/defaults/UserDefaultsObject.h"
+#include "platform/standins/urlloading/URLResponse.h"
+#include "platform/standins/urlloading/URLSession.h"
+#include "platform/standins/urlloading/URLSessionTask.h"
 #include "platform/values/Url.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace os = platform::objectstore;
+namespace os = zentari::platform::objectstore;
 
 constexpr const char* kDemoAPIKey = "demo-api-key-0000";
 
@@ -93,13 +93,13 @@ struct Completion {
 
 void fetchWithURLSession(const std::string& url)
 {
-    auto parsed = platform::Url::parse(url);
+    auto parsed = zentari::platform::Url::parse(url);
     if (!parsed)
         return;
     auto completion = std::make_shared<Completion>();
-    auto task = platform::URLSession::sharedSession()->dataTaskWithURL(
-        *parsed, [completion, url](std::optional<platform::Bytes> data, platform::runtime::Id response, std::optional<platform::Error> error) {
-            auto http = std::dynamic_pointer_cast<platform::URLResponse>(response);
+    auto task = zentari::platform::URLSession::sharedSession()->dataTaskWithURL(
+        *parsed, [completion, url](std::optional<zentari::platform::Bytes> data, zentari::platform::runtime::Id response, std::optional<zentari::platform::Error> error) {
+            auto http = std::dynamic_pointer_cast<zentari::platform::URLResponse>(response);
             say("URL session GET " + url + " -> " + (error ? error->description() : "no error") + ", " +
                 std::to_string(http ? http->statusCode() : 0) + ", " + std::to_string(data ? data->size() : 0) + " bytes");
             std::lock_guard lock(completion->mutex);
@@ -162,8 +162,8 @@ struct Tasks {
         task->addProperty(std::make_shared<os::AttributeDescription>("title", os::kStringAttributeType));
         task->addProperty(std::make_shared<os::AttributeDescription>("done", os::kBooleanAttributeType));
         coordinator = os::PersistentStoreCoordinator::make(os::ManagedObjectModel::make({task}));
-        platform::Error error;
-        if (!coordinator->addPersistentStore(os::PersistentStore::kSQLiteStoreType, platform::Url::fileUrl(path), {}, &error))
+        zentari::platform::Error error;
+        if (!coordinator->addPersistentStore(os::PersistentStore::kSQLiteStoreType, zentari::platform::Url::fileUrl(path), {}, &error))
             say("the task store did not open: " + error.description());
         context->setPersistentStoreCoordinator(coordinator);
     }
@@ -171,12 +171,12 @@ struct Tasks {
     void add(const std::string& title, bool done)
     {
         auto made = os::ManagedObject::make(task, context);
-        made->setValueForKey("title", platform::Value(title));
-        made->setValueForKey("done", platform::Value(done));
+        made->setValueForKey("title", zentari::platform::Value(title));
+        made->setValueForKey("done", zentari::platform::Value(done));
     }
     size_t saveAndCount()
     {
-        platform::Error error;
+        zentari::platform::Error error;
         if (!context->save(&error))
             say("saving the tasks failed: " + error.description());
         auto all = context->executeFetchRequest(os::FetchRequest::fetchRequestWithEntityName("Task"), &error);
@@ -191,11 +191,11 @@ public:
     std::optional<std::string> who;
 };
 
-platform::runtime::Class* greetCommandClass()
+zentari::platform::runtime::Class* greetCommandClass()
 {
-    using platform::runtime::ClassBuilder;
-    using platform::runtime::Object;
-    static platform::runtime::Class* made = ClassBuilder("DemoGreetCommand", ZTCommand::commandClass())
+    using zentari::platform::runtime::ClassBuilder;
+    using zentari::platform::runtime::Object;
+    static zentari::platform::runtime::Class* made = ClassBuilder("DemoGreetCommand", ZTCommand::commandClass())
                                                 .instancesOf<GreetCommand>()
                                                 .classMethod("category", [](Object*) -> std::string { return "Demo"; })
                                                 .classMethod("name", [](Object*) -> std::string { return "Greet"; })
@@ -212,11 +212,11 @@ void writeDocument(const std::string& folder)
 
 void keepSettings()
 {
-    auto defaults = platform::UserDefaultsObject::standardUserDefaults();
-    defaults->setObject(platform::Value("Ada"), platform::Value("userName"));
-    defaults->setInteger(3, platform::Value("launchCount"));
-    defaults->setBool(true, platform::Value("showWelcome"));
-    defaults->removeObjectForKey(platform::Value("showWelcome"));
+    auto defaults = zentari::platform::UserDefaultsObject::standardUserDefaults();
+    defaults->setObject(zentari::platform::Value("Ada"), zentari::platform::Value("userName"));
+    defaults->setInteger(3, zentari::platform::Value("launchCount"));
+    defaults->setBool(true, zentari::platform::Value("showWelcome"));
+    defaults->removeObjectForKey(zentari::platform::Value("showWelcome"));
     defaults->synchronize();
 }
 
@@ -249,7 +249,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <endpoint> [seconds]\n", argv[0]);
         return 2;
     }
-    auto endpoint = platform::Url::parse(argv[1]);
+    auto endpoint = zentari::platform::Url::parse(argv[1]);
     if (!endpoint) {
         std::fprintf(stderr, "demo-host: not a URL: %s\n", argv[1]);
         return 2;
@@ -263,25 +263,25 @@ int main(int argc, char** argv)
     ZentariConfig config = ZentariConfig::configWithAPIKey(key && *key ? key : kDemoAPIKey);
     config.storedEndpoint = *endpoint;
     config.metadata.set("userSpecifiedDeviceName", "demo-host");
-    config.startCallback = [&session](const platform::Url& sessionURL) {
+    config.startCallback = [&session](const zentari::platform::Url& sessionURL) {
         say("session open at " + sessionURL.absoluteString());
         session.open();
     };
     // A command may be added before or after the SDK starts.
     Zentari::addCommand(greetCommandClass(), [](const std::shared_ptr<ZTCommand>& command) {
         auto greet = std::static_pointer_cast<GreetCommand>(command);
-        command->complete()(platform::Value("hello, " + greet->who.value_or("stranger")));
+        command->complete()(zentari::platform::Value("hello, " + greet->who.value_or("stranger")));
     });
     Zentari::runWithConfig(config);
     if (!session.wait(std::chrono::seconds(10)))
         say("no session after 10 s; working anyway");
 
     // Someone listens for the service's notification: posting it on request reaches host observers.
-    auto center = platform::NotificationCenter::defaultCenter();
+    auto center = zentari::platform::NotificationCenter::defaultCenter();
     center->addObserverForName(std::string("DemoServiceSaysHello"), nullptr, nullptr,
-                               [](const std::shared_ptr<platform::Notification>& note) { say("got the notification " + note->name()); });
+                               [](const std::shared_ptr<zentari::platform::Notification>& note) { say("got the notification " + note->name()); });
 
-    const std::string home = platform::StandardFolders::home();
+    const std::string home = zentari::platform::StandardFolders::home();
     const std::string data = home + "/.local/share/demo-host";
     fs::create_directories(data);
     Notes notes(data + "/notes.db");
@@ -291,9 +291,9 @@ int main(int argc, char** argv)
     tasks.add("write the demo", true);
     tasks.add("read the stream", false);
     say("tasks in the store: " + std::to_string(tasks.saveAndCount()));
-    writeDocument(platform::StandardFolders::documents());
+    writeDocument(zentari::platform::StandardFolders::documents());
     keepSettings();
-    center->postNotificationName("DemoHostDidLoad", nullptr, platform::Map{{"notes", notes.count()}});
+    center->postNotificationName("DemoHostDidLoad", nullptr, zentari::platform::Map{{"notes", notes.count()}});
 
     request(base + "/demo-host/hello");
     // Above 204,800 bytes a body is not sent with its event; the service fetches it when it wants it.
@@ -302,9 +302,9 @@ int main(int argc, char** argv)
     fetchWithURLSession(base + "/demo-host/url-session");
 
     // Events of the host's own: one for its own log (as if the log monitor had seen it) and one custom.
-    Zentari::sendEvent(ZTExternalEvent("logs", "log", platform::Map{{"message", "a log line the host reported itself"}, {"logLevel", 4}}));
+    Zentari::sendEvent(ZTExternalEvent("logs", "log", zentari::platform::Map{{"message", "a log line the host reported itself"}, {"logLevel", 4}}));
     // The demo service starts asking once it sees this event.
-    Zentari::sendCustomEventWith({"demo-host ready", "lifecycle", platform::Map{{"notes", notes.count()}}});
+    Zentari::sendCustomEventWith({"demo-host ready", "lifecycle", zentari::platform::Map{{"notes", notes.count()}}});
 
     for (int second = 1; second <= seconds; ++second) {
         std::this_thread::sleep_for(std::chrono::seconds(1));

@@ -29,14 +29,14 @@ int main(int argc, char** argv)
 
     ZentariConfig config = ZentariConfig::configWithAPIKey(
         apiKey, std::set<std::string>{ZT_ENVIRONMENT_MONITOR, ZT_COMMANDS_MONITOR, ZT_CUSTOMEVENTS_MONITOR});
-    config.storedEndpoint = platform::Url::parse(argv[1]);
-    config.startCallback = [](const platform::Url& sessionURL) {
+    config.storedEndpoint = zentari::platform::Url::parse(argv[1]);
+    config.startCallback = [](const zentari::platform::Url& sessionURL) {
         std::printf("zentari-host %s: session open at %s\n", ZENTARI_VERSION_STRING, sessionURL.absoluteString().c_str());
         std::fflush(stdout);
     };
     Zentari::runWithConfig(config);
 
-    platform::runtime::Class* greet = platform::runtime::ClassBuilder("GreetCommand", ZTCommand::commandClass())
+    zentari::platform::runtime::Class* greet = zentari::platform::runtime::ClassBuilder("GreetCommand", ZTCommand::commandClass())
                                           .instancesOf<GreetCommand>()
                                           .property("name", &GreetCommand::name)
                                           .property("loud", &GreetCommand::loud)
@@ -44,10 +44,10 @@ int main(int argc, char** argv)
     Zentari::addCommand(greet, [](const std::shared_ptr<ZTCommand>& command) {
         auto* greeting = static_cast<GreetCommand*>(command.get());
         std::string text = "Hello, " + greeting->name.value_or("world") + (greeting->loud ? "!" : ".");
-        command->complete()(platform::Value(text));
+        command->complete()(zentari::platform::Value(text));
     });
 
-    Zentari::sendCustomEventWith(ZTCustomEventPayload{"host-started", "lifecycle", platform::Value(1)});
+    Zentari::sendCustomEventWith(ZTCustomEventPayload{"host-started", "lifecycle", zentari::platform::Value(1)});
 
     while (std::getchar() != EOF) {
     }

@@ -14,4 +14,4 @@
 #include "Monitors/Log/ZTRLog.h"
 #include "PublicAPI/Zentari/Zentari.h"
 #include "PublicAPI/Zentari/ZentariConfig.h"
-#include "platform/runtime/ClassBuilder.h"
+#include "platform/standins/runtime/ClassBuilder.h"

@@ -3,7 +3,7 @@
 #include "platform/dispatch/IoContextThread.h"
 #include "platform/dispatch/SteadyDispatchClock.h"
 
-namespace platform {
+namespace zentari::platform {
 
 const std::shared_ptr<DispatchClock>& DispatchClock::steady()
 {
@@ -12,4 +12,4 @@ const std::shared_ptr<DispatchClock>& DispatchClock::steady()
     return *clock;
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-namespace platform {
+namespace zentari::platform {
 
 // Monotonic time for delayed blocks and timers. A queue or timer takes its clock when it is made; the
 // default is the process's steady clock, tests pass a ManualDispatchClock and move time themselves.
@@ -31,4 +31,4 @@ public:
     static const std::shared_ptr<DispatchClock>& steady();
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

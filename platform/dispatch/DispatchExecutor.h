@@ -4,7 +4,7 @@
 
 #include "platform/dispatch/DispatchBlock.h"
 
-namespace platform {
+namespace zentari::platform {
 
 class DispatchQueue;
 
@@ -20,4 +20,4 @@ public:
     virtual bool threadBound() const = 0;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

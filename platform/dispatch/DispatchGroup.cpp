@@ -1,6 +1,6 @@
 #include "platform/dispatch/DispatchGroup.h"
 
-namespace platform {
+namespace zentari::platform {
 
 std::shared_ptr<DispatchGroup> DispatchGroup::make()
 {
@@ -59,4 +59,4 @@ void DispatchGroup::wait()
     empty_.wait(lock, [this] { return count_ == 0; });
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

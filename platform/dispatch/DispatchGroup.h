@@ -11,7 +11,7 @@
 #include "platform/dispatch/DispatchClock.h"
 #include "platform/dispatch/DispatchQueue.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // Counts work in flight and tells when all of it is done.
 class DispatchGroup : public std::enable_shared_from_this<DispatchGroup> {
@@ -43,4 +43,4 @@ private:
     std::vector<std::pair<std::shared_ptr<DispatchQueue>, DispatchBlock>> notifications_;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace platform {
+namespace zentari::platform {
 
 // How urgent a queue's work is. Background queues run on threads of a raised nice value
 // (DispatchWorkerPool::background()); every other class is kept for the record and runs at the
@@ -13,4 +13,4 @@ enum class DispatchQualityOfService {
     Background,
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -5,7 +5,7 @@
 #include "platform/dispatch/DispatchWorkerPool.h"
 #include "platform/dispatch/MainQueue.h"
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 
@@ -268,4 +268,4 @@ const std::string& DispatchQueue::currentLabel()
     return queue ? queue->label() : none;
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

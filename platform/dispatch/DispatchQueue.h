@@ -14,7 +14,7 @@
 #include "platform/dispatch/DispatchQualityOfService.h"
 #include "platform/dispatch/DispatchWorkItem.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // A labelled queue of blocks. A serial queue runs its blocks one at a time in the order they came; a
 // concurrent queue starts each block as soon as a thread is free.
@@ -124,4 +124,4 @@ private:
     std::deque<Item> turn_;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

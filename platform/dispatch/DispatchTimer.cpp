@@ -3,7 +3,7 @@
 #include <mutex>
 #include <vector>
 
-namespace platform {
+namespace zentari::platform {
 
 // The shared state of a timer: reached by the clock's alarm (weakly) and by each queued run (strongly),
 // so a run in progress keeps its handler alive however the timer's owner lets go.
@@ -161,4 +161,4 @@ bool DispatchTimer::isCancelled() const
     return source_->cancelled();
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -6,7 +6,7 @@
 #include "platform/dispatch/DispatchClock.h"
 #include "platform/dispatch/DispatchQueue.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // A timer source: runs its handler on a queue after a start delay and then every interval, until it
 // is cancelled or the last reference to it goes (which cancels it).
@@ -62,4 +62,4 @@ private:
     const Schedule schedule_;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -4,7 +4,7 @@
 
 #include "platform/dispatch/DispatchQueue.h"
 
-namespace platform {
+namespace zentari::platform {
 
 struct DispatchWorkItem::State {
     std::atomic<bool> cancelled{false};
@@ -46,4 +46,4 @@ bool DispatchWorkItem::isCancelled() const
     return state_ && state_->cancelled.load();
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

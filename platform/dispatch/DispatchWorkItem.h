@@ -5,7 +5,7 @@
 #include "platform/dispatch/DispatchBlock.h"
 #include "platform/dispatch/DispatchClock.h"
 
-namespace platform {
+namespace zentari::platform {
 
 class DispatchQueue;
 
@@ -31,4 +31,4 @@ private:
     std::shared_ptr<State> state_;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

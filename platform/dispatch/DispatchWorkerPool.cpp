@@ -12,7 +12,7 @@
 
 #include "platform/dispatch/DispatchQueue.h"
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 
@@ -161,4 +161,4 @@ void DispatchWorkerPool::run(Job& job)
         job.queue->drain(kBlocksPerTurn);
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -10,7 +10,7 @@
 
 #include "platform/dispatch/DispatchExecutor.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // The threads that run the queues' blocks. A job wakes an idle thread; when none is idle (or all idle
 // ones are already being woken) a new one starts, up to kMaxThreads, so a block that blocks never
@@ -72,4 +72,4 @@ private:
     std::size_t workersToStart_ = 0;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -2,7 +2,7 @@
 
 #include <pthread.h>
 
-namespace platform {
+namespace zentari::platform {
 
 IoContextThread::IoContextThread(const std::string& threadName)
     : context_(std::make_shared<boost::asio::io_context>(1)),
@@ -39,4 +39,4 @@ void IoContextThread::run(const std::shared_ptr<boost::asio::io_context>& contex
     }
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -7,7 +7,7 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 
-namespace platform {
+namespace zentari::platform {
 
 // An Asio io_context with one thread of its own that runs it until the object goes. Socket clients
 // run their I/O here and hand their callbacks to a serial DispatchQueue, so no callback of theirs runs
@@ -37,4 +37,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -6,7 +6,7 @@
 
 #include "platform/dispatch/DispatchClock.h"
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 
@@ -146,4 +146,4 @@ void MainQueue::serve()
     }
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

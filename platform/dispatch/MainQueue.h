@@ -11,7 +11,7 @@
 #include "platform/dispatch/DispatchExecutor.h"
 #include "platform/dispatch/DispatchQueue.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // The main queue: one serial queue for work that belongs on the application's main thread. Linux has
 // no run loop that would drain it, so by default a thread of its own serves it. A host with an event
@@ -68,4 +68,4 @@ private:
     std::atomic<std::thread::id> drainingThread_{};
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -4,7 +4,7 @@
 
 #include "platform/dispatch/DispatchQueue.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // Counts the deliveries whose work has not run yet. Shared with the tokens, which may outlive the clock.
 struct ManualDispatchClock::Deliveries {
@@ -105,4 +105,4 @@ std::size_t ManualDispatchClock::pendingAlarms() const
     return alarms_.size();
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -9,7 +9,7 @@
 
 #include "platform/dispatch/DispatchClock.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // A clock that moves only when a test says so. Alarms fire inside advance(), never on their own, so a
 // test of a one-second flush or a four-second ping runs in no time and always in the same order.
@@ -45,4 +45,4 @@ private:
     std::shared_ptr<Deliveries> deliveries_;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

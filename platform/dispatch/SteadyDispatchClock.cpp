@@ -6,7 +6,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
-namespace platform {
+namespace zentari::platform {
 
 // The armed alarms, shared with the timer handlers so that a handler never outlives what it touches.
 struct SteadyDispatchClock::Alarms {
@@ -61,4 +61,4 @@ void SteadyDispatchClock::cancel(AlarmId id)
         boost::asio::post(io_.context(), [timer] { timer->cancel(); });
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

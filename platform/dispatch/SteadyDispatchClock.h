@@ -5,7 +5,7 @@
 #include "platform/dispatch/DispatchClock.h"
 #include "platform/dispatch/IoContextThread.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // The real monotonic clock: each alarm is an Asio steady timer on an I/O thread, and fires at its
 // deadline (the leeway a timer allows is not used to move it).
@@ -24,4 +24,4 @@ private:
     std::shared_ptr<Alarms> alarms_;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

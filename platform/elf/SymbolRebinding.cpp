@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 
@@ -489,4 +489,4 @@ std::vector<std::string> images_importing(const char* name)
     return paths;
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -14,7 +14,7 @@
 //
 // The library holding this code is never rebound, nor any image excluded with
 // exclude_image_containing(). Nothing here logs.
-namespace platform {
+namespace zentari::platform {
 
 struct rebinding_record {
     // The symbol's name as the dynamic symbol table spells it ("sqlite3_exec").
@@ -52,4 +52,4 @@ void exclude_image_containing(const void* address);
 // executable first: the images a rebinding of that name reaches.
 std::vector<std::string> images_importing(const char* name);
 
-}  // namespace platform
+}  // namespace zentari::platform

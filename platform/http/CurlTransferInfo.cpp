@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 
@@ -89,4 +89,4 @@ HttpVersion CurlTransferInfo::versionFromCurl(long version)
     }
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

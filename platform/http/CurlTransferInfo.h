@@ -7,7 +7,7 @@
 
 typedef void CURL;
 
-namespace platform {
+namespace zentari::platform {
 
 // What libcurl tells of a transfer through curl_easy_getinfo, for any easy handle, whoever drives it.
 class CurlTransferInfo {
@@ -28,4 +28,4 @@ public:
     static HttpVersion versionFromCurl(long version);
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

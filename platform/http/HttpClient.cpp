@@ -3,7 +3,7 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/http/HttpEngine.h"
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 
@@ -38,4 +38,4 @@ std::shared_ptr<HttpTask> HttpClient::send(HttpRequest request, std::shared_ptr<
     return std::make_shared<HttpTask>(id, engine_);
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -8,7 +8,7 @@
 #include "platform/http/HttpResult.h"
 #include "platform/http/HttpTask.h"
 
-namespace platform {
+namespace zentari::platform {
 
 class DispatchQueue;
 class HttpEngine;
@@ -39,4 +39,4 @@ private:
     std::shared_ptr<HttpEngine> engine_;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

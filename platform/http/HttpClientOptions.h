@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace zentari::platform {
 
 // Settings of one client. TLS peer and host verification are always on; tests trust their own
 // authority through `caFile` instead of turning verification off. Proxies come from the environment
@@ -32,4 +32,4 @@ struct HttpClientOptions {
     uint16_t maxTlsVersion = 0;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

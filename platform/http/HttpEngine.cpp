@@ -7,7 +7,7 @@
 
 #include "platform/http/URLError.h"
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 
@@ -236,4 +236,4 @@ int HttpEngine::pollTimeoutMs() const
     return int(timeout);
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

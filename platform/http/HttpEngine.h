@@ -15,7 +15,7 @@
 
 typedef void CURLM;
 
-namespace platform {
+namespace zentari::platform {
 
 // libcurl's multi interface on one thread of its own. Every transfer runs there; the only thing the
 // thread does with a result is to hand it to the transfer's finish, which must not block (the client
@@ -83,4 +83,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

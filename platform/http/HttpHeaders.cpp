@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <strings.h>
 
-namespace platform {
+namespace zentari::platform {
 
 void HttpHeaders::add(std::string name, std::string value)
 {
@@ -62,4 +62,4 @@ bool HttpHeaders::sameName(std::string_view a, std::string_view b)
     return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace platform {
+namespace zentari::platform {
 
 // Header fields in the order they were given or received. Names keep their case; lookups ignore it.
 // A name may occur more than once (Set-Cookie); `value` joins the occurrences with ", ".
@@ -38,4 +38,4 @@ private:
     std::vector<Field> fields_;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -7,7 +7,7 @@
 #include "platform/http/HttpHeaders.h"
 #include "platform/values/Value.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // One HTTP exchange to make. The client adds Host, Accept and Content-Length itself, never
 // "Expect: 100-continue", and sends the header fields here as they are.
@@ -31,4 +31,4 @@ struct HttpRequest {
     std::optional<size_t> maxResponseBytes;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 
@@ -71,4 +71,4 @@ std::optional<std::string> HttpResponse::resolvedLocation() const
     return resolved;
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -7,7 +7,7 @@
 #include "platform/http/HttpHeaders.h"
 #include "platform/values/Value.h"
 
-namespace platform {
+namespace zentari::platform {
 
 enum class HttpVersion { Unknown, Http10, Http11, Http2, Http3 };
 
@@ -34,4 +34,4 @@ struct HttpResponse {
     std::optional<std::string> resolvedLocation() const;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

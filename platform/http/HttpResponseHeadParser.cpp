@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-namespace platform {
+namespace zentari::platform {
 
 HttpVersion HttpResponseHeadParser::versionFromText(std::string_view text)
 {
@@ -88,4 +88,4 @@ void HttpResponseHeadParser::finishHead()
     complete_ = true;
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -6,7 +6,7 @@
 
 #include "platform/http/HttpResponse.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // Builds an answer's head from the header lines libcurl hands over one at a time: the status line
 // (version and code), the fields in order (a folded line joins the field before it), and the blank
@@ -37,4 +37,4 @@ private:
     bool complete_ = false;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

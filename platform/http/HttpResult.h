@@ -6,7 +6,7 @@
 #include "platform/http/HttpTransferMetrics.h"
 #include "platform/values/Error.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // How one request ended: a response (any status), or an error of the domain "NSURLErrorDomain" whose
 // underlying error carries libcurl's own code and text. Metrics are filled as far as the transfer got.
@@ -16,4 +16,4 @@ struct HttpResult {
     HttpTransferMetrics metrics;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -2,7 +2,7 @@
 
 #include "platform/http/HttpEngine.h"
 
-namespace platform {
+namespace zentari::platform {
 
 void HttpTask::cancel()
 {
@@ -10,4 +10,4 @@ void HttpTask::cancel()
         engine->cancel(id_);
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace platform {
+namespace zentari::platform {
 
 class HttpEngine;
 
@@ -22,4 +22,4 @@ private:
     const std::weak_ptr<HttpEngine> engine_;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

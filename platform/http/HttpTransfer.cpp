@@ -13,7 +13,7 @@
 #include "platform/http/CurlTransferInfo.h"
 #include "platform/http/URLError.h"
 
-namespace platform {
+namespace zentari::platform {
 
 static_assert(std::is_same_v<curl_off_t, int64_t>, "the seek callback is declared with int64_t");
 
@@ -400,4 +400,4 @@ void HttpTransfer::deliver(HttpResult result)
     }
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

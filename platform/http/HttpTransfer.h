@@ -19,7 +19,7 @@
 typedef void CURL;
 struct curl_slist;
 
-namespace platform {
+namespace zentari::platform {
 
 // One request on its libcurl easy handle: the options set from the request, the callbacks that
 // gather the answer, and the result once the engine says it ended. Without a stream the whole answer
@@ -113,4 +113,4 @@ private:
     bool finished_ = false;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace platform {
+namespace zentari::platform {
 
 // What libcurl measured of one transfer. Offsets count microseconds from the moment the transfer was
 // handed to the engine (`startWallNanoseconds` on the wall clock); a phase that did not happen
@@ -41,4 +41,4 @@ struct HttpTransferMetrics {
     uint16_t tlsCipherSuite = 0;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

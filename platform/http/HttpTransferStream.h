@@ -5,7 +5,7 @@
 
 #include "platform/http/HttpResponse.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // Takes a streamed answer on the engine thread, where nothing may block or run host code: an
 // implementation copies what it needs and posts it on.
@@ -20,4 +20,4 @@ public:
     virtual bool body(const uint8_t* data, size_t size) = 0;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

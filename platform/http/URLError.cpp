@@ -2,7 +2,7 @@
 
 #include <curl/curl.h>
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 
@@ -92,4 +92,4 @@ URLError::Code URLError::codeForCurl(int curlCode)
     }
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -5,7 +5,7 @@
 
 #include "platform/values/Error.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // Errors of URL loading, in the platform's domain and numbering. Transport failures carry libcurl's
 // code and text as their underlying error, under the domain `kCurlDomain`.
@@ -39,4 +39,4 @@ public:
     static Code codeForCurl(int curlCode);
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -4,7 +4,7 @@
 #include "platform/http/HttpEngine.h"
 #include "platform/http/URLError.h"
 
-namespace platform {
+namespace zentari::platform {
 
 URLHop::URLHop(HttpRequest request, std::shared_ptr<DispatchQueue> queue, Callbacks callbacks, Options options)
     : request_(std::make_shared<const HttpRequest>(std::move(request))),
@@ -151,4 +151,4 @@ void URLHop::complete(Outcome outcome)
         completion(outcome.error, metrics);
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

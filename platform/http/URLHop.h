@@ -12,7 +12,7 @@
 #include "platform/http/URLTransactionMetrics.h"
 #include "platform/values/Error.h"
 
-namespace platform {
+namespace zentari::platform {
 
 class DispatchQueue;
 class HttpEngine;
@@ -101,4 +101,4 @@ private:
     bool completed_ = false;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -3,7 +3,7 @@
 #include "platform/http/HttpEngine.h"
 #include "platform/http/HttpTransfer.h"
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 
@@ -35,4 +35,4 @@ std::shared_ptr<URLHop> URLHopLoader::start(HttpRequest request, std::shared_ptr
     return hop;
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

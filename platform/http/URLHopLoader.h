@@ -5,7 +5,7 @@
 #include "platform/http/HttpClientOptions.h"
 #include "platform/http/URLHop.h"
 
-namespace platform {
+namespace zentari::platform {
 
 class DispatchQueue;
 class HttpEngine;
@@ -35,4 +35,4 @@ private:
     std::shared_ptr<HttpEngine> engine_;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

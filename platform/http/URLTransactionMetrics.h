@@ -7,7 +7,7 @@
 #include "platform/http/HttpResponse.h"
 #include "platform/http/HttpTransferMetrics.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // One hop as it went: the request as it was handed over (the fields the layer adds itself, such as
 // Accept-Encoding, are not among its fields), the head of the answer as received (absent when none
@@ -18,4 +18,4 @@ struct URLTransactionMetrics {
     HttpTransferMetrics transfer;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

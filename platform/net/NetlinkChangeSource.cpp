@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstdint>
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 
@@ -133,4 +133,4 @@ void NetlinkChangeSource::watch(int routeSocket, int wakeEvent, Listener listene
     }
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -5,7 +5,7 @@
 
 #include "platform/net/NetworkChangeSource.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // Watches the kernel's routing messages (link, IPv4/IPv6 address and route changes) on a netlink
 // socket, from a thread of its own. Each burst of messages read in one go is one change.
@@ -31,4 +31,4 @@ private:
     int wakeEvent_ = -1;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-namespace platform {
+namespace zentari::platform {
 
 // Tells when the machine's network configuration may have changed (links, addresses, routes), so a
 // reachability answer may be out of date. Tests put a source in its place that they trigger by hand.
@@ -18,4 +18,4 @@ public:
     virtual void stop() = 0;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

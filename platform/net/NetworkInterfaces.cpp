@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 
@@ -60,4 +60,4 @@ bool NetworkInterfaces::isCellularAddress(const std::string& localAddress, const
     return name && isWWANInterface(*name, sysClassNet);
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-namespace platform {
+namespace zentari::platform {
 
 // What the kernel tells of the machine's network interfaces.
 class NetworkInterfaces {
@@ -17,4 +17,4 @@ public:
     static bool isCellularAddress(const std::string& localAddress, const std::string& sysClassNet = "/sys/class/net");
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

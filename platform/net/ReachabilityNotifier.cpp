@@ -13,7 +13,7 @@
 #include "platform/net/NetlinkChangeSource.h"
 #include "platform/net/RouteReachabilityProbe.h"
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 
@@ -365,4 +365,4 @@ bool ReachabilityNotifier::isStarted() const
     return state_->started;
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

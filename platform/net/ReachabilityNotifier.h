@@ -7,7 +7,7 @@
 
 #include "platform/dispatch/DispatchClock.h"
 
-namespace platform {
+namespace zentari::platform {
 
 class DispatchQueue;
 class NetworkChangeSource;
@@ -68,4 +68,4 @@ private:
     std::shared_ptr<State> state_;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace platform {
+namespace zentari::platform {
 
 // Tells whether a host can be reached from here right now. May block (name resolution), so the
 // notifier only calls it from a thread of its own. Tests put a scripted probe in its place.
@@ -12,4 +12,4 @@ public:
     virtual bool isReachable(const std::string& host) = 0;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string_view>
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 
@@ -129,4 +129,4 @@ bool RouteReachabilityProbe::isReachable(const std::string& host)
     return addresses && anyRouteExists(addresses.get());
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

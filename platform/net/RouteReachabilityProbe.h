@@ -4,7 +4,7 @@
 
 #include "platform/net/ReachabilityProbe.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // Reachable means: the name resolves, and the kernel has a route to at least one of its addresses
 // through an interface that is up. The route is asked for by connecting a UDP socket, which sends
@@ -16,4 +16,4 @@ public:
     bool isReachable(const std::string& host) override;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

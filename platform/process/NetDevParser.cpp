@@ -4,7 +4,7 @@
 
 #include "platform/process/ProcText.h"
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 
@@ -52,4 +52,4 @@ std::optional<std::vector<NetDevParser::Interface>> NetDevParser::parse(std::str
     return interfaces;
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace zentari::platform {
 
 // Reads the text of /proc/net/dev: the byte counters of the network interfaces of the process's
 // network namespace. The kernel keeps them in 64 bits.
@@ -24,4 +24,4 @@ public:
     static std::optional<std::vector<Interface>> parse(std::string_view text);
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -2,7 +2,7 @@
 
 #include "platform/process/ProcText.h"
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 
@@ -23,4 +23,4 @@ std::optional<ProcIoParser::Counters> ProcIoParser::parse(std::string_view text)
     return Counters{*readBytes, *writeBytes};
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-namespace platform {
+namespace zentari::platform {
 
 // Reads the text of /proc/<pid>/io.
 class ProcIoParser {
@@ -21,4 +21,4 @@ public:
     static std::optional<Counters> parse(std::string_view text);
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

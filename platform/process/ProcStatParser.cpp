@@ -4,7 +4,7 @@
 
 #include "platform/process/ProcText.h"
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 
@@ -30,4 +30,4 @@ std::optional<uint64_t> ProcStatParser::cpuTicks(std::string_view text)
     return *userTicks + *systemTicks;
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

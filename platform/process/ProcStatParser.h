@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-namespace platform {
+namespace zentari::platform {
 
 // Reads the text of /proc/<pid>/stat. The command name (second field) is in parentheses and may
 // itself hold spaces and parentheses, so the fields after it are counted from the last ')'.
@@ -15,4 +15,4 @@ public:
     static std::optional<uint64_t> cpuTicks(std::string_view text);
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

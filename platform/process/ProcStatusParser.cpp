@@ -4,7 +4,7 @@
 
 #include "platform/process/ProcText.h"
 
-namespace platform {
+namespace zentari::platform {
 
 std::optional<uint64_t> ProcStatusParser::residentBytes(std::string_view text)
 {
@@ -20,4 +20,4 @@ std::optional<uint64_t> ProcStatusParser::residentBytes(std::string_view text)
     return *kilobytes * 1024;
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-namespace platform {
+namespace zentari::platform {
 
 // Reads the text of /proc/<pid>/status.
 class ProcStatusParser {
@@ -14,4 +14,4 @@ public:
     static std::optional<uint64_t> residentBytes(std::string_view text);
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

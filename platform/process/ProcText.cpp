@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 
@@ -67,4 +67,4 @@ std::optional<std::string_view> ProcText::namedValue(std::string_view text, std:
     return std::nullopt;
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

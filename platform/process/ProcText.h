@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace zentari::platform {
 
 // The small pieces that the readers of /proc texts share.
 class ProcText {
@@ -22,4 +22,4 @@ public:
     static std::optional<std::string_view> namedValue(std::string_view text, std::string_view name);
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

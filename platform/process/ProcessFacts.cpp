@@ -12,7 +12,7 @@
 #include "platform/process/ProcStatusParser.h"
 #include "platform/process/ProcText.h"
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 
@@ -145,4 +145,4 @@ uint64_t ProcessFacts::physicalMemoryBytes()
     return uint64_t(pages) * uint64_t(pageSize);
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -11,7 +11,7 @@
 #include "platform/process/ProcIoParser.h"
 #include "platform/values/Error.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // What the kernel tells about this process and its machine, read anew at every call. The folders
 // the facts come from can be replaced, so tests read fixture files instead.
@@ -54,4 +54,4 @@ private:
     Roots roots_;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

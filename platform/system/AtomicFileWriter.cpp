@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 
@@ -62,4 +62,4 @@ bool AtomicFileWriter::write(const std::string& path, std::span<const uint8_t> b
     return false;
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

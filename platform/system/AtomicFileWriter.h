@@ -6,7 +6,7 @@
 
 #include "platform/values/Error.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // Replaces a file's contents all at once: the bytes go to a new hidden file beside it (made new,
 // never through a link standing at its name, closed on exec), which is renamed over the file once
@@ -17,4 +17,4 @@ public:
     static bool write(const std::string& path, std::span<const uint8_t> bytes, unsigned mode, Error* error = nullptr);
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

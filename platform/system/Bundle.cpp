@@ -6,7 +6,7 @@
 
 #include "platform/system/PropertyList.h"
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 
@@ -58,4 +58,4 @@ std::optional<std::string> Bundle::pathForResource(const std::string& name, cons
     return path;
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

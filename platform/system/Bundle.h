@@ -5,7 +5,7 @@
 
 #include "platform/values/Map.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // A folder of an executable or a library, with its info dictionary ("Info.plist" in that folder).
 class Bundle {
@@ -28,4 +28,4 @@ private:
     Map info_;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

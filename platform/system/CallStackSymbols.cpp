@@ -13,7 +13,7 @@
 
 #include "platform/system/ImageSymbolLookup.h"
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 
@@ -247,4 +247,4 @@ std::string CallStackSymbols::symbolName(const std::string& linkerName)
     return reduced.empty() ? linkerName : reduced;
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

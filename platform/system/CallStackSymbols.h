@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace zentari::platform {
 
 // Call stacks of the calling thread as the platform prints them, one line per frame:
 // "<frame number> <image name> 0x<16 hex digits> <symbol> + <decimal offset into the symbol>",
@@ -31,4 +31,4 @@ public:
     static std::string symbolName(const std::string& linkerName);
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

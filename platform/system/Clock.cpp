@@ -2,7 +2,7 @@
 
 #include <sys/time.h>
 
-namespace platform {
+namespace zentari::platform {
 
 Date Clock::now() const
 {
@@ -29,4 +29,4 @@ void Clock::setCurrent(const Clock* clock)
     installed().store(clock, std::memory_order_release);
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

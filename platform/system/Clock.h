@@ -5,7 +5,7 @@
 
 #include "platform/values/Date.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // The wall clock. Tests install a clock of their own to control what "now" is.
 class Clock {
@@ -32,4 +32,4 @@ private:
     std::atomic<int64_t> micros_;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

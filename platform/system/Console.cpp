@@ -13,7 +13,7 @@
 
 #include "platform/system/Clock.h"
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 
@@ -91,7 +91,7 @@ __attribute__((constructor)) static void captureOriginalStderr()
     Console::originalStderr();
 }
 
-}  // namespace platform
+}  // namespace zentari::platform
 
 extern "C" void ZT_Raw_NSLog(const char* format, ...)
 {
@@ -105,5 +105,5 @@ extern "C" void ZT_Raw_NSLog(const char* format, ...)
     if (needed > 0)
         std::vsnprintf(text.data(), text.size() + 1, format, args);
     va_end(args);
-    platform::Console::writeLine(text);
+    zentari::platform::Console::writeLine(text);
 }

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace platform {
+namespace zentari::platform {
 
 // The SDK's own console: the process's standard error as it was before anything redirected it.
 // Captured once, on first use, so that output written here is never fed back into a capture of fd 2.
@@ -15,7 +15,7 @@ public:
     static void redirectForTesting(int fd);
 };
 
-}  // namespace platform
+}  // namespace zentari::platform
 
 // Console output in the platform's console format (printf conversions).
 extern "C" void ZT_Raw_NSLog(const char* format, ...) __attribute__((format(printf, 1, 2)));

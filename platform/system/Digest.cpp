@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <memory>
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 
@@ -73,4 +73,4 @@ std::optional<std::string> Digest::fileMD5(const std::string& path)
     return finish(context.get());
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

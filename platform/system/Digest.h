@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace zentari::platform {
 
 // MD5 and SHA-1 as lowercase hexadecimal text.
 class Digest {
@@ -15,4 +15,4 @@ public:
     static std::optional<std::string> fileMD5(const std::string& path);
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 
@@ -294,4 +294,4 @@ FileManager::ReadOutcome FileManager::contentsOfFile(const std::string& path, ui
     return ReadOutcome::Read;
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

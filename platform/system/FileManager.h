@@ -9,7 +9,7 @@
 #include "platform/values/Error.h"
 #include "platform/values/Value.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // The file operations the SDK runs on the host's files, over POSIX. Paths are used as given; a
 // path holding a NUL byte names nothing (no call sees a shortened path). Failures are errors of
@@ -69,4 +69,4 @@ public:
     virtual ReadOutcome contentsOfFile(const std::string& path, uint64_t maximumLength, Bytes* contents, Error* error) const;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

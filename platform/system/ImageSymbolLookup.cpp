@@ -7,7 +7,7 @@
 
 #include <mutex>
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 
@@ -97,4 +97,4 @@ std::optional<ImageSymbolLookup::Symbol> ImageSymbolLookup::symbolAt(uintptr_t a
     }
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

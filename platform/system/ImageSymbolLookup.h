@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace platform {
+namespace zentari::platform {
 
 // Names of functions that the dynamic symbol table does not carry (a host linked without
 // -rdynamic, hidden or static functions), read from each loaded image's own symbol table through
@@ -22,4 +22,4 @@ public:
     static std::optional<Symbol> symbolAt(uintptr_t address);
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -14,7 +14,7 @@
 #include "platform/system/AtomicFileWriter.h"
 #include "platform/values/Map.h"
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 
@@ -192,4 +192,4 @@ bool PropertyList::writeFile(const std::string& path, const Value& value, unsign
     return AtomicFileWriter::write(path, std::span<const uint8_t>(data, xml->size()), mode, error);
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -6,7 +6,7 @@
 #include "platform/values/Error.h"
 #include "platform/values/Value.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // Property-list files (XML or binary) to values and back, on libplist.
 class PropertyList {
@@ -18,4 +18,4 @@ public:
     static std::optional<std::string> toXml(const Value& value, Error* error = nullptr);
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

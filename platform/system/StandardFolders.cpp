@@ -8,7 +8,7 @@
 #include <map>
 #include <mutex>
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 
@@ -114,4 +114,4 @@ void StandardFolders::setOverride(Kind kind, const std::string& path)
         overrides()[kind] = path;
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

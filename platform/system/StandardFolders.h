@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace platform {
+namespace zentari::platform {
 
 // The user's standard folders. Each root can be replaced (tests point them at a temporary folder).
 class StandardFolders {
@@ -24,4 +24,4 @@ public:
     static std::string home();
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

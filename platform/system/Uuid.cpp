@@ -2,7 +2,7 @@
 
 #include <uuid/uuid.h>
 
-namespace platform {
+namespace zentari::platform {
 
 std::string Uuid::randomString()
 {
@@ -18,4 +18,4 @@ std::string Uuid::string(std::span<const uint8_t, 16> bytes)
     return text;
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

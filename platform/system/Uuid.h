@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-namespace platform {
+namespace zentari::platform {
 
 class Uuid {
 public:
@@ -14,4 +14,4 @@ public:
     static std::string string(std::span<const uint8_t, 16> bytes);
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace platform {
+namespace zentari::platform {
 
 // Character classes of ASCII alone. The C library's classes follow the host's locale: under
 // "de_DE.ISO-8859-1" the byte 0xE9 ("é") is a letter, so texts built with them would change with
@@ -24,4 +24,4 @@ public:
     }
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 
@@ -78,4 +78,4 @@ std::optional<Bytes> Base64::decode(std::string_view text)
     return out;
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -6,7 +6,7 @@
 
 #include "platform/values/Value.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // Base64 of RFC 4648: the standard alphabet, padded with "=", no line breaks.
 class Base64 {
@@ -17,4 +17,4 @@ public:
     static std::optional<Bytes> decode(std::string_view text);
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

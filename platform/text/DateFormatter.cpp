@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 
@@ -219,4 +219,4 @@ std::optional<Date> DateFormatter::parse(const std::string& text) const
     return Date::fromMicroseconds((local - offset) * 1000000 + f.micros);
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -6,7 +6,7 @@
 
 #include "platform/values/Date.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // Dates to text and back with fixed patterns in the platform's notation: yyyy MM dd HH mm ss,
 // S.. (fraction, one digit per letter), Z/ZZ/ZZZ (+hhmm), ZZZZ (GMT+hh:mm), ZZZZZ (+hh:mm, or Z),
@@ -37,4 +37,4 @@ private:
     std::vector<Token> tokens_;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

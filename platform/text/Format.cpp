@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 
@@ -130,4 +130,4 @@ std::string formatArguments(std::string_view format, const std::vector<FormatArg
     return out;
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -9,7 +9,7 @@
 #include "platform/values/Error.h"
 #include "platform/values/Value.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // One argument of a format string: a number, a C string, or anything with a description (%@).
 class FormatArgument {
@@ -46,4 +46,4 @@ std::string format(std::string_view fmt, const Args&... args)
     return formatArguments(fmt, {FormatArgument(args)...});
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

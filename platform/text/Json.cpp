@@ -5,7 +5,7 @@
 
 #include "platform/values/Map.h"
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 
@@ -140,4 +140,4 @@ std::optional<std::string> Json::serialize(const Value& value, Error* error, boo
     return node.dump(prettyPrinted ? 2 : -1, ' ', false, json::error_handler_t::replace);
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

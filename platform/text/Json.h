@@ -7,7 +7,7 @@
 #include "platform/values/Error.h"
 #include "platform/values/Value.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // JSON text to values and back. Integers keep their sign kind (Int, UInt), fractions are Float64,
 // null is Null. Text that nests arrays and objects deeper than kMaximumDepth is refused like any
@@ -22,4 +22,4 @@ public:
     static std::optional<std::string> serialize(const Value& value, Error* error = nullptr, bool prettyPrinted = false);
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

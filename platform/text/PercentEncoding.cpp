@@ -2,7 +2,7 @@
 
 #include "platform/text/Ascii.h"
 
-namespace platform {
+namespace zentari::platform {
 
 std::string PercentEncoding::encode(std::string_view text, std::string_view alsoKept)
 {
@@ -40,4 +40,4 @@ std::string PercentEncoding::decode(std::string_view text)
     return out;
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

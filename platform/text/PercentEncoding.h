@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace zentari::platform {
 
 // Percent-encoding of URL parts (RFC 3986), the same whatever locale the host sets: only ASCII
 // letters and digits and "-._~" stand for themselves, with the characters a caller also keeps.
@@ -18,4 +18,4 @@ public:
     static std::string decode(std::string_view text);
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

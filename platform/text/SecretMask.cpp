@@ -1,6 +1,6 @@
 #include "platform/text/SecretMask.h"
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 
@@ -38,4 +38,4 @@ std::string SecretMask::mask(std::string_view secret)
     return std::string(characters - 4, '*') + std::string(secret.substr(shown));
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace zentari::platform {
 
 // How secrets (API keys, connection tokens, passwords) appear in logs and reports: only the last
 // four characters, every other one replaced by "*"; a value of 8 characters or fewer shows "****".
@@ -12,4 +12,4 @@ public:
     static std::string mask(std::string_view secret);
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -1,6 +1,6 @@
 #include "platform/text/Utf8.h"
 
-namespace platform {
+namespace zentari::platform {
 
 bool Utf8::isValid(const uint8_t* bytes, size_t count)
 {
@@ -75,4 +75,4 @@ std::string Utf8::replacingInvalid(const std::string& text)
     return valid;
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

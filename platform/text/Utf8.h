@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace platform {
+namespace zentari::platform {
 
 class Utf8 {
 public:
@@ -15,4 +15,4 @@ public:
     static std::string replacingInvalid(const std::string& text);
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

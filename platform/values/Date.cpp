@@ -4,7 +4,7 @@
 
 #include "platform/system/Clock.h"
 
-namespace platform {
+namespace zentari::platform {
 
 Date Date::fromSeconds(double seconds)
 {
@@ -21,4 +21,4 @@ Date Date::addingSeconds(double seconds) const
     return Date(micros_ + static_cast<int64_t>(std::llround(seconds * 1e6)));
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdint>
 
-namespace platform {
+namespace zentari::platform {
 
 // A moment in time, microseconds since 1970-01-01 00:00 UTC.
 class Date {
@@ -24,4 +24,4 @@ private:
     int64_t micros_ = 0;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace platform {
+namespace zentari::platform {
 
 Error::Error(std::string domain, int64_t code, Map userInfo)
     : domain_(std::move(domain)), code_(code), userInfo_(std::move(userInfo))
@@ -57,4 +57,4 @@ std::string Error::description() const
     return text;
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -7,7 +7,7 @@
 
 #include "platform/values/Map.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // A failure as a value: a domain, a code and a user-info map whose "NSLocalizedDescription"
 // carries the text, optionally with the error that caused it.
@@ -55,4 +55,4 @@ inline void assignError(Error* out, Error error)
         *out = std::move(error);
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -1,6 +1,6 @@
 #include "platform/values/Map.h"
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 const Value kAbsent;
@@ -72,4 +72,4 @@ void Map::reindex()
         index_.emplace(entries_[i].first, i);
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -7,7 +7,7 @@
 
 #include "platform/values/Value.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // Insertion-ordered dictionary with Value keys. Setting an existing key replaces its value in place.
 class Map {
@@ -43,4 +43,4 @@ private:
     std::unordered_map<Value, size_t, ValueHash> index_;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace platform {
+namespace zentari::platform {
 
 std::string addressText(const void* address)
 {
@@ -21,4 +21,4 @@ bool Object::isKindOf(std::string_view name) const
     return className() == name;
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace zentari::platform {
 
 // Base of everything a Value can hold by reference: runtime objects and mapped model objects.
 // The platform's text of an object's address ("0x7f…"), used in descriptions and log lines.
@@ -19,4 +19,4 @@ public:
     virtual bool isKindOf(std::string_view name) const;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace platform {
+namespace zentari::platform {
 
 // A value of a type the wire has no form for (a set, a host object); only its type name is kept.
 struct Opaque {
@@ -10,4 +10,4 @@ struct Opaque {
     bool operator==(const Opaque&) const = default;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

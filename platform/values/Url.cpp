@@ -3,7 +3,7 @@
 #include "platform/text/Ascii.h"
 #include "platform/text/PercentEncoding.h"
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 
@@ -134,4 +134,4 @@ Url Url::appendingPathComponent(const std::string& component) const
     return Url(base);
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

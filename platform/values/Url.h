@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-namespace platform {
+namespace zentari::platform {
 
 // An absolute URL kept as its text, with the parts the SDK reads. File URLs are "file://" + path.
 class Url {
@@ -36,4 +36,4 @@ private:
     std::string text_;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

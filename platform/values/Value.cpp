@@ -7,7 +7,7 @@
 
 #include "platform/values/Map.h"
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 
@@ -279,4 +279,4 @@ size_t Value::hash() const
     }
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -14,7 +14,7 @@
 #include "platform/values/Opaque.h"
 #include "platform/values/Url.h"
 
-namespace platform {
+namespace zentari::platform {
 
 class Map;
 class Value;
@@ -124,4 +124,4 @@ struct ValueHash {
     size_t operator()(const Value& v) const { return v.hash(); }
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

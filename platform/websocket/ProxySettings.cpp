@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 
@@ -168,4 +168,4 @@ bool ProxySettings::bypasses(const std::string& host, uint16_t port) const
     return false;
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace platform {
+namespace zentari::platform {
 
 // Which HTTP proxy, if any, a connection to a host goes through, in the form the usual environment
 // variables give it: `http_proxy` for ws://, `https_proxy` for wss://, `no_proxy` for the exceptions.
@@ -35,4 +35,4 @@ private:
     std::string noProxy_;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

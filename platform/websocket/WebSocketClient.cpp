@@ -12,7 +12,7 @@
 #include "platform/dispatch/IoContextThread.h"
 #include "platform/websocket/WebSocketConnection.h"
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 
@@ -252,4 +252,4 @@ void WebSocketClient::dispatch(const WebSocketEvent& event)
     }
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -14,7 +14,7 @@
 #include "platform/websocket/WebSocketOptions.h"
 #include "platform/websocket/WebSocketReadyState.h"
 
-namespace platform {
+namespace zentari::platform {
 
 class DispatchQueue;
 class WebSocketConnection;
@@ -93,4 +93,4 @@ private:
     std::shared_ptr<DispatchQueue> queue_;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -7,7 +7,7 @@
 #include "platform/values/Error.h"
 #include "platform/values/Value.h"
 
-namespace platform {
+namespace zentari::platform {
 
 class WebSocketClient;
 
@@ -35,4 +35,4 @@ public:
     virtual void webSocketDidClose(WebSocketClient& client, uint16_t code, const std::string& reason, bool wasClean) = 0;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -21,7 +21,7 @@
 
 #include "platform/websocket/WebSocketError.h"
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 
@@ -843,4 +843,4 @@ bool WebSocketConnection::claimStart()
     return !started_.exchange(true);
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -15,7 +15,7 @@
 #include "platform/websocket/WebSocketOptions.h"
 #include "platform/websocket/WebSocketReadyState.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // The wire side of one WebSocketClient: one RFC 6455 connection on Boost.Beast. Every operation may
 // be called from any thread; the work runs on the I/O context, one connection's steps at a time.
@@ -68,4 +68,4 @@ protected:
     std::atomic<uint64_t> pingsWritten_{0};
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

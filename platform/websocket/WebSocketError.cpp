@@ -1,6 +1,6 @@
 #include "platform/websocket/WebSocketError.h"
 
-namespace platform {
+namespace zentari::platform {
 
 Error WebSocketError::make(Code code, const std::string& description, std::optional<Error> underlying, std::optional<int> httpStatus)
 {
@@ -35,4 +35,4 @@ std::string WebSocketError::describe(Code code)
     return "The WebSocket connection failed.";
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -7,7 +7,7 @@
 #include "platform/http/URLError.h"
 #include "platform/values/Error.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // The failures a WebSocketClient reports. The codes are negative, so that no failure can be read as
 // a close code; the engine's own error is the underlying error.
@@ -32,4 +32,4 @@ public:
     static std::string describe(Code code);
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

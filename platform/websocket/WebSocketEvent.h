@@ -7,7 +7,7 @@
 #include "platform/values/Error.h"
 #include "platform/values/Value.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // One thing a connection reports to its client, in the order it happened on the wire.
 struct WebSocketEvent {
@@ -32,4 +32,4 @@ struct WebSocketEvent {
     bool isTerminal() const { return kind == Kind::Failed || kind == Kind::Closed; }
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

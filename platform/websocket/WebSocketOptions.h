@@ -9,7 +9,7 @@
 
 #include "platform/websocket/ProxySettings.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // How a WebSocketClient connects. The defaults are the production ones; tests shorten the times and
 // add their own certificate authority.
@@ -37,4 +37,4 @@ struct WebSocketOptions {
     std::size_t maximumUndeliveredAmount = std::size_t(128) << 20;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

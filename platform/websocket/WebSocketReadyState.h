@@ -1,6 +1,6 @@
 #pragma once
 
-namespace platform {
+namespace zentari::platform {
 
 // Where a WebSocket connection is in its life; the numbers are the ones callers compare against.
 enum class WebSocketReadyState : int {
@@ -10,4 +10,4 @@ enum class WebSocketReadyState : int {
     Closed = 3,
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -16,9 +16,9 @@
 #include "tests/support/WireFrameDecoder.h"
 
 using namespace std::chrono_literals;
-using platform::Bytes;
-using platform::Value;
-using platform::WebSocketClient;
+using zentari::platform::Bytes;
+using zentari::platform::Value;
+using zentari::platform::WebSocketClient;
 using zt::test::FakeService;
 
 namespace {
@@ -113,7 +113,7 @@ Bytes environmentResponseFrame(uint64_t requestNumber)
 }
 
 // Plays the host's socket: remembers whether it opened or failed and what arrived.
-class HostSocket : public platform::WebSocketClientDelegate {
+class HostSocket : public zentari::platform::WebSocketClientDelegate {
 public:
     void webSocketDidOpen(WebSocketClient&) override { update([&] { opened_ = true; }); }
     void webSocketDidReceiveMessage(WebSocketClient&, const Value& message) override
@@ -121,7 +121,7 @@ public:
         update([&] { messages_.push_back(message); });
     }
     void webSocketDidReceivePong(WebSocketClient&) override {}
-    void webSocketDidFail(WebSocketClient&, const platform::Error&) override { update([&] { ended_ = true; }); }
+    void webSocketDidFail(WebSocketClient&, const zentari::platform::Error&) override { update([&] { ended_ = true; }); }
     void webSocketDidClose(WebSocketClient&, uint16_t, const std::string&, bool) override { update([&] { ended_ = true; }); }
 
     bool waitForOpenOrEnd()
@@ -158,15 +158,15 @@ private:
 
 nlohmann::json startSession(const FakeService& service)
 {
-    platform::HttpClient client;
-    std::promise<platform::HttpResult> result;
-    platform::HttpRequest request;
+    zentari::platform::HttpClient client;
+    std::promise<zentari::platform::HttpResult> result;
+    zentari::platform::HttpRequest request;
     request.method = "POST";
     request.url = service.baseUrl() + "/sessions/start";
     request.body = Bytes{'{', '}'};
-    client.send(request, platform::DispatchQueue::serial("test.fake-service"),
-                [&](platform::HttpResult done) { result.set_value(std::move(done)); });
-    platform::HttpResult answer = result.get_future().get();
+    client.send(request, zentari::platform::DispatchQueue::serial("test.fake-service"),
+                [&](zentari::platform::HttpResult done) { result.set_value(std::move(done)); });
+    zentari::platform::HttpResult answer = result.get_future().get();
     if (!answer.response || answer.response->statusCode != 200)
         return nullptr;
     return nlohmann::json::parse(answer.response->body.begin(), answer.response->body.end());
@@ -180,7 +180,7 @@ struct Connection {
 Connection connect(const std::string& url)
 {
     Connection connection;
-    connection.client = WebSocketClient::make(*platform::Url::parse(url));
+    connection.client = WebSocketClient::make(*zentari::platform::Url::parse(url));
     connection.client->setDelegate(connection.socket);
     connection.client->open();
     return connection;

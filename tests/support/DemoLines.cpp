@@ -9,7 +9,7 @@ namespace zt::test {
 
 namespace {
 
-using platform::Value;
+using zentari::platform::Value;
 
 std::string textOf(const Value& value)
 {
@@ -53,9 +53,9 @@ void appendCompact(const Value& value, std::string& out, size_t limit)
         return;
     if (const std::string* text = value.string()) {
         out += '"' + cut(*text, 60) + '"';
-    } else if (const platform::Bytes* bytes = value.data()) {
+    } else if (const zentari::platform::Bytes* bytes = value.data()) {
         out += "<" + std::to_string(bytes->size()) + " bytes>";
-    } else if (const platform::Map* map = value.map()) {
+    } else if (const zentari::platform::Map* map = value.map()) {
         out += '{';
         bool first = true;
         for (const auto& [key, element] : *map) {
@@ -192,7 +192,7 @@ std::vector<std::string> DemoLines::answer(const std::string& requestName, const
     return {compact(data, 200)};
 }
 
-std::string DemoLines::printable(const platform::Bytes& bytes, size_t limit)
+std::string DemoLines::printable(const zentari::platform::Bytes& bytes, size_t limit)
 {
     std::string text;
     for (size_t i = 0; i < bytes.size() && text.size() < limit; ++i) {

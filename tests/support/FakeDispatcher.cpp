@@ -36,7 +36,7 @@ constexpr std::size_t kReadMessageMax = std::size_t(256) << 20;
 
 FakeDispatcher::Frame makeFrame(FakeDispatcher::Frame::Kind kind, std::size_t connection, beast::string_view payload)
 {
-    FakeDispatcher::Frame frame{kind, connection, platform::Bytes(payload.begin(), payload.end()), 0, std::chrono::steady_clock::now()};
+    FakeDispatcher::Frame frame{kind, connection, zentari::platform::Bytes(payload.begin(), payload.end()), 0, std::chrono::steady_clock::now()};
     return frame;
 }
 
@@ -55,7 +55,7 @@ public:
     virtual ~Connection() = default;
     // Upgraded, or upgrading: the client may already see the socket open before the server does.
     virtual bool isCurrent() const = 0;
-    virtual void send(platform::Value message) = 0;
+    virtual void send(zentari::platform::Value message) = 0;
     virtual void close(uint16_t code, std::string reason) = 0;
     virtual void drop() = 0;
     virtual void stopReading() = 0;
@@ -81,7 +81,7 @@ class FakeDispatcher::ServerConnection final : public FakeDispatcher::Connection
         uint16_t code;
         std::string reason;
     };
-    using Outgoing = std::variant<platform::Value, Close>;
+    using Outgoing = std::variant<zentari::platform::Value, Close>;
 
 public:
     ServerConnection(FakeDispatcher& owner, tcp::socket socket) : owner_(owner), ws_(makeStream(std::move(socket))) {}
@@ -101,7 +101,7 @@ public:
 
     bool isCurrent() const override { return upgrading_ && !endedOnce_; }
 
-    void send(platform::Value message) override { enqueue(std::move(message)); }
+    void send(zentari::platform::Value message) override { enqueue(std::move(message)); }
 
     void close(uint16_t code, std::string reason) override { enqueue(Close{code, std::move(reason)}); }
 
@@ -233,7 +233,7 @@ private:
     void writeNext()
     {
         auto done = [self = this->shared_from_this()](const error_code& ec, std::size_t = 0) {
-            if (!ec && std::holds_alternative<platform::Value>(self->outgoing_.front()))
+            if (!ec && std::holds_alternative<zentari::platform::Value>(self->outgoing_.front()))
                 self->owner_.record([&] { ++self->owner_.written_; });
             self->outgoing_.pop_front();
             if (ec)
@@ -246,12 +246,12 @@ private:
             websocket::close_reason frame(close->code);
             frame.reason = close->reason;
             ws_.async_close(frame, [done](const error_code& ec) { done(ec); });
-        } else if (const std::string* text = std::get<platform::Value>(item).string()) {
+        } else if (const std::string* text = std::get<zentari::platform::Value>(item).string()) {
             ws_.text(true);
             ws_.async_write(net::buffer(*text), done);
         } else {
             ws_.binary(true);
-            ws_.async_write(net::buffer(*std::get<platform::Value>(item).data()), done);
+            ws_.async_write(net::buffer(*std::get<zentari::platform::Value>(item).data()), done);
         }
     }
 
@@ -354,14 +354,14 @@ void FakeDispatcher::setUpgradeCheck(UpgradeCheck check)
     record([&] { upgradeCheck_ = std::move(check); });
 }
 
-void FakeDispatcher::sendBinary(platform::Bytes data)
+void FakeDispatcher::sendBinary(zentari::platform::Bytes data)
 {
-    onCurrentConnection([data = std::move(data)](Connection& connection) { connection.send(platform::Value(data)); });
+    onCurrentConnection([data = std::move(data)](Connection& connection) { connection.send(zentari::platform::Value(data)); });
 }
 
 void FakeDispatcher::sendText(std::string text)
 {
-    onCurrentConnection([text = std::move(text)](Connection& connection) { connection.send(platform::Value(text)); });
+    onCurrentConnection([text = std::move(text)](Connection& connection) { connection.send(zentari::platform::Value(text)); });
 }
 
 void FakeDispatcher::close(uint16_t code, std::string reason)

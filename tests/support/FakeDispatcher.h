@@ -43,7 +43,7 @@ public:
         // Which connection it came on, counting accepted upgrades from 0.
         std::size_t connection;
         // The message, the ping's payload, or the close frame's reason.
-        platform::Bytes payload;
+        zentari::platform::Bytes payload;
         uint16_t closeCode = 0;
         std::chrono::steady_clock::time_point receivedAt;
 
@@ -68,7 +68,7 @@ public:
     void setUpgradeCheck(UpgradeCheck check);
 
     // On the connection accepted last:
-    void sendBinary(platform::Bytes data);
+    void sendBinary(zentari::platform::Bytes data);
     void sendText(std::string text);
     void close(uint16_t code, std::string reason);
     // Closes the TCP connection without a closing handshake.

@@ -64,7 +64,7 @@ std::vector<char> requestBody(std::string_view name, uint64_t number)
 }
 
 // A request frame with an uncompressed body and no channel.
-platform::Bytes requestFrame(std::string_view name, uint64_t number)
+zentari::platform::Bytes requestFrame(std::string_view name, uint64_t number)
 {
     std::vector<char> body = requestBody(name, number);
     msgpack_sbuffer buffer;
@@ -77,15 +77,15 @@ platform::Bytes requestFrame(std::string_view name, uint64_t number)
     msgpack_pack_uint64(&packer, body.size());
     msgpack_pack_bin(&packer, body.size());
     msgpack_pack_bin_body(&packer, body.data(), body.size());
-    platform::Bytes frame(buffer.data, buffer.data + buffer.size);
+    zentari::platform::Bytes frame(buffer.data, buffer.data + buffer.size);
     msgpack_sbuffer_destroy(&buffer);
     return frame;
 }
 
-std::string keysOf(const platform::Value& value)
+std::string keysOf(const zentari::platform::Value& value)
 {
     std::string keys;
-    if (const platform::Map* map = value.map())
+    if (const zentari::platform::Map* map = value.map())
         for (const auto& [key, ignored] : *map)
             keys += (keys.empty() ? "" : ", ") + key.description();
     return keys.empty() ? "none" : keys;
@@ -297,7 +297,7 @@ void FakeService::onBatch(const WireFrameDecoder::Frame& frame)
 
 void FakeService::noteEnvironmentEvent(const WireFrameDecoder::Frame& frame)
 {
-    const platform::Value& events = frame.body.at(0);
+    const zentari::platform::Value& events = frame.body.at(0);
     for (size_t i = 0; i < events.count(); ++i)
         if (const std::string* id = events.at(i)["id"].string(); id && *id == kEnvironmentEvent)
             environmentEventSeen_ = true;
@@ -305,13 +305,13 @@ void FakeService::noteEnvironmentEvent(const WireFrameDecoder::Frame& frame)
 
 void FakeService::onResponse(const WireFrameDecoder::Frame& frame)
 {
-    const platform::Value& requestId = frame.body["requestId"];
-    const platform::Value& success = frame.body["success"];
+    const zentari::platform::Value& requestId = frame.body["requestId"];
+    const zentari::platform::Value& success = frame.body["success"];
     print("received: type " + std::to_string(frame.type) + " response to request " + requestId.description() + ", success " +
           success.description());
     if (requestId.uint64() != kEnvironmentRequestNumber)
         return;
-    const platform::Value& data = frame.body["data"];
+    const zentari::platform::Value& data = frame.body["data"];
     print("answer: success " + success.description() + ", data keys: " + keysOf(data) + "; " +
           std::to_string(data["env_variables"].count()) + " env variables, " + std::to_string(data["cli_arguments"].count()) +
           " arguments");

@@ -50,7 +50,7 @@ public:
     // Answers the host's own HTTP requests, those that are not calls of the session API.
     void setHostResponder(FakeHttpService::Responder responder);
     // A binary frame to the connection opened last.
-    void send(platform::Bytes frame) { dispatcher_->sendBinary(std::move(frame)); }
+    void send(zentari::platform::Bytes frame) { dispatcher_->sendBinary(std::move(frame)); }
     // Whether the connection opened last has ended (for instance, the host stopped the session).
     bool socketEnded() const { return socketOpened_ && dispatcher_->endedConnections() >= dispatcher_->acceptedConnections(); }
 

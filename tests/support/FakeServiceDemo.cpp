@@ -10,8 +10,8 @@ namespace zt::test {
 
 namespace {
 
-using platform::Map;
-using platform::Value;
+using zentari::platform::Map;
+using zentari::platform::Value;
 
 // The families whose events a demo host must cause; the families that send no events of their own
 // (file system, screenshot, location, analytics) take part through their requests.
@@ -222,7 +222,7 @@ std::optional<Map> FakeServiceDemo::getBodyArguments() const
 
 void FakeServiceDemo::advance()
 {
-    std::vector<std::pair<std::string, platform::Bytes>> due;
+    std::vector<std::pair<std::string, zentari::platform::Bytes>> due;
     {
         std::lock_guard lock(mutex_);
         if (!service_.socketOpened() || service_.socketEnded())
@@ -235,7 +235,7 @@ void FakeServiceDemo::advance()
                 continue;
             step.number = nextNumber_++;
             step.sentAt = std::chrono::steady_clock::now();
-            platform::Bytes frame = requestFrame(requestBody(step.name, *step.number, *arguments));
+            zentari::platform::Bytes frame = requestFrame(requestBody(step.name, *step.number, *arguments));
             ++framesSent_;
             bytesSent_ += frame.size();
             due.emplace_back("request " + std::to_string(*step.number) + " " + step.name + " " + DemoLines::compact(Value(*arguments), 100),

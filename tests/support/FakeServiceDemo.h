@@ -57,32 +57,32 @@ private:
         std::string label;
         std::string name;
         // The request's arguments once it can be sent; nullopt while it waits for something.
-        std::function<std::optional<platform::Map>()> arguments;
+        std::function<std::optional<zentari::platform::Map>()> arguments;
         std::optional<uint64_t> number;
         std::chrono::steady_clock::time_point sentAt;
         std::optional<std::chrono::steady_clock::duration> latency;
         unsigned answers = 0;
         bool succeeded = false;
         std::string error;
-        platform::Value data;
+        zentari::platform::Value data;
     };
 
     void planRequests();
-    void addStep(std::string label, std::string name, std::function<std::optional<platform::Map>()> arguments);
+    void addStep(std::string label, std::string name, std::function<std::optional<zentari::platform::Map>()> arguments);
     const Step* answered(const std::string& label) const;
-    std::optional<platform::Map> afterReady(platform::Map arguments) const;
-    std::optional<platform::Map> queryArguments() const;
-    std::optional<platform::Map> documentsArguments() const;
-    std::optional<platform::Map> downloadArguments() const;
-    std::optional<platform::Map> modelArguments() const;
-    std::optional<platform::Map> fetchArguments() const;
-    std::optional<platform::Map> executeArguments() const;
-    std::optional<platform::Map> getBodyArguments() const;
+    std::optional<zentari::platform::Map> afterReady(zentari::platform::Map arguments) const;
+    std::optional<zentari::platform::Map> queryArguments() const;
+    std::optional<zentari::platform::Map> documentsArguments() const;
+    std::optional<zentari::platform::Map> downloadArguments() const;
+    std::optional<zentari::platform::Map> modelArguments() const;
+    std::optional<zentari::platform::Map> fetchArguments() const;
+    std::optional<zentari::platform::Map> executeArguments() const;
+    std::optional<zentari::platform::Map> getBodyArguments() const;
 
     // Answers the host's own HTTP requests: a small JSON answer, and a large one for kLargePath.
     FakeHttpAnswer answerHost(const FakeHttpRequest& request);
     void onFrame(const FakeDispatcher::Frame& frame, const WireFrameDecoder::Frame* decoded);
-    void onEvent(const platform::Value& event);
+    void onEvent(const zentari::platform::Value& event);
     void onAnswer(const WireFrameDecoder::Frame& frame);
     void print(const std::string& line) const;
 

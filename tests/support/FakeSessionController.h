@@ -21,7 +21,7 @@ public:
     bool sessionRequiresCompression() const override { return requiresCompression_.load(); }
     int64_t sessionID() const override { return sessionID_.load(); }
 
-    bool sendData(std::shared_ptr<const platform::Bytes> data) override
+    bool sendData(std::shared_ptr<const zentari::platform::Bytes> data) override
     {
         std::lock_guard lock(mutex_);
         if (!available_.load())
@@ -84,19 +84,19 @@ public:
             target->sessionControllerDidDrain(*this);
     }
     // The socket ends with frames it took and never wrote.
-    void returnUnsent(const std::vector<platform::Bytes>& frames)
+    void returnUnsent(const std::vector<zentari::platform::Bytes>& frames)
     {
         if (auto target = delegate())
             target->sessionControllerDidReturnUnsentFrames(*this, frames);
     }
-    void receive(const platform::Value& message)
+    void receive(const zentari::platform::Value& message)
     {
         if (auto target = delegate())
             target->sessionController(*this, message);
     }
 
     // The frames taken so far, in the order they were taken; the record starts again empty.
-    std::vector<std::shared_ptr<const platform::Bytes>> takeSent()
+    std::vector<std::shared_ptr<const zentari::platform::Bytes>> takeSent()
     {
         std::lock_guard lock(mutex_);
         return std::exchange(sent_, {});
@@ -109,7 +109,7 @@ private:
     mutable std::mutex mutex_;
     size_t refusals_ = 0;
     size_t acceptsBeforeRefusals_ = 0;
-    std::vector<std::shared_ptr<const platform::Bytes>> sent_;
+    std::vector<std::shared_ptr<const zentari::platform::Bytes>> sent_;
     std::shared_ptr<ZTSessionConnectionControllerDelegate> delegate_;
 };
 

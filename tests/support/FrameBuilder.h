@@ -11,7 +11,7 @@
 namespace zt::test {
 
 // MessagePack values written one after the other, as a frame holds them.
-inline platform::Bytes packValues(std::initializer_list<platform::Value> values)
+inline zentari::platform::Bytes packValues(std::initializer_list<zentari::platform::Value> values)
 {
     ZTMessagePackWriter writer;
     writer.beginWrite();
@@ -20,15 +20,15 @@ inline platform::Bytes packValues(std::initializer_list<platform::Value> values)
     return *writer.result();
 }
 
-inline platform::Bytes packValue(const platform::Value& value)
+inline zentari::platform::Bytes packValue(const zentari::platform::Value& value)
 {
     return packValues({value});
 }
 
 // An LZ4 block made by liblz4 itself, not by the SDK.
-inline platform::Bytes lz4Block(const platform::Bytes& body)
+inline zentari::platform::Bytes lz4Block(const zentari::platform::Bytes& body)
 {
-    platform::Bytes block(static_cast<size_t>(LZ4_compressBound(static_cast<int>(body.size()))));
+    zentari::platform::Bytes block(static_cast<size_t>(LZ4_compressBound(static_cast<int>(body.size()))));
     int written = LZ4_compress_default(reinterpret_cast<const char*>(body.data()), reinterpret_cast<char*>(block.data()),
                                        static_cast<int>(body.size()), static_cast<int>(block.size()));
     block.resize(static_cast<size_t>(written));
@@ -36,9 +36,9 @@ inline platform::Bytes lz4Block(const platform::Bytes& body)
 }
 
 // Bytes LZ4 cannot shrink, so that a frame's size follows its payload's also with compression on.
-inline platform::Bytes incompressibleBytes(size_t size, uint64_t seed = 1)
+inline zentari::platform::Bytes incompressibleBytes(size_t size, uint64_t seed = 1)
 {
-    platform::Bytes bytes(size);
+    zentari::platform::Bytes bytes(size);
     uint64_t state = 0x9E3779B97F4A7C15ull ^ seed;
     for (auto& byte : bytes) {
         state ^= state << 13;
@@ -50,15 +50,15 @@ inline platform::Bytes incompressibleBytes(size_t size, uint64_t seed = 1)
 }
 
 // An incoming frame of a body map, compressed with LZ4 and declaring its true length.
-inline platform::Bytes requestFrame(const platform::Map& body, platform::Array metadata = {}, int64_t type = 20)
+inline zentari::platform::Bytes requestFrame(const zentari::platform::Map& body, zentari::platform::Array metadata = {}, int64_t type = 20)
 {
-    platform::Bytes plain = packValue(body);
-    return packValues({type, platform::Value(std::move(metadata)), 1, uint64_t(plain.size()), lz4Block(plain)});
+    zentari::platform::Bytes plain = packValue(body);
+    return packValues({type, zentari::platform::Value(std::move(metadata)), 1, uint64_t(plain.size()), lz4Block(plain)});
 }
 
-inline platform::Map requestBody(const std::string& name, const platform::Value& number, const platform::Map& data)
+inline zentari::platform::Map requestBody(const std::string& name, const zentari::platform::Value& number, const zentari::platform::Map& data)
 {
-    return platform::Map{{"id", name}, {"payload", platform::Map{{"id", number}, {"data", data}, {"hash", "abc"}}}};
+    return zentari::platform::Map{{"id", name}, {"payload", zentari::platform::Map{{"id", number}, {"data", data}, {"hash", "abc"}}}};
 }
 
 }  // namespace zt::test

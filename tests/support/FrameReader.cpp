@@ -5,24 +5,24 @@
 
 namespace zt::test {
 
-const platform::Array& ReadFrame::events() const
+const zentari::platform::Array& ReadFrame::events() const
 {
-    static const platform::Array none;
-    const platform::Array* events = body.at(0).array();
+    static const zentari::platform::Array none;
+    const zentari::platform::Array* events = body.at(0).array();
     return events ? *events : none;
 }
 
-ReadFrame readFrame(const platform::Bytes& frame)
+ReadFrame readFrame(const zentari::platform::Bytes& frame)
 {
     ZTMessagePackReader reader(frame);
     ReadFrame read;
     read.type = reader.readObject();
-    platform::Value metadata = reader.readObject();
+    zentari::platform::Value metadata = reader.readObject();
     if (metadata.array())
         read.metadata = *metadata.array();
     read.compression = reader.readObject();
     read.length = reader.readObject();
-    platform::Value compressed = reader.readObject();
+    zentari::platform::Value compressed = reader.readObject();
     if (!compressed.data() || !read.compression.int64() || !read.length.uint64())
         return read;
     static const auto compressors = ZTDataCompressor::compressor();

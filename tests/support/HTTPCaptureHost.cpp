@@ -20,22 +20,22 @@ const TempDir& processCaches()
 
 HTTPCaptureHost::HTTPCaptureHost()
 {
-    platform::StandardFolders::setOverride(platform::StandardFolders::Kind::Caches, processCaches().path());
+    zentari::platform::StandardFolders::setOverride(zentari::platform::StandardFolders::Kind::Caches, processCaches().path());
     http_.setResponder([this](const FakeHttpRequest& request) {
         if (request.target == "/sessions/start") {
-            platform::Map answer{{"dispatcherAddress", dispatcher_.url()},
+            zentari::platform::Map answer{{"dispatcherAddress", dispatcher_.url()},
                                  {"connectionToken", "token-1"},
                                  {"id", 77},
                                  {"sessionUrl", "http://127.0.0.1/sessions/77"}};
-            return FakeHttpAnswer::withBody(*platform::Json::serialize(platform::Value(answer)));
+            return FakeHttpAnswer::withBody(*zentari::platform::Json::serialize(zentari::platform::Value(answer)));
         }
         std::lock_guard lock(responderMutex_);
         return hostResponder_ ? hostResponder_(request) : FakeHttpAnswer::withBody("{}");
     });
     ZTDependenciesProvider::Options options;
     options.gateway.clock = flushClock_;
-    options.webSocket.clock = std::make_shared<platform::ManualDispatchClock>();
-    options.controller.retryClock = std::make_shared<platform::ManualDispatchClock>();
+    options.webSocket.clock = std::make_shared<zentari::platform::ManualDispatchClock>();
+    options.controller.retryClock = std::make_shared<zentari::platform::ManualDispatchClock>();
     options.storageFolder = storage_.file("store");
     facade_ = ZTFacade::make(options);
 }
@@ -43,13 +43,13 @@ HTTPCaptureHost::HTTPCaptureHost()
 HTTPCaptureHost::~HTTPCaptureHost()
 {
     facade_->teardown();
-    platform::StandardFolders::setOverride(platform::StandardFolders::Kind::Caches, "");
+    zentari::platform::StandardFolders::setOverride(zentari::platform::StandardFolders::Kind::Caches, "");
 }
 
 bool HTTPCaptureHost::run()
 {
     ZentariConfig config = ZentariConfig::configWithAPIKey("key-0123456789", std::set<std::string>{ZT_HTTP_MONITOR});
-    config.storedEndpoint = *platform::Url::parse(http_.baseUrl());
+    config.storedEndpoint = *zentari::platform::Url::parse(http_.baseUrl());
     config.reportLogs = false;
     facade_->runWithConfig(config);
     facade_->waitForPendingWork();
@@ -62,12 +62,12 @@ void HTTPCaptureHost::setHostResponder(FakeHttpService::Responder responder)
     hostResponder_ = std::move(responder);
 }
 
-std::vector<platform::Value> HTTPCaptureHost::events(const std::string& messageId) const
+std::vector<zentari::platform::Value> HTTPCaptureHost::events(const std::string& messageId) const
 {
     return eventPayloads(dispatcher_, messageId);
 }
 
-std::vector<platform::Value> HTTPCaptureHost::waitForEvents(const std::string& messageId, size_t count)
+std::vector<zentari::platform::Value> HTTPCaptureHost::waitForEvents(const std::string& messageId, size_t count)
 {
     dispatcher_.waitUntil([&] {
         flushClock_->advance(std::chrono::seconds(1));
@@ -76,7 +76,7 @@ std::vector<platform::Value> HTTPCaptureHost::waitForEvents(const std::string& m
     return events(messageId);
 }
 
-std::optional<platform::Value> HTTPCaptureHost::ask(const std::string& name, const platform::Map& data)
+std::optional<zentari::platform::Value> HTTPCaptureHost::ask(const std::string& name, const zentari::platform::Map& data)
 {
     int64_t number = nextRequestNumber_++;
     dispatcher_.sendBinary(requestFrame(requestBody(name, number, data), {5}));
@@ -91,7 +91,7 @@ std::optional<HTTPCaptureHost::Exchange> HTTPCaptureHost::waitForExchange(const 
     dispatcher_.waitUntil([&] {
         flushClock_->advance(std::chrono::seconds(1));
         for (const auto& request : events("http.http-request")) {
-            if (request["request"]["url"] != platform::Value(url))
+            if (request["request"]["url"] != zentari::platform::Value(url))
                 continue;
             for (const auto& response : events("http.http-response"))
                 if (response["response"]["requestUid"] == request["request"]["uid"])
@@ -102,29 +102,29 @@ std::optional<HTTPCaptureHost::Exchange> HTTPCaptureHost::waitForExchange(const 
     return found;
 }
 
-void HTTPCaptureHost::expectBodies(const Exchange& exchange, const platform::Bytes& sent, const platform::Bytes& answered)
+void HTTPCaptureHost::expectBodies(const Exchange& exchange, const zentari::platform::Bytes& sent, const zentari::platform::Bytes& answered)
 {
     struct Side {
         const char* name;
-        const platform::Value& event;
-        const platform::Value& info;
-        const platform::Bytes& body;
+        const zentari::platform::Value& event;
+        const zentari::platform::Value& info;
+        const zentari::platform::Bytes& body;
     };
     const Side sides[] = {{"request", exchange.requestEvent, exchange.requestEvent["request"], sent},
                           {"response", exchange.responseEvent, exchange.responseEvent["response"], answered}};
-    const platform::Value& uid = exchange.requestEvent["request"]["uid"];
+    const zentari::platform::Value& uid = exchange.requestEvent["request"]["uid"];
     for (const Side& side : sides) {
         SCOPED_TRACE(side.name);
         bool large = side.body.size() >= ZTMaximumBodySize;
-        EXPECT_EQ(side.event["large_body"], platform::Value(large));
-        auto answer = ask("http.get-body", platform::Map{{"requestUid", uid}, {"httpType", side.name}});
+        EXPECT_EQ(side.event["large_body"], zentari::platform::Value(large));
+        auto answer = ask("http.get-body", zentari::platform::Map{{"requestUid", uid}, {"httpType", side.name}});
         ASSERT_TRUE(answer);
-        EXPECT_EQ((*answer)["success"], platform::Value(1u));
+        EXPECT_EQ((*answer)["success"], zentari::platform::Value(1u));
         if (large) {
             EXPECT_TRUE(side.info["body"].isNull());
-            EXPECT_EQ((*answer)["data"]["bytes"], platform::Value(side.body));
+            EXPECT_EQ((*answer)["data"]["bytes"], zentari::platform::Value(side.body));
         } else {
-            EXPECT_EQ(side.info["body"], platform::Value(side.body));
+            EXPECT_EQ(side.info["body"], zentari::platform::Value(side.body));
             EXPECT_TRUE((*answer)["data"]["bytes"].isNull());
         }
     }
@@ -138,25 +138,25 @@ FakeHttpAnswer HTTPCaptureHost::answerOfRequestedSize(const FakeHttpRequest& req
     return FakeHttpAnswer::withPatternBody(std::stoull(request.target.substr(prefix.size())));
 }
 
-platform::Bytes HTTPCaptureHost::patternBody(size_t size, size_t shift)
+zentari::platform::Bytes HTTPCaptureHost::patternBody(size_t size, size_t shift)
 {
-    platform::Bytes body(size);
+    zentari::platform::Bytes body(size);
     for (size_t i = 0; i < size; ++i)
         body[i] = FakeHttpAnswer::patternByte(i + shift);
     return body;
 }
 
-std::vector<platform::Value> HTTPCaptureHost::eventPayloads(const FakeDispatcher& dispatcher, const std::string& messageId)
+std::vector<zentari::platform::Value> HTTPCaptureHost::eventPayloads(const FakeDispatcher& dispatcher, const std::string& messageId)
 {
     WireFrameDecoder decoder(sourcePath("sdk/Resources/2kdict.zst"));
-    std::vector<platform::Value> found;
+    std::vector<zentari::platform::Value> found;
     for (const auto& frame : dispatcher.frames(FakeDispatcher::Frame::Kind::Binary)) {
         auto read = decoder.decode(frame.payload);
         if (!read || read->type != 50)
             continue;
-        const platform::Value& batch = read->body.at(0);
+        const zentari::platform::Value& batch = read->body.at(0);
         for (size_t i = 0; i < batch.count(); ++i)
-            if (batch.at(i)["id"] == platform::Value(messageId))
+            if (batch.at(i)["id"] == zentari::platform::Value(messageId))
                 found.push_back(batch.at(i)["payload"]);
     }
     return found;
@@ -168,7 +168,7 @@ std::vector<WireFrameDecoder::Frame> HTTPCaptureHost::answerFrames(const FakeDis
     std::vector<WireFrameDecoder::Frame> found;
     for (const auto& frame : dispatcher.frames(FakeDispatcher::Frame::Kind::Binary)) {
         auto read = decoder.decode(frame.payload);
-        if (read && read->type == 30 && read->body["requestId"] == platform::Value(number))
+        if (read && read->type == 30 && read->body["requestId"] == zentari::platform::Value(number))
             found.push_back(*read);
     }
     return found;

@@ -37,29 +37,29 @@ public:
     std::string hostURL(const std::string& path) const { return http_.baseUrl() + path; }
 
     // The payloads of the events with this message id that the batches carried so far.
-    std::vector<platform::Value> events(const std::string& messageId) const;
+    std::vector<zentari::platform::Value> events(const std::string& messageId) const;
     // The same once at least `count` came, the gateway's batches flushed meanwhile.
-    std::vector<platform::Value> waitForEvents(const std::string& messageId, size_t count);
+    std::vector<zentari::platform::Value> waitForEvents(const std::string& messageId, size_t count);
     // Sends the request and returns the body of its one answer; nullopt when none came.
-    std::optional<platform::Value> ask(const std::string& name, const platform::Map& data);
+    std::optional<zentari::platform::Value> ask(const std::string& name, const zentari::platform::Map& data);
 
     // The "request" and "response" maps and "large_body" flags of one captured exchange.
     struct Exchange {
-        platform::Value requestEvent;
-        platform::Value responseEvent;
+        zentari::platform::Value requestEvent;
+        zentari::platform::Value responseEvent;
     };
     // The exchange whose request went to the URL, once its response event came too.
     std::optional<Exchange> waitForExchange(const std::string& url);
     // Each side of the exchange carries its body inline below the body limit, or announces it and
     // gives it through get-body (answered by the monitor, through the gateway) from the limit on.
-    void expectBodies(const Exchange& exchange, const platform::Bytes& sent, const platform::Bytes& answered);
+    void expectBodies(const Exchange& exchange, const zentari::platform::Bytes& sent, const zentari::platform::Bytes& answered);
     // Answers "/exchange?size=N" with a pattern body of N bytes (FakeHttpAnswer::withPatternBody).
     static FakeHttpAnswer answerOfRequestedSize(const FakeHttpRequest& request);
     // Byte i is FakeHttpAnswer::patternByte(i + shift): a body answered for one sent shows.
-    static platform::Bytes patternBody(size_t size, size_t shift = 0);
+    static zentari::platform::Bytes patternBody(size_t size, size_t shift = 0);
 
     // Read from the frames the dispatcher recorded, for any host on a FakeDispatcher.
-    static std::vector<platform::Value> eventPayloads(const FakeDispatcher& dispatcher, const std::string& messageId);
+    static std::vector<zentari::platform::Value> eventPayloads(const FakeDispatcher& dispatcher, const std::string& messageId);
     static std::vector<WireFrameDecoder::Frame> answerFrames(const FakeDispatcher& dispatcher, int64_t number);
 
 private:
@@ -68,7 +68,7 @@ private:
     FakeHttpService http_;
     std::mutex responderMutex_;
     FakeHttpService::Responder hostResponder_;
-    std::shared_ptr<platform::ManualDispatchClock> flushClock_ = std::make_shared<platform::ManualDispatchClock>();
+    std::shared_ptr<zentari::platform::ManualDispatchClock> flushClock_ = std::make_shared<zentari::platform::ManualDispatchClock>();
     std::shared_ptr<ZTFacade> facade_;
     int64_t nextRequestNumber_ = 1;
 };

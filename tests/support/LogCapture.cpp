@@ -25,7 +25,7 @@ LogCapture::LogCapture()
     : previousLevel_(ZTLogger::defaultLogger().currentLogLevel()),
       previousPresent_(ZTLogger::defaultLogger().shouldPresentLogs())
 {
-    platform::Console::redirectForTesting(sharedDevNull());
+    zentari::platform::Console::redirectForTesting(sharedDevNull());
     ZTLogger& logger = ZTLogger::defaultLogger();
     logger.setShouldPresentLogs(true);
     startCount_ = logger.logs().size();
@@ -37,7 +37,7 @@ LogCapture::~LogCapture()
     ZTLogger& logger = ZTLogger::defaultLogger();
     logger.setCurrentLogLevel(previousLevel_);
     logger.setShouldPresentLogs(previousPresent_);
-    platform::Console::redirectForTesting(-1);
+    zentari::platform::Console::redirectForTesting(-1);
 }
 
 std::vector<ZTLogEntry> LogCapture::entries() const

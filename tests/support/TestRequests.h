@@ -27,14 +27,14 @@ public:
 };
 
 // A packet whose body is {"id": name, "payload": {"id": number, "data": data, "hash": hash}}.
-inline ZTPacket testPacket(const std::string& name, const platform::Value& number, const platform::Value& data,
-                           platform::Array metadata = {})
+inline ZTPacket testPacket(const std::string& name, const zentari::platform::Value& number, const zentari::platform::Value& data,
+                           zentari::platform::Array metadata = {})
 {
     ZTPacket packet;
     packet.messageType = 20;
     packet.messageID = ZTMessageID(name);
     packet.metadata = std::move(metadata);
-    packet.payload = platform::Map{{"id", name}, {"payload", platform::Map{{"id", number}, {"data", data}, {"hash", "h1"}}}};
+    packet.payload = zentari::platform::Map{{"id", name}, {"payload", zentari::platform::Map{{"id", number}, {"data", data}, {"hash", "h1"}}}};
     return packet;
 }
 

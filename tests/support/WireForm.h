@@ -14,38 +14,38 @@
 namespace zt::test {
 
 // The object as the service reads it: serialized, then decoded by the SDK's MessagePack reader.
-inline platform::Value wireForm(const ZTSerializable& object)
+inline zentari::platform::Value wireForm(const ZTSerializable& object)
 {
     ZTSerializer serializer;
     ZTResult written = serializer.serialize(object, object.classMapping());
     EXPECT_TRUE(written.success()) << (written.error() ? written.error()->description() : "");
     if (!written.success())
-        return platform::Value();
+        return zentari::platform::Value();
     ZTMessagePackReader reader(*written.data());
-    platform::Error error;
-    platform::Value value = reader.readObject(&error);
+    zentari::platform::Error error;
+    zentari::platform::Value value = reader.readObject(&error);
     EXPECT_EQ(reader.index(), written.data()->size()) << error.description();
     return value;
 }
 
 // The payload of a message as the service reads it.
-inline platform::Value decodedPayload(const ZTMessage& message)
+inline zentari::platform::Value decodedPayload(const ZTMessage& message)
 {
-    return message.payload() ? wireForm(*message.payload()) : platform::Value();
+    return message.payload() ? wireForm(*message.payload()) : zentari::platform::Value();
 }
 
-inline std::set<std::string> keysOf(const platform::Value& value)
+inline std::set<std::string> keysOf(const zentari::platform::Value& value)
 {
     std::set<std::string> keys;
-    if (const platform::Map* map = value.map())
+    if (const zentari::platform::Map* map = value.map())
         for (const auto& [key, element] : *map)
             keys.insert(key.string() ? *key.string() : key.description());
     return keys;
 }
 
-inline platform::Bytes bytesOf(const std::string& text)
+inline zentari::platform::Bytes bytesOf(const std::string& text)
 {
-    return platform::Bytes(text.begin(), text.end());
+    return zentari::platform::Bytes(text.begin(), text.end());
 }
 
 }  // namespace zt::test

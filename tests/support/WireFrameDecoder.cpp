@@ -14,36 +14,36 @@ namespace zt::test {
 
 namespace {
 
-platform::Value toValue(const msgpack_object& object)
+zentari::platform::Value toValue(const msgpack_object& object)
 {
     switch (object.type) {
-    case MSGPACK_OBJECT_NIL: return platform::Value::null();
+    case MSGPACK_OBJECT_NIL: return zentari::platform::Value::null();
     case MSGPACK_OBJECT_BOOLEAN: return object.via.boolean;
     case MSGPACK_OBJECT_POSITIVE_INTEGER: return object.via.u64;
     case MSGPACK_OBJECT_NEGATIVE_INTEGER: return object.via.i64;
     case MSGPACK_OBJECT_FLOAT32: return static_cast<float>(object.via.f64);
     case MSGPACK_OBJECT_FLOAT64: return object.via.f64;
     case MSGPACK_OBJECT_STR: return std::string(object.via.str.ptr, object.via.str.size);
-    case MSGPACK_OBJECT_BIN: return platform::Bytes(object.via.bin.ptr, object.via.bin.ptr + object.via.bin.size);
+    case MSGPACK_OBJECT_BIN: return zentari::platform::Bytes(object.via.bin.ptr, object.via.bin.ptr + object.via.bin.size);
     case MSGPACK_OBJECT_ARRAY: {
-        platform::Array array;
+        zentari::platform::Array array;
         for (uint32_t i = 0; i < object.via.array.size; ++i)
             array.push_back(toValue(object.via.array.ptr[i]));
         return array;
     }
     case MSGPACK_OBJECT_MAP: {
-        platform::Map map;
+        zentari::platform::Map map;
         for (uint32_t i = 0; i < object.via.map.size; ++i)
             map.set(toValue(object.via.map.ptr[i].key), toValue(object.via.map.ptr[i].val));
         return map;
     }
-    default: return platform::Value();
+    default: return zentari::platform::Value();
     }
 }
 
-std::vector<platform::Value> unpackAll(const uint8_t* data, size_t size, size_t limit)
+std::vector<zentari::platform::Value> unpackAll(const uint8_t* data, size_t size, size_t limit)
 {
-    std::vector<platform::Value> values;
+    std::vector<zentari::platform::Value> values;
     msgpack_unpacked result;
     msgpack_unpacked_init(&result);
     size_t offset = 0;
@@ -73,7 +73,7 @@ bool fail(std::string* problem, const std::string& text)
 
 WireFrameDecoder::WireFrameDecoder(std::string zstdDictionaryPath) : dictionary_(std::move(zstdDictionaryPath)) {}
 
-std::optional<WireFrameDecoder::Frame> WireFrameDecoder::decode(const platform::Bytes& bytes, std::string* problem) const
+std::optional<WireFrameDecoder::Frame> WireFrameDecoder::decode(const zentari::platform::Bytes& bytes, std::string* problem) const
 {
     auto values = unpackAll(bytes.data(), bytes.size(), 5);
     if (values.size() != 5 || !values[4].data()) {
@@ -81,9 +81,9 @@ std::optional<WireFrameDecoder::Frame> WireFrameDecoder::decode(const platform::
         return std::nullopt;
     }
     Frame frame{values[0].int64().value_or(-1), values[1], values[2].int64().value_or(-1), values[3].uint64().value_or(0), 0, {}};
-    const platform::Bytes& packed = *values[4].data();
+    const zentari::platform::Bytes& packed = *values[4].data();
     frame.packedSize = packed.size();
-    platform::Bytes body;
+    zentari::platform::Bytes body;
     if (frame.compression == 1) {
         body.resize(frame.length);
         int n = LZ4_decompress_safe(reinterpret_cast<const char*>(packed.data()), reinterpret_cast<char*>(body.data()),
@@ -122,7 +122,7 @@ std::string WireFrameDecoder::describe(const Frame& frame)
     if (frame.type != 50)
         return line + " " + frame.body["id"].description();
     line += " sequence " + frame.metadata.at(0).description() + ":";
-    const platform::Value& events = frame.body.at(0);
+    const zentari::platform::Value& events = frame.body.at(0);
     for (size_t i = 0; i < events.count(); ++i)
         line += " " + events.at(i)["id"].description();
     return line;

@@ -1,8 +1,8 @@
-#include "platform/system/KeyedArchive.h"
+#include "platform/standins/defaults/KeyedArchive.h"
 
 #include <cstring>
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 
@@ -66,4 +66,4 @@ std::optional<Value> KeyedArchive::unarchivedRoot(const Bytes& data, Error* erro
     return corrupt(error);
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

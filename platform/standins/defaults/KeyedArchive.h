@@ -6,7 +6,7 @@
 #include "platform/values/Error.h"
 #include "platform/values/Value.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // The keyed archive of one root object, in a format of our own: the magic "ZTKA", a version byte, the
 // root's kind ('U' a URL, 'S' a string), its UTF-8 length as 32-bit big-endian and the text itself.
@@ -27,4 +27,4 @@ private:
     static Bytes archive(char kind, const std::string& text);
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -1,4 +1,4 @@
-#include "platform/system/UserDefaults.h"
+#include "platform/standins/defaults/UserDefaults.h"
 
 #include <sys/stat.h>
 
@@ -10,7 +10,7 @@
 #include "platform/system/PropertyList.h"
 #include "platform/system/StandardFolders.h"
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 
@@ -224,4 +224,4 @@ bool UserDefaults::persist(Error* error)
     return written;
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -10,7 +10,7 @@
 #include "platform/values/Error.h"
 #include "platform/values/Map.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // A named defaults suite: key-value pairs persisted as a property list in
 // "<config>/preferences/<suite>.plist" (folder 0700, file 0600). Thread-safe. One instance per
@@ -72,4 +72,4 @@ private:
     std::mutex fileMutex_;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -1,16 +1,16 @@
-#include "platform/system/UserDefaultsObject.h"
+#include "platform/standins/defaults/UserDefaultsObject.h"
 
 #include <unistd.h>
 
 #include <climits>
 
-#include "platform/runtime/ClassBuilder.h"
-#include "platform/runtime/MessageSend.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/runtime/ClassBuilder.h"
+#include "platform/standins/runtime/MessageSend.h"
+#include "platform/standins/runtime/Runtime.h"
 #include "platform/system/Bundle.h"
-#include "platform/system/KeyedArchive.h"
+#include "platform/standins/defaults/KeyedArchive.h"
 
-namespace platform {
+namespace zentari::platform {
 
 using runtime::Class;
 using runtime::msgSend;
@@ -284,4 +284,4 @@ Value UserDefaultsObject::storedObject(const Value& key) const
     return text && suite_ ? suite_->objectForKey(*text) : Value();
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -4,11 +4,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/runtime/Object.h"
-#include "platform/system/UserDefaults.h"
+#include "platform/standins/runtime/Object.h"
+#include "platform/standins/defaults/UserDefaults.h"
 #include "platform/values/Error.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // The runtime class "NSUserDefaults": a defaults object over one UserDefaults suite. Its writers
 // are methods of the class, and the C++ calls below send their selectors, so a method exchanged on
@@ -69,4 +69,4 @@ private:
     std::shared_ptr<UserDefaults> suite_;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

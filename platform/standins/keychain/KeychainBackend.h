@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/keychain/KeychainStatus.h"
+#include "platform/standins/keychain/KeychainStatus.h"
 #include "platform/values/Map.h"
 #include "platform/values/Value.h"
 
-namespace platform::keychain {
+namespace zentari::platform::keychain {
 
 // Where keychain items live. Calls come from any thread; a backend serialises them itself.
 class KeychainBackend {
@@ -18,4 +18,4 @@ public:
     virtual OSStatus remove(const Map& query) = 0;
 };
 
-}  // namespace platform::keychain
+}  // namespace zentari::platform::keychain

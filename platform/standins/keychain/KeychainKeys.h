@@ -1,6 +1,6 @@
 #pragma once
 
-namespace platform::keychain {
+namespace zentari::platform::keychain {
 
 // Keys and values of keychain queries and attribute dictionaries, as the platform spells them.
 inline constexpr const char* kSecClass = "class";
@@ -24,4 +24,4 @@ inline constexpr const char* kSecMatchLimitAll = "m_LimitAll";
 inline constexpr const char* kSecReturnAttributes = "r_Attributes";
 inline constexpr const char* kSecReturnData = "r_Data";
 
-}  // namespace platform::keychain
+}  // namespace zentari::platform::keychain

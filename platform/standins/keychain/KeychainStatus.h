@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace platform::keychain {
+namespace zentari::platform::keychain {
 
 // The platform's result codes of keychain calls (signed 32-bit, 0 for success).
 using OSStatus = int32_t;
@@ -16,4 +16,4 @@ inline constexpr OSStatus errSecDuplicateItem = -25299;
 inline constexpr OSStatus errSecItemNotFound = -25300;
 inline constexpr OSStatus errSecInteractionNotAllowed = -25308;
 
-}  // namespace platform::keychain
+}  // namespace zentari::platform::keychain

@@ -1,11 +1,11 @@
-#include "platform/keychain/MemoryKeychainBackend.h"
+#include "platform/standins/keychain/MemoryKeychainBackend.h"
 
 #include <unordered_set>
 
-#include "platform/keychain/KeychainKeys.h"
+#include "platform/standins/keychain/KeychainKeys.h"
 #include "platform/system/Clock.h"
 
-namespace platform::keychain {
+namespace zentari::platform::keychain {
 
 namespace {
 
@@ -164,4 +164,4 @@ OSStatus MemoryKeychainBackend::remove(const Map& query)
     return items_.size() == before ? errSecItemNotFound : errSecSuccess;
 }
 
-}  // namespace platform::keychain
+}  // namespace zentari::platform::keychain

@@ -3,16 +3,16 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/keychain/KeychainBackend.h"
+#include "platform/standins/keychain/KeychainBackend.h"
 
-namespace platform::keychain {
+namespace zentari::platform::keychain {
 
 // A keychain that lives in the process's memory and holds generic and Internet passwords; it has
 // no certificates, keys or identities. An Internet password is identified by its server and
 // account, a generic one by its service and account: a second item with the same identity is a
 // duplicate. Items match a query when they are of its class and have every attribute it names;
 // they are found in the order they were added. Adding sets the creation and modification dates
-// (from platform::Clock), updating the modification date.
+// (from zentari::platform::Clock), updating the modification date.
 class MemoryKeychainBackend : public KeychainBackend {
 public:
     OSStatus add(const Map& attributes) override;
@@ -36,4 +36,4 @@ private:
     std::vector<Item> items_;
 };
 
-}  // namespace platform::keychain
+}  // namespace zentari::platform::keychain

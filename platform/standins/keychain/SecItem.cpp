@@ -1,11 +1,11 @@
-#include "platform/keychain/SecItem.h"
+#include "platform/standins/keychain/SecItem.h"
 
 #include <map>
 #include <mutex>
 
-#include "platform/keychain/MemoryKeychainBackend.h"
+#include "platform/standins/keychain/MemoryKeychainBackend.h"
 
-namespace platform::keychain {
+namespace zentari::platform::keychain {
 
 namespace {
 
@@ -78,4 +78,4 @@ std::shared_ptr<KeychainBackend> setKeychainBackend(std::shared_ptr<KeychainBack
     return backend;
 }
 
-}  // namespace platform::keychain
+}  // namespace zentari::platform::keychain

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/keychain/KeychainBackend.h"
+#include "platform/standins/keychain/KeychainBackend.h"
 
-namespace platform::keychain {
+namespace zentari::platform::keychain {
 
 // The platform's keychain calls, on the process's keychain backend (in memory unless replaced).
 // Queries are maps of the keys in KeychainKeys.h; password data is Bytes.
@@ -20,4 +20,4 @@ std::optional<std::string> SecCopyErrorMessageString(OSStatus status);
 // Replaces the process's backend (nullptr installs a new empty in-memory one); returns the previous.
 std::shared_ptr<KeychainBackend> setKeychainBackend(std::shared_ptr<KeychainBackend> backend);
 
-}  // namespace platform::keychain
+}  // namespace zentari::platform::keychain

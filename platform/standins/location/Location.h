@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/location/LocationCoordinate2D.h"
+#include "platform/standins/location/LocationCoordinate2D.h"
 #include "platform/values/Date.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // One reported position: where, how high and how precise (metres), heading (degrees) and speed
 // (metres per second), and when it was measured.
@@ -19,4 +19,4 @@ struct Location {
     bool operator==(const Location&) const = default;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace zentari::platform {
 
 // Whether the process may use the location, as the platform numbers it.
 enum LocationAuthorizationStatus : int32_t {
@@ -13,4 +13,4 @@ enum LocationAuthorizationStatus : int32_t {
     kLocationAuthorizationWhenInUse = 4,
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

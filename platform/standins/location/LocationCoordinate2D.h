@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace platform {
+namespace zentari::platform {
 
 // A position on the earth in degrees (WGS 84).
 struct LocationCoordinate2D {
@@ -19,4 +19,4 @@ struct LocationCoordinate2D {
     bool operator==(const LocationCoordinate2D&) const = default;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

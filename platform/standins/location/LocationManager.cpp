@@ -1,16 +1,16 @@
-#include "platform/location/LocationManager.h"
+#include "platform/standins/location/LocationManager.h"
 
 #include <atomic>
 
 #include "platform/dispatch/MainQueue.h"
-#include "platform/runtime/ClassBuilder.h"
-#include "platform/runtime/MessageSend.h"
-#include "platform/runtime/ProtocolBuilder.h"
-#include "platform/runtime/Runtime.h"
-#include "platform/runtime/WeakHashTable.h"
+#include "platform/standins/runtime/ClassBuilder.h"
+#include "platform/standins/runtime/MessageSend.h"
+#include "platform/standins/runtime/ProtocolBuilder.h"
+#include "platform/standins/runtime/Runtime.h"
+#include "platform/standins/runtime/WeakHashTable.h"
 #include "platform/values/Error.h"
 
-namespace platform {
+namespace zentari::platform {
 
 using runtime::Class;
 using runtime::Id;
@@ -184,4 +184,4 @@ void LocationManager::setAuthorizationStatus(int32_t status)
         });
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

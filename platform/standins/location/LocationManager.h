@@ -6,14 +6,14 @@
 #include <optional>
 #include <vector>
 
-#include "platform/location/Location.h"
-#include "platform/location/LocationAuthorizationStatus.h"
-#include "platform/runtime/Class.h"
-#include "platform/runtime/Object.h"
-#include "platform/runtime/Protocol.h"
-#include "platform/runtime/WeakReference.h"
+#include "platform/standins/location/Location.h"
+#include "platform/standins/location/LocationAuthorizationStatus.h"
+#include "platform/standins/runtime/Class.h"
+#include "platform/standins/runtime/Object.h"
+#include "platform/standins/runtime/Protocol.h"
+#include "platform/standins/runtime/WeakReference.h"
 
-namespace platform {
+namespace zentari::platform {
 
 using Locations = std::vector<Location>;
 
@@ -78,4 +78,4 @@ private:
     std::optional<Location> location_;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

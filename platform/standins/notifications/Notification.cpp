@@ -1,9 +1,9 @@
-#include "platform/notifications/Notification.h"
+#include "platform/standins/notifications/Notification.h"
 
-#include "platform/runtime/ClassBuilder.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/runtime/ClassBuilder.h"
+#include "platform/standins/runtime/Runtime.h"
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 
@@ -52,4 +52,4 @@ std::shared_ptr<Notification> Notification::make(std::string name, runtime::Id o
     return notification;
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

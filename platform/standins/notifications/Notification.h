@@ -4,11 +4,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/runtime/Class.h"
-#include "platform/runtime/Object.h"
+#include "platform/standins/runtime/Class.h"
+#include "platform/standins/runtime/Object.h"
 #include "platform/values/Map.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // "NSNotification": a name, the object it concerns (may be nil) and an optional user-info map.
 // Immutable once made; its runtime methods "name", "object" and "userInfo" read the same fields.
@@ -31,4 +31,4 @@ private:
     std::optional<Map> userInfo_;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

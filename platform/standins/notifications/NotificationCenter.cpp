@@ -1,12 +1,12 @@
-#include "platform/notifications/NotificationCenter.h"
+#include "platform/standins/notifications/NotificationCenter.h"
 
 #include <algorithm>
 
-#include "platform/runtime/ClassBuilder.h"
-#include "platform/runtime/MessageSend.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/runtime/ClassBuilder.h"
+#include "platform/standins/runtime/MessageSend.h"
+#include "platform/standins/runtime/Runtime.h"
 
-namespace platform {
+namespace zentari::platform {
 
 using runtime::Id;
 using runtime::Selector;
@@ -256,4 +256,4 @@ void NotificationCenter::deliver(const std::shared_ptr<Notification>& notificati
     }
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "platform/dispatch/DispatchQueue.h"
-#include "platform/notifications/Notification.h"
-#include "platform/runtime/Class.h"
-#include "platform/runtime/Object.h"
-#include "platform/runtime/Selector.h"
+#include "platform/standins/notifications/Notification.h"
+#include "platform/standins/runtime/Class.h"
+#include "platform/standins/runtime/Object.h"
+#include "platform/standins/runtime/Selector.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // "NSNotificationCenter": observers register for a name (nil: every name) and an object (nil: any
 // object); a post reaches every matching registration synchronously, on the posting thread, in the
@@ -63,4 +63,4 @@ private:
     std::vector<Registration> registrations_;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/objectstore/PropertyDescription.h"
+#include "platform/standins/objectstore/PropertyDescription.h"
 #include "platform/values/Value.h"
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 // Attribute types with the platform's numbers.
 enum AttributeType : int64_t {
@@ -45,4 +45,4 @@ private:
     Value defaultValue_;
 };
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

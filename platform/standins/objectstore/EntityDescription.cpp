@@ -1,12 +1,12 @@
-#include "platform/objectstore/EntityDescription.h"
+#include "platform/standins/objectstore/EntityDescription.h"
 
-#include "platform/objectstore/ManagedObject.h"
-#include "platform/objectstore/ManagedObjectContext.h"
-#include "platform/objectstore/ManagedObjectModel.h"
-#include "platform/objectstore/ObjectStoreError.h"
-#include "platform/objectstore/PersistentStoreCoordinator.h"
+#include "platform/standins/objectstore/ManagedObject.h"
+#include "platform/standins/objectstore/ManagedObjectContext.h"
+#include "platform/standins/objectstore/ManagedObjectModel.h"
+#include "platform/standins/objectstore/ObjectStoreError.h"
+#include "platform/standins/objectstore/PersistentStoreCoordinator.h"
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 std::shared_ptr<EntityDescription> EntityDescription::entityForName(const std::string& name,
                                                                     const std::shared_ptr<ManagedObjectContext>& context)
@@ -63,4 +63,4 @@ std::shared_ptr<PropertyDescription> EntityDescription::propertyNamed(const std:
     return nullptr;
 }
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

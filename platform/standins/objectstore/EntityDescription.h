@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/objectstore/PropertyDescription.h"
+#include "platform/standins/objectstore/PropertyDescription.h"
 
-namespace platform {
+namespace zentari::platform {
 class Error;
 }
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 class ManagedObject;
 class ManagedObjectContext;
@@ -55,4 +55,4 @@ private:
     std::vector<std::shared_ptr<PropertyDescription>> ownProperties_;
 };
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

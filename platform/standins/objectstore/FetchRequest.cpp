@@ -1,8 +1,8 @@
-#include "platform/objectstore/FetchRequest.h"
+#include "platform/standins/objectstore/FetchRequest.h"
 
-#include "platform/objectstore/ObjectStoreClasses.h"
+#include "platform/standins/objectstore/ObjectStoreClasses.h"
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 std::shared_ptr<FetchRequest> FetchRequest::fetchRequestWithEntityName(std::string entityName)
 {
@@ -87,4 +87,4 @@ std::string FetchRequest::description() const
     return text + "; )";
 }
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

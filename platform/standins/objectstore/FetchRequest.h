@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/objectstore/Predicate.h"
-#include "platform/objectstore/SortDescriptor.h"
-#include "platform/runtime/Object.h"
+#include "platform/standins/objectstore/Predicate.h"
+#include "platform/standins/objectstore/SortDescriptor.h"
+#include "platform/standins/runtime/Object.h"
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 // "NSFetchRequest" (a "NSPersistentStoreRequest"): which entity's objects, in which order, from
 // which offset and how many (a limit of 0 means all). Safe to change and read from any thread.
@@ -43,4 +43,4 @@ private:
     uint64_t limit_ = 0;
 };
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

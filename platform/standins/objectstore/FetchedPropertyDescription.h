@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/objectstore/PropertyDescription.h"
+#include "platform/standins/objectstore/PropertyDescription.h"
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 class FetchedPropertyDescription : public PropertyDescription {
 public:
     explicit FetchedPropertyDescription(std::string name) : PropertyDescription(Kind::Fetched, std::move(name)) {}
 };
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

@@ -1,12 +1,12 @@
-#include "platform/objectstore/KeyPath.h"
+#include "platform/standins/objectstore/KeyPath.h"
 
-#include "platform/objectstore/EntityDescription.h"
-#include "platform/objectstore/ManagedObject.h"
-#include "platform/objectstore/OrderedSet.h"
-#include "platform/objectstore/RelationshipDescription.h"
-#include "platform/objectstore/Set.h"
+#include "platform/standins/objectstore/EntityDescription.h"
+#include "platform/standins/objectstore/ManagedObject.h"
+#include "platform/standins/objectstore/OrderedSet.h"
+#include "platform/standins/objectstore/RelationshipDescription.h"
+#include "platform/standins/objectstore/Set.h"
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 namespace {
 
@@ -110,4 +110,4 @@ std::optional<Array> KeyPath::elementsOf(const Value& collection)
     return std::nullopt;
 }
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

@@ -6,7 +6,7 @@
 
 #include "platform/values/Value.h"
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 class EntityDescription;
 
@@ -28,4 +28,4 @@ public:
     static std::optional<Array> elementsOf(const Value& collection);
 };
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

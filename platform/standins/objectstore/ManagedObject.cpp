@@ -1,16 +1,16 @@
-#include "platform/objectstore/ManagedObject.h"
+#include "platform/standins/objectstore/ManagedObject.h"
 
 #include <algorithm>
 
-#include "platform/objectstore/AttributeDescription.h"
-#include "platform/objectstore/ManagedObjectContext.h"
-#include "platform/objectstore/ObjectStoreClasses.h"
-#include "platform/objectstore/ObjectStoreError.h"
-#include "platform/objectstore/RelationshipDescription.h"
-#include "platform/runtime/ClassBuilder.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/objectstore/AttributeDescription.h"
+#include "platform/standins/objectstore/ManagedObjectContext.h"
+#include "platform/standins/objectstore/ObjectStoreClasses.h"
+#include "platform/standins/objectstore/ObjectStoreError.h"
+#include "platform/standins/objectstore/RelationshipDescription.h"
+#include "platform/standins/runtime/ClassBuilder.h"
+#include "platform/standins/runtime/Runtime.h"
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 namespace {
 
@@ -23,7 +23,7 @@ ManagedObject* asManagedObject(Object* self)
 
 Value idValue(const ObjectIDRef& id)
 {
-    return Value(std::shared_ptr<const platform::Object>(id));
+    return Value(std::shared_ptr<const zentari::platform::Object>(id));
 }
 
 Error validationError(int64_t code, const std::string& key, const std::string& text)
@@ -344,4 +344,4 @@ runtime::Class* ManagedObject::registerClass()
         .registerClass();
 }
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

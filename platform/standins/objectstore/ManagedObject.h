@@ -8,20 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "platform/objectstore/EntityDescription.h"
-#include "platform/objectstore/ManagedObjectID.h"
-#include "platform/objectstore/ObjectSnapshot.h"
-#include "platform/runtime/MessageSend.h"
-#include "platform/runtime/Object.h"
+#include "platform/standins/objectstore/EntityDescription.h"
+#include "platform/standins/objectstore/ManagedObjectID.h"
+#include "platform/standins/objectstore/ObjectSnapshot.h"
+#include "platform/standins/runtime/MessageSend.h"
+#include "platform/standins/runtime/Object.h"
 #include "platform/values/Error.h"
 #include "platform/values/Map.h"
 #include "platform/values/Value.h"
 
-namespace platform::runtime {
+namespace zentari::platform::runtime {
 class Class;
 }
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 class ManagedObjectContext;
 class RelationshipDescription;
@@ -118,4 +118,4 @@ private:
     Map values_;
 };
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

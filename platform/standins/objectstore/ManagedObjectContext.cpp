@@ -1,30 +1,30 @@
-#include "platform/objectstore/ManagedObjectContext.h"
+#include "platform/standins/objectstore/ManagedObjectContext.h"
 
 #include <algorithm>
 
 #include "platform/dispatch/MainQueue.h"
-#include "platform/objectstore/AttributeDescription.h"
-#include "platform/objectstore/KeyPath.h"
-#include "platform/objectstore/ManagedObjectModel.h"
-#include "platform/objectstore/ObjectStoreClasses.h"
-#include "platform/objectstore/ObjectStoreError.h"
-#include "platform/objectstore/OrderedSet.h"
-#include "platform/objectstore/PersistentStore.h"
-#include "platform/objectstore/PersistentStoreCoordinator.h"
-#include "platform/objectstore/QueryGenerationToken.h"
-#include "platform/objectstore/RelationshipDescription.h"
-#include "platform/objectstore/Set.h"
-#include "platform/runtime/ClassBuilder.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/objectstore/AttributeDescription.h"
+#include "platform/standins/objectstore/KeyPath.h"
+#include "platform/standins/objectstore/ManagedObjectModel.h"
+#include "platform/standins/objectstore/ObjectStoreClasses.h"
+#include "platform/standins/objectstore/ObjectStoreError.h"
+#include "platform/standins/objectstore/OrderedSet.h"
+#include "platform/standins/objectstore/PersistentStore.h"
+#include "platform/standins/objectstore/PersistentStoreCoordinator.h"
+#include "platform/standins/objectstore/QueryGenerationToken.h"
+#include "platform/standins/objectstore/RelationshipDescription.h"
+#include "platform/standins/objectstore/Set.h"
+#include "platform/standins/runtime/ClassBuilder.h"
+#include "platform/standins/runtime/Runtime.h"
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 namespace {
 
 using runtime::Id;
 using runtime::Object;
 
-Value objectValue(const std::shared_ptr<const platform::Object>& object)
+Value objectValue(const std::shared_ptr<const zentari::platform::Object>& object)
 {
     return Value(object);
 }
@@ -801,4 +801,4 @@ runtime::Class* ManagedObjectContext::registerClass()
         .registerClass();
 }
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "platform/dispatch/DispatchQueue.h"
-#include "platform/objectstore/FetchRequest.h"
-#include "platform/objectstore/ManagedObject.h"
-#include "platform/objectstore/ManagedObjectID.h"
-#include "platform/objectstore/ObjectSnapshot.h"
-#include "platform/runtime/MessageSend.h"
-#include "platform/runtime/Object.h"
+#include "platform/standins/objectstore/FetchRequest.h"
+#include "platform/standins/objectstore/ManagedObject.h"
+#include "platform/standins/objectstore/ManagedObjectID.h"
+#include "platform/standins/objectstore/ObjectSnapshot.h"
+#include "platform/standins/runtime/MessageSend.h"
+#include "platform/standins/runtime/Object.h"
 #include "platform/values/Error.h"
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 class EntityDescription;
 class ManagedObjectModel;
@@ -225,8 +225,8 @@ inline bool ManagedObjectContext::obtainPermanentIDsForObjects(const std::vector
     static const runtime::Selector selector = runtime::Selector::named("obtainPermanentIDsForObjects:error:");
     Array values;
     for (const auto& object : objects)
-        values.push_back(Value(std::shared_ptr<const platform::Object>(object)));
+        values.push_back(Value(std::shared_ptr<const zentari::platform::Object>(object)));
     return runtime::msgSend<bool>(this, selector, values, error);
 }
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

@@ -1,10 +1,10 @@
-#include "platform/objectstore/ManagedObjectID.h"
+#include "platform/standins/objectstore/ManagedObjectID.h"
 
 #include <atomic>
 
-#include "platform/objectstore/ObjectStoreClasses.h"
+#include "platform/standins/objectstore/ObjectStoreClasses.h"
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 namespace {
 
@@ -54,4 +54,4 @@ std::string ManagedObjectID::description() const
     return addressText(this) + " <" + uri_ + ">";
 }
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/runtime/Object.h"
+#include "platform/standins/runtime/Object.h"
 #include "platform/values/Url.h"
 #include "platform/values/Value.h"
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 // "NSManagedObjectID": which object of which entity, immutable. A temporary id ("t<n>", numbered
 // process-wide) names an object that no store has yet; a permanent one ("p<key>") names the row of
@@ -49,4 +49,4 @@ private:
 
 using ObjectIDRef = std::shared_ptr<ManagedObjectID>;
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

@@ -1,9 +1,9 @@
-#include "platform/objectstore/ManagedObjectModel.h"
+#include "platform/standins/objectstore/ManagedObjectModel.h"
 
-#include "platform/objectstore/ObjectStoreClasses.h"
-#include "platform/runtime/MessageSend.h"
+#include "platform/standins/objectstore/ObjectStoreClasses.h"
+#include "platform/standins/runtime/MessageSend.h"
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 std::shared_ptr<ManagedObjectModel> ManagedObjectModel::make(std::vector<std::shared_ptr<EntityDescription>> entities)
 {
@@ -39,4 +39,4 @@ std::shared_ptr<EntityDescription> ManagedObjectModel::entityNamed(const std::st
     return nullptr;
 }
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/objectstore/EntityDescription.h"
-#include "platform/runtime/Object.h"
+#include "platform/standins/objectstore/EntityDescription.h"
+#include "platform/standins/runtime/Object.h"
 #include "platform/values/Url.h"
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 // "NSManagedObjectModel": the entities of a store, in declaration order.
 class ManagedObjectModel : public runtime::Object {
@@ -30,4 +30,4 @@ private:
     std::vector<std::shared_ptr<EntityDescription>> entities_;
 };
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

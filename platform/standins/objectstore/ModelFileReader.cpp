@@ -1,4 +1,4 @@
-#include "platform/objectstore/ModelFileReader.h"
+#include "platform/standins/objectstore/ModelFileReader.h"
 
 #include <fstream>
 #include <algorithm>
@@ -7,11 +7,11 @@
 #include <optional>
 #include <sstream>
 
-#include "platform/objectstore/AttributeDescription.h"
-#include "platform/objectstore/FetchedPropertyDescription.h"
-#include "platform/objectstore/RelationshipDescription.h"
+#include "platform/standins/objectstore/AttributeDescription.h"
+#include "platform/standins/objectstore/FetchedPropertyDescription.h"
+#include "platform/standins/objectstore/RelationshipDescription.h"
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 namespace {
 
@@ -177,4 +177,4 @@ std::optional<std::vector<std::shared_ptr<EntityDescription>>> ModelFileReader::
     return ordered;
 }
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

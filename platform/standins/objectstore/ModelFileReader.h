@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/objectstore/EntityDescription.h"
+#include "platform/standins/objectstore/EntityDescription.h"
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 // Reads a model file of the object store, JSON:
 //   {"entities": [{"name", "className" (default "NSManagedObject"), "parent" (an entity's name),
@@ -24,4 +24,4 @@ public:
     static std::optional<std::vector<std::shared_ptr<EntityDescription>>> read(const std::string& path);
 };
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

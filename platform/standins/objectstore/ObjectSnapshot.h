@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/objectstore/ManagedObjectID.h"
+#include "platform/standins/objectstore/ManagedObjectID.h"
 #include "platform/values/Map.h"
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 // One object's state as it passes between a context, its parent and a store: its id and its
 // values by property name. A to-one value is the related object's id (a ManagedObjectID in the
@@ -26,4 +26,4 @@ struct StoreChanges {
     std::map<std::string, int64_t> sequences;
 };
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

@@ -1,21 +1,21 @@
-#include "platform/objectstore/ObjectStoreClasses.h"
+#include "platform/standins/objectstore/ObjectStoreClasses.h"
 
-#include "platform/objectstore/FetchRequest.h"
-#include "platform/objectstore/ManagedObject.h"
-#include "platform/objectstore/ManagedObjectContext.h"
-#include "platform/objectstore/ManagedObjectID.h"
-#include "platform/objectstore/ManagedObjectModel.h"
-#include "platform/objectstore/ModelFileReader.h"
-#include "platform/objectstore/OrderedSet.h"
-#include "platform/objectstore/PersistentStore.h"
-#include "platform/objectstore/PersistentStoreCoordinator.h"
-#include "platform/objectstore/PersistentStoreDescription.h"
-#include "platform/objectstore/QueryGenerationToken.h"
-#include "platform/objectstore/Set.h"
-#include "platform/runtime/ClassBuilder.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/objectstore/FetchRequest.h"
+#include "platform/standins/objectstore/ManagedObject.h"
+#include "platform/standins/objectstore/ManagedObjectContext.h"
+#include "platform/standins/objectstore/ManagedObjectID.h"
+#include "platform/standins/objectstore/ManagedObjectModel.h"
+#include "platform/standins/objectstore/ModelFileReader.h"
+#include "platform/standins/objectstore/OrderedSet.h"
+#include "platform/standins/objectstore/PersistentStore.h"
+#include "platform/standins/objectstore/PersistentStoreCoordinator.h"
+#include "platform/standins/objectstore/PersistentStoreDescription.h"
+#include "platform/standins/objectstore/QueryGenerationToken.h"
+#include "platform/standins/objectstore/Set.h"
+#include "platform/standins/runtime/ClassBuilder.h"
+#include "platform/standins/runtime/Runtime.h"
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 namespace {
 
@@ -115,4 +115,4 @@ Class* ObjectStoreClasses::queryGenerationToken() { return registered().queryGen
 Class* ObjectStoreClasses::set() { return registered().set; }
 Class* ObjectStoreClasses::orderedSet() { return registered().orderedSet; }
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

@@ -1,10 +1,10 @@
 #pragma once
 
-namespace platform::runtime {
+namespace zentari::platform::runtime {
 class Class;
 }
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 // The object store's runtime classes, registered once on first use: "NSManagedObjectModel",
 // "NSPersistentStoreCoordinator", "NSPersistentStore", "NSPersistentStoreDescription",
@@ -30,4 +30,4 @@ private:
     static const Registered& registered();
 };
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

@@ -1,6 +1,6 @@
-#include "platform/objectstore/ObjectStoreError.h"
+#include "platform/standins/objectstore/ObjectStoreError.h"
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 Error ObjectStoreError::cocoa(int64_t code, const std::string& text)
 {
@@ -64,4 +64,4 @@ Error ObjectStoreError::inaccessibleObject(const std::string& objectURI)
                          "The object's context is gone, so the object at " + objectURI + " can no longer be reached.");
 }
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

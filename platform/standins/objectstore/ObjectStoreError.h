@@ -5,7 +5,7 @@
 
 #include "platform/values/Error.h"
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 inline constexpr const char* kCocoaErrorDomain = "NSCocoaErrorDomain";
 
@@ -47,4 +47,4 @@ public:
     static Error inaccessibleObject(const std::string& objectURI);
 };
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

@@ -1,8 +1,8 @@
-#include "platform/objectstore/OrderedSet.h"
+#include "platform/standins/objectstore/OrderedSet.h"
 
-#include "platform/objectstore/ObjectStoreClasses.h"
+#include "platform/standins/objectstore/ObjectStoreClasses.h"
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 std::shared_ptr<OrderedSet> OrderedSet::make(Array objects)
 {
@@ -11,4 +11,4 @@ std::shared_ptr<OrderedSet> OrderedSet::make(Array objects)
     return set;
 }
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

@@ -1,17 +1,17 @@
-#include "platform/objectstore/PersistentStore.h"
+#include "platform/standins/objectstore/PersistentStore.h"
 
-#include "platform/objectstore/ObjectStoreClasses.h"
-#include "platform/objectstore/ObjectStoreError.h"
-#include "platform/objectstore/SQLiteStoreFile.h"
+#include "platform/standins/objectstore/ObjectStoreClasses.h"
+#include "platform/standins/objectstore/ObjectStoreError.h"
+#include "platform/standins/objectstore/SQLiteStoreFile.h"
 #include "platform/system/Uuid.h"
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 namespace {
 
 Value idValue(const ObjectIDRef& id)
 {
-    return Value(std::shared_ptr<const platform::Object>(id));
+    return Value(std::shared_ptr<const zentari::platform::Object>(id));
 }
 
 // The value with every temporary id replaced by its permanent one; ids without one are dropped.
@@ -249,4 +249,4 @@ void PersistentStore::failSaveWriteStep(int step)
         file_->failWriteStep(step);
 }
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/objectstore/ObjectSnapshot.h"
-#include "platform/runtime/Object.h"
+#include "platform/standins/objectstore/ObjectSnapshot.h"
+#include "platform/standins/runtime/Object.h"
 #include "platform/values/Error.h"
 #include "platform/values/Url.h"
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 class PersistentStoreCoordinator;
 class SQLiteStoreFile;
@@ -85,4 +85,4 @@ private:
     std::optional<Error> fetchFailure_;
 };
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

@@ -1,4 +1,4 @@
-#include "platform/objectstore/PersistentStoreCoordinator.h"
+#include "platform/standins/objectstore/PersistentStoreCoordinator.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/objectstore/FetchRequest.h"
-#include "platform/objectstore/SQLiteStoreFile.h"
-#include "platform/runtime/ClassBuilder.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/objectstore/FetchRequest.h"
+#include "platform/standins/objectstore/SQLiteStoreFile.h"
+#include "platform/standins/runtime/ClassBuilder.h"
+#include "platform/standins/runtime/Runtime.h"
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 namespace {
 
@@ -195,7 +195,7 @@ Value PersistentStoreCoordinator::executeStoreRequest(const Id& request, const I
         return Value();
     Array values;
     for (const auto& object : *objects)
-        values.push_back(Value(std::shared_ptr<const platform::Object>(object)));
+        values.push_back(Value(std::shared_ptr<const zentari::platform::Object>(object)));
     return Value(std::move(values));
 }
 
@@ -295,4 +295,4 @@ runtime::Class* PersistentStoreCoordinator::registerClass()
         .registerClass();
 }
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

@@ -7,18 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "platform/objectstore/ManagedObjectContext.h"
-#include "platform/objectstore/ManagedObjectModel.h"
-#include "platform/objectstore/ObjectStoreClasses.h"
-#include "platform/objectstore/ObjectStoreError.h"
-#include "platform/objectstore/PersistentStore.h"
-#include "platform/objectstore/PersistentStoreDescription.h"
-#include "platform/runtime/MessageSend.h"
-#include "platform/runtime/Object.h"
+#include "platform/standins/objectstore/ManagedObjectContext.h"
+#include "platform/standins/objectstore/ManagedObjectModel.h"
+#include "platform/standins/objectstore/ObjectStoreClasses.h"
+#include "platform/standins/objectstore/ObjectStoreError.h"
+#include "platform/standins/objectstore/PersistentStore.h"
+#include "platform/standins/objectstore/PersistentStoreDescription.h"
+#include "platform/standins/runtime/MessageSend.h"
+#include "platform/standins/runtime/Object.h"
 #include "platform/values/Error.h"
 #include "platform/values/Url.h"
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 // "NSPersistentStoreCoordinator": a model and the stores added to it, and the operations on store
 // files. Safe from any thread; its lock is never held while it sends a message or runs a host block.
@@ -166,4 +166,4 @@ private:
     std::vector<std::shared_ptr<PersistentStore>> stores_;
 };
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

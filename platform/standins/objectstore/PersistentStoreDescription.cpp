@@ -1,8 +1,8 @@
-#include "platform/objectstore/PersistentStoreDescription.h"
+#include "platform/standins/objectstore/PersistentStoreDescription.h"
 
-#include "platform/objectstore/ObjectStoreClasses.h"
+#include "platform/standins/objectstore/ObjectStoreClasses.h"
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 std::shared_ptr<PersistentStoreDescription> PersistentStoreDescription::make(std::string type, std::optional<Url> url)
 {
@@ -55,4 +55,4 @@ std::string PersistentStoreDescription::description() const
            ", url: " + (url_ ? url_->absoluteString() : std::string("(null)")) + ")";
 }
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

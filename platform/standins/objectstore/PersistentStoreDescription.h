@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/runtime/Object.h"
+#include "platform/standins/runtime/Object.h"
 #include "platform/values/Map.h"
 #include "platform/values/Url.h"
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 // "NSPersistentStoreDescription": the type, URL and options of a store to add. Safe from any thread.
 class PersistentStoreDescription : public runtime::Object {
@@ -32,4 +32,4 @@ private:
     Map options_;
 };
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

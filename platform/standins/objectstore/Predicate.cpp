@@ -1,17 +1,17 @@
-#include "platform/objectstore/Predicate.h"
+#include "platform/standins/objectstore/Predicate.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/objectstore/EntityDescription.h"
-#include "platform/objectstore/KeyPath.h"
-#include "platform/objectstore/ManagedObject.h"
-#include "platform/objectstore/ObjectStoreError.h"
-#include "platform/objectstore/PredicateParser.h"
-#include "platform/objectstore/StringMatching.h"
-#include "platform/objectstore/ValueComparison.h"
+#include "platform/standins/objectstore/EntityDescription.h"
+#include "platform/standins/objectstore/KeyPath.h"
+#include "platform/standins/objectstore/ManagedObject.h"
+#include "platform/standins/objectstore/ObjectStoreError.h"
+#include "platform/standins/objectstore/PredicateParser.h"
+#include "platform/standins/objectstore/StringMatching.h"
+#include "platform/standins/objectstore/ValueComparison.h"
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 namespace {
 
@@ -277,4 +277,4 @@ std::string Predicate::predicateFormat() const
     return format(*root_);
 }
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/objectstore/PredicateNode.h"
+#include "platform/standins/objectstore/PredicateNode.h"
 #include "platform/values/Error.h"
 #include "platform/values/Value.h"
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 class EntityDescription;
 
@@ -33,4 +33,4 @@ private:
     std::shared_ptr<const PredicateNode> root_;
 };
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

@@ -6,7 +6,7 @@
 
 #include "platform/values/Value.h"
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 // One operand of a comparison: a constant, a key path of the evaluated object, or an aggregate
 // ({…}) of operands.
@@ -37,4 +37,4 @@ struct PredicateNode {
     bool diacriticInsensitive = false;
 };
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

@@ -1,4 +1,4 @@
-#include "platform/objectstore/PredicateParser.h"
+#include "platform/standins/objectstore/PredicateParser.h"
 
 #include <cctype>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 namespace {
 
@@ -458,4 +458,4 @@ std::optional<std::string> PredicateParser::parseKeyPath()
     return path;
 }
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

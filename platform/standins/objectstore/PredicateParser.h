@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/objectstore/PredicateNode.h"
+#include "platform/standins/objectstore/PredicateNode.h"
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 // A recursive-descent parser of the predicate language the object store evaluates: AND, OR, NOT
 // (&&, ||, !), parentheses, TRUEPREDICATE, FALSEPREDICATE; comparisons ==, =, !=, <>, <, <=, >,
@@ -65,4 +65,4 @@ private:
     size_t position_ = 0;
 };
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 // What every property of an entity has. The kind tells attributes, relationships and fetched
 // properties apart without a cast.
@@ -27,4 +27,4 @@ private:
     bool transient_ = false;
 };
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

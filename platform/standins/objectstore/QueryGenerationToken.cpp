@@ -1,8 +1,8 @@
-#include "platform/objectstore/QueryGenerationToken.h"
+#include "platform/standins/objectstore/QueryGenerationToken.h"
 
-#include "platform/objectstore/ObjectStoreClasses.h"
+#include "platform/standins/objectstore/ObjectStoreClasses.h"
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 const std::shared_ptr<QueryGenerationToken>& QueryGenerationToken::currentQueryGenerationToken()
 {
@@ -10,4 +10,4 @@ const std::shared_ptr<QueryGenerationToken>& QueryGenerationToken::currentQueryG
     return token;
 }
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

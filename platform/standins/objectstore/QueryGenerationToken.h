@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "platform/runtime/Object.h"
+#include "platform/standins/runtime/Object.h"
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 // "NSQueryGenerationToken". Stores here always read their newest state, so the one token a
 // context accepts (besides none) is the current one.
@@ -13,4 +13,4 @@ public:
     static const std::shared_ptr<QueryGenerationToken>& currentQueryGenerationToken();
 };
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

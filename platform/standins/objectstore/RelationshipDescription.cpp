@@ -1,6 +1,6 @@
-#include "platform/objectstore/RelationshipDescription.h"
+#include "platform/standins/objectstore/RelationshipDescription.h"
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 std::shared_ptr<EntityDescription> RelationshipDescription::destinationEntity() const
 {
@@ -26,4 +26,4 @@ void RelationshipDescription::setInverseRelationship(const std::shared_ptr<Relat
     inverse_ = inverse;
 }
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

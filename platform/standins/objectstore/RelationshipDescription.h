@@ -4,9 +4,9 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/objectstore/PropertyDescription.h"
+#include "platform/standins/objectstore/PropertyDescription.h"
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 class EntityDescription;
 
@@ -45,4 +45,4 @@ private:
     bool ordered_ = false;
 };
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

@@ -1,4 +1,4 @@
-#include "platform/objectstore/SQLiteStoreFile.h"
+#include "platform/standins/objectstore/SQLiteStoreFile.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -6,12 +6,12 @@
 #include <bit>
 #include <cstring>
 
-#include "platform/objectstore/ObjectStoreError.h"
-#include "platform/objectstore/PersistentStore.h"
+#include "platform/standins/objectstore/ObjectStoreError.h"
+#include "platform/standins/objectstore/PersistentStore.h"
 #include "platform/system/PropertyList.h"
 #include "platform/system/Uuid.h"
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 namespace {
 
@@ -263,11 +263,11 @@ std::optional<SQLiteStoreFile::Contents> SQLiteStoreFile::load(Error* error)
         case kStoredUrl: value = Value(Url::parse(values.text(4))); break;
         case kStoredPropertyList: value = PropertyList::parse(values.text(4)).value_or(Value()); break;
         case kStoredToOne:
-            value = Value(std::shared_ptr<const platform::Object>(ManagedObjectID::permanent(values.text(5), identifier_, values.integer(4))));
+            value = Value(std::shared_ptr<const zentari::platform::Object>(ManagedObjectID::permanent(values.text(5), identifier_, values.integer(4))));
             break;
         case kStoredToManyElement: {
             Array elements = object.get(name).array() ? *object.get(name).array() : Array();
-            elements.push_back(Value(std::shared_ptr<const platform::Object>(ManagedObjectID::permanent(values.text(5), identifier_, values.integer(4)))));
+            elements.push_back(Value(std::shared_ptr<const zentari::platform::Object>(ManagedObjectID::permanent(values.text(5), identifier_, values.integer(4)))));
             value = Value(std::move(elements));
             break;
         }
@@ -445,4 +445,4 @@ bool SQLiteStoreFile::copyInto(const std::string& destinationPath, Error* error)
     return status == SQLITE_OK;
 }
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/objectstore/ObjectSnapshot.h"
+#include "platform/standins/objectstore/ObjectSnapshot.h"
 #include "platform/values/Error.h"
 #include "platform/values/Map.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 // The file of a store of the "SQLite" type, in WAL mode. Its schema is the store's own, whatever
 // the model: zt_metadata (the schema version, the store's identifier and type, the user metadata),
@@ -73,4 +73,4 @@ private:
     int stepsInWrite_ = 0;
 };
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "platform/runtime/Object.h"
+#include "platform/standins/runtime/Object.h"
 #include "platform/values/Value.h"
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 // "NSSet": the unordered value of a to-many relationship, immutable; `allObjects` and `count`
 // answer as messages too.
@@ -20,4 +20,4 @@ private:
     Array objects_;
 };
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

@@ -1,8 +1,8 @@
-#include "platform/objectstore/SortDescriptor.h"
+#include "platform/standins/objectstore/SortDescriptor.h"
 
-#include "platform/objectstore/ValueComparison.h"
+#include "platform/standins/objectstore/ValueComparison.h"
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 int SortDescriptor::compare(const Value& left, const Value& right) const
 {
@@ -15,4 +15,4 @@ std::string SortDescriptor::description() const
     return "(" + key_ + ", " + (ascending_ ? "ascending" : "descending") + ")";
 }
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

@@ -4,7 +4,7 @@
 
 #include "platform/values/Value.h"
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 // "NSSortDescriptor": a key path and a direction. Nil sorts first when ascending.
 class SortDescriptor {
@@ -23,4 +23,4 @@ private:
     bool ascending_;
 };
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

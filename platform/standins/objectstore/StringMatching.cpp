@@ -1,6 +1,6 @@
-#include "platform/objectstore/StringMatching.h"
+#include "platform/standins/objectstore/StringMatching.h"
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 namespace {
 
@@ -106,4 +106,4 @@ bool StringMatching::like(std::string_view text, std::string_view pattern, Optio
     return p == wildcard.size();
 }
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

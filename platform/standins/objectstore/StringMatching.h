@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 // The text comparisons of predicates, with the [c] (case) and [d] (diacritics) options. Texts are
 // UTF-8; case folding covers ASCII and Latin-1 letters, and [d] drops combining marks and maps the
@@ -25,4 +25,4 @@ public:
     static bool like(std::string_view text, std::string_view pattern, Options options);
 };
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

@@ -1,8 +1,8 @@
-#include "platform/objectstore/ValueComparison.h"
+#include "platform/standins/objectstore/ValueComparison.h"
 
-#include "platform/objectstore/ManagedObjectID.h"
+#include "platform/standins/objectstore/ManagedObjectID.h"
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 namespace {
 
@@ -68,4 +68,4 @@ int ValueComparison::sortOrder(const Value& left, const Value& right)
     return leftKind < rightKind ? -1 : (leftKind > rightKind ? 1 : 0);
 }
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

@@ -4,7 +4,7 @@
 
 #include "platform/values/Value.h"
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 
 // How the object store orders and compares attribute values: numbers (booleans included) by
 // value whatever their kinds, texts by their bytes, dates, URLs by their text. Nil is below
@@ -19,4 +19,4 @@ public:
     static int sortOrder(const Value& left, const Value& right);
 };
 
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore

@@ -1,12 +1,12 @@
-#include "platform/runtime/Class.h"
+#include "platform/standins/runtime/Class.h"
 
 #include <algorithm>
 
-#include "platform/runtime/MethodCache.h"
-#include "platform/runtime/Registry.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/runtime/MethodCache.h"
+#include "platform/standins/runtime/Registry.h"
+#include "platform/standins/runtime/Runtime.h"
 
-namespace platform::runtime {
+namespace zentari::platform::runtime {
 
 struct Class::MethodList {
     std::vector<Method*> methods;
@@ -203,4 +203,4 @@ Id Class::createInstance()
     }
 }
 
-}  // namespace platform::runtime
+}  // namespace zentari::platform::runtime

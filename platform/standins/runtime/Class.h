@@ -7,14 +7,14 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/runtime/Method.h"
-#include "platform/runtime/MethodCache.h"
-#include "platform/runtime/Object.h"
-#include "platform/runtime/Property.h"
-#include "platform/runtime/Protocol.h"
+#include "platform/standins/runtime/Method.h"
+#include "platform/standins/runtime/MethodCache.h"
+#include "platform/standins/runtime/Object.h"
+#include "platform/standins/runtime/Property.h"
+#include "platform/standins/runtime/Protocol.h"
 #include "platform/values/Error.h"
 
-namespace platform::runtime {
+namespace zentari::platform::runtime {
 
 // A class or a metaclass. A class is itself an object whose class is its metaclass, so class
 // methods are the metaclass's instance methods and a class receives messages like any object.
@@ -112,4 +112,4 @@ private:
     std::vector<const Protocol*> protocols_;
 };
 
-}  // namespace platform::runtime
+}  // namespace zentari::platform::runtime

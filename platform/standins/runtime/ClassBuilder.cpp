@@ -1,9 +1,9 @@
-#include "platform/runtime/ClassBuilder.h"
+#include "platform/standins/runtime/ClassBuilder.h"
 
-#include "platform/runtime/Registry.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/runtime/Registry.h"
+#include "platform/standins/runtime/Runtime.h"
 
-namespace platform::runtime {
+namespace zentari::platform::runtime {
 
 ClassBuilder::ClassBuilder(std::string_view name, Class* superclass)
 {
@@ -103,4 +103,4 @@ Class* ClassBuilder::registerClass(Error* error)
     return cls_;
 }
 
-}  // namespace platform::runtime
+}  // namespace zentari::platform::runtime

@@ -6,15 +6,15 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/runtime/Class.h"
-#include "platform/runtime/Implementation.h"
-#include "platform/runtime/Object.h"
-#include "platform/runtime/Protocol.h"
+#include "platform/standins/runtime/Class.h"
+#include "platform/standins/runtime/Implementation.h"
+#include "platform/standins/runtime/Object.h"
+#include "platform/standins/runtime/Protocol.h"
 #include "platform/values/Date.h"
 #include "platform/values/Error.h"
 #include "platform/values/Value.h"
 
-namespace platform::runtime {
+namespace zentari::platform::runtime {
 
 // The type part of a property's attributes for the C++ member types that stand for the platform's
 // object types: optional text a copied NSString, a Value an NSNumber, bool a BOOL, an optional date
@@ -139,4 +139,4 @@ ClassBuilder& ClassBuilder::property(std::string_view name, std::string_view att
     return *this;
 }
 
-}  // namespace platform::runtime
+}  // namespace zentari::platform::runtime

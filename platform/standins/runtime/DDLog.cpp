@@ -1,14 +1,14 @@
-#include "platform/runtime/DDLog.h"
+#include "platform/standins/runtime/DDLog.h"
 
 #include <unistd.h>
 
 #include <mutex>
 
-#include "platform/runtime/ClassBuilder.h"
-#include "platform/runtime/MessageSend.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/runtime/ClassBuilder.h"
+#include "platform/standins/runtime/MessageSend.h"
+#include "platform/standins/runtime/Runtime.h"
 
-namespace platform::runtime {
+namespace zentari::platform::runtime {
 
 namespace {
 
@@ -57,4 +57,4 @@ __attribute__((constructor)) static void registerDDLogClass()
     DDLog::registerClass();
 }
 
-}  // namespace platform::runtime
+}  // namespace zentari::platform::runtime

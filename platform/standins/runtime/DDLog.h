@@ -4,7 +4,7 @@
 
 #include "platform/values/Value.h"
 
-namespace platform::runtime {
+namespace zentari::platform::runtime {
 
 // The platform's logging framework, as small as a host needs it: the class "DDLog" in the object
 // runtime, registered at load, with its central class method
@@ -30,4 +30,4 @@ public:
     static bool registerClass();
 };
 
-}  // namespace platform::runtime
+}  // namespace zentari::platform::runtime

@@ -1,15 +1,15 @@
-#include "platform/runtime/DispatchFailure.h"
+#include "platform/standins/runtime/DispatchFailure.h"
 
 #include <cstdio>
 #include <memory>
 #include <mutex>
 
-#include "platform/runtime/Class.h"
-#include "platform/runtime/Object.h"
-#include "platform/runtime/TypeEncoding.h"
+#include "platform/standins/runtime/Class.h"
+#include "platform/standins/runtime/Object.h"
+#include "platform/standins/runtime/TypeEncoding.h"
 #include "platform/system/Console.h"
 
-namespace platform::runtime {
+namespace zentari::platform::runtime {
 
 namespace {
 
@@ -101,4 +101,4 @@ void reportThrow(const Object* receiver, Selector selector, const char* what)
 
 }  // namespace detail
 
-}  // namespace platform::runtime
+}  // namespace zentari::platform::runtime

@@ -3,9 +3,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/runtime/Selector.h"
+#include "platform/standins/runtime/Selector.h"
 
-namespace platform::runtime {
+namespace zentari::platform::runtime {
 
 class Object;
 class TypeEncoding;
@@ -43,4 +43,4 @@ namespace detail {
 
 }  // namespace detail
 
-}  // namespace platform::runtime
+}  // namespace zentari::platform::runtime

@@ -1,4 +1,4 @@
-#include "platform/runtime/DispatchFrames.h"
+#include "platform/standins/runtime/DispatchFrames.h"
 
 #include <dlfcn.h>
 
@@ -7,7 +7,7 @@
 
 #include "platform/system/CallStackSymbols.h"
 
-namespace platform::runtime {
+namespace zentari::platform::runtime {
 
 namespace {
 
@@ -25,12 +25,12 @@ bool isInNamespace(std::string_view name, std::string_view space)
 
 // Names of the runtime's send templates and of the standard library's call plumbing, as the
 // symbol column reduces them: "-[std::function operator()]", "-[std __invoke_impl]",
-// "-[platform::runtime msgSend]", "-[platform::runtime::detail sendFrom]".
+// "-[zentari::platform::runtime msgSend]", "-[zentari::platform::runtime::detail sendFrom]".
 bool isDispatchName(std::string_view reduced)
 {
     if (reduced.substr(0, 2) == "-[")
         reduced.remove_prefix(2);
-    return isInNamespace(reduced, "std") || isInNamespace(reduced, "platform::runtime");
+    return isInNamespace(reduced, "std") || isInNamespace(reduced, "zentari::platform::runtime");
 }
 
 FrameFacts factsOf(uintptr_t address)
@@ -75,4 +75,4 @@ std::vector<uintptr_t> DispatchFrames::withoutDispatch(const std::vector<uintptr
     return kept;
 }
 
-}  // namespace platform::runtime
+}  // namespace zentari::platform::runtime

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace platform::runtime {
+namespace zentari::platform::runtime {
 
 // Stacks as the platform shows them to a method implementation. There, message dispatch leaves no
 // frame (it tail-calls) and the platform's public calls are the methods themselves, so the frame
@@ -18,4 +18,4 @@ public:
     static std::vector<uintptr_t> withoutDispatch(const std::vector<uintptr_t>& addresses);
 };
 
-}  // namespace platform::runtime
+}  // namespace zentari::platform::runtime

@@ -1,9 +1,9 @@
-#include "platform/runtime/Implementation.h"
+#include "platform/standins/runtime/Implementation.h"
 
 #include <mutex>
 #include <vector>
 
-namespace platform::runtime::detail {
+namespace zentari::platform::runtime::detail {
 
 Imp keepForever(std::unique_ptr<Implementation> implementation)
 {
@@ -16,4 +16,4 @@ Imp keepForever(std::unique_ptr<Implementation> implementation)
     return kept->back().get();
 }
 
-}  // namespace platform::runtime::detail
+}  // namespace zentari::platform::runtime::detail

@@ -8,12 +8,12 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/runtime/DispatchFailure.h"
-#include "platform/runtime/TypeEncoding.h"
-#include "platform/runtime/ValueBoxing.h"
+#include "platform/standins/runtime/DispatchFailure.h"
+#include "platform/standins/runtime/TypeEncoding.h"
+#include "platform/standins/runtime/ValueBoxing.h"
 #include "platform/values/Value.h"
 
-namespace platform::runtime {
+namespace zentari::platform::runtime {
 
 class Object;
 
@@ -214,4 +214,4 @@ auto Implementation::call(Object* self, A&&... args) const
     return detail::InvokeAs<Signature>::invoke(this, self, Selector(), std::forward<A>(args)...);
 }
 
-}  // namespace platform::runtime
+}  // namespace zentari::platform::runtime

@@ -1,11 +1,11 @@
-#include "platform/runtime/KeyValueCoding.h"
+#include "platform/standins/runtime/KeyValueCoding.h"
 
 #include <cctype>
 #include <string>
 
-#include "platform/runtime/Class.h"
+#include "platform/standins/runtime/Class.h"
 
-namespace platform::runtime {
+namespace zentari::platform::runtime {
 
 namespace {
 
@@ -65,4 +65,4 @@ bool setValueForKey(Object* object, std::string_view key, const Value& value)
     return false;
 }
 
-}  // namespace platform::runtime
+}  // namespace zentari::platform::runtime

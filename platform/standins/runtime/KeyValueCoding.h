@@ -2,10 +2,10 @@
 
 #include <string_view>
 
-#include "platform/runtime/Object.h"
+#include "platform/standins/runtime/Object.h"
 #include "platform/values/Value.h"
 
-namespace platform::runtime {
+namespace zentari::platform::runtime {
 
 // Key-value access by name, through the receiver's methods (so hooks on accessors take effect).
 // Never throws.
@@ -20,4 +20,4 @@ Value valueForKey(Object* object, std::string_view key);
 // a number, nil for a bool), a nil object, or a setter that throws.
 bool setValueForKey(Object* object, std::string_view key, const Value& value);
 
-}  // namespace platform::runtime
+}  // namespace zentari::platform::runtime

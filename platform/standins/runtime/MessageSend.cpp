@@ -1,6 +1,6 @@
-#include "platform/runtime/MessageSend.h"
+#include "platform/standins/runtime/MessageSend.h"
 
-namespace platform::runtime {
+namespace zentari::platform::runtime {
 
 bool respondsToSelector(Receiver receiver, Selector selector)
 {
@@ -8,4 +8,4 @@ bool respondsToSelector(Receiver receiver, Selector selector)
     return msgSend<bool>(receiver, respondsToSelector, selector);
 }
 
-}  // namespace platform::runtime
+}  // namespace zentari::platform::runtime

@@ -4,12 +4,12 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/runtime/Class.h"
-#include "platform/runtime/Implementation.h"
-#include "platform/runtime/Object.h"
-#include "platform/runtime/Selector.h"
+#include "platform/standins/runtime/Class.h"
+#include "platform/standins/runtime/Implementation.h"
+#include "platform/standins/runtime/Object.h"
+#include "platform/standins/runtime/Selector.h"
 
-namespace platform::runtime {
+namespace zentari::platform::runtime {
 
 // Whatever can receive a message: a raw object pointer (the caller keeps it alive for the call), a
 // shared pointer to any runtime object, a class, or nullptr.
@@ -113,4 +113,4 @@ auto msgSendSuper(Receiver receiver, const Class* currentClass, Selector selecto
 // class can change the answer by its own method, and a hook by exchanging it. False for nil.
 bool respondsToSelector(Receiver receiver, Selector selector);
 
-}  // namespace platform::runtime
+}  // namespace zentari::platform::runtime

@@ -1,12 +1,12 @@
-#include "platform/runtime/Method.h"
+#include "platform/standins/runtime/Method.h"
 
 #include <mutex>
 
-#include "platform/runtime/Class.h"
-#include "platform/runtime/Registry.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/runtime/Class.h"
+#include "platform/standins/runtime/Registry.h"
+#include "platform/standins/runtime/Runtime.h"
 
-namespace platform::runtime {
+namespace zentari::platform::runtime {
 
 namespace {
 
@@ -49,4 +49,4 @@ bool exchangeImplementations(Method* first, Method* second, Error* error)
     return true;
 }
 
-}  // namespace platform::runtime
+}  // namespace zentari::platform::runtime

@@ -2,12 +2,12 @@
 
 #include <atomic>
 
-#include "platform/runtime/Implementation.h"
-#include "platform/runtime/Selector.h"
-#include "platform/runtime/TypeEncoding.h"
+#include "platform/standins/runtime/Implementation.h"
+#include "platform/standins/runtime/Selector.h"
+#include "platform/standins/runtime/TypeEncoding.h"
 #include "platform/values/Error.h"
 
-namespace platform::runtime {
+namespace zentari::platform::runtime {
 
 class Class;
 
@@ -47,4 +47,4 @@ private:
 // changed) for a null method or differing encodings.
 bool exchangeImplementations(Method* first, Method* second, Error* error = nullptr);
 
-}  // namespace platform::runtime
+}  // namespace zentari::platform::runtime

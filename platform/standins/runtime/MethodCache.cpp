@@ -1,12 +1,12 @@
-#include "platform/runtime/MethodCache.h"
+#include "platform/standins/runtime/MethodCache.h"
 
 #include <cstdint>
 #include <mutex>
 #include <vector>
 
-#include "platform/runtime/Method.h"
+#include "platform/standins/runtime/Method.h"
 
-namespace platform::runtime {
+namespace zentari::platform::runtime {
 
 namespace {
 
@@ -71,4 +71,4 @@ void MethodCache::retire(MethodCache* cache)
     retired->emplace_back(cache);
 }
 
-}  // namespace platform::runtime
+}  // namespace zentari::platform::runtime

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/runtime/Selector.h"
+#include "platform/standins/runtime/Selector.h"
 
-namespace platform::runtime {
+namespace zentari::platform::runtime {
 
 class Method;
 
@@ -70,4 +70,4 @@ private:
     std::unique_ptr<Slot[]> slots_;
 };
 
-}  // namespace platform::runtime
+}  // namespace zentari::platform::runtime

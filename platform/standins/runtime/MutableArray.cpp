@@ -1,10 +1,10 @@
-#include "platform/runtime/MutableArray.h"
+#include "platform/standins/runtime/MutableArray.h"
 
-#include "platform/runtime/ClassBuilder.h"
-#include "platform/runtime/MessageSend.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/runtime/ClassBuilder.h"
+#include "platform/standins/runtime/MessageSend.h"
+#include "platform/standins/runtime/Runtime.h"
 
-namespace platform::runtime {
+namespace zentari::platform::runtime {
 
 namespace {
 
@@ -159,4 +159,4 @@ void registerArrayClasses()
         .registerClass();
 }
 
-}  // namespace platform::runtime
+}  // namespace zentari::platform::runtime

@@ -5,10 +5,10 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/runtime/Object.h"
+#include "platform/standins/runtime/Object.h"
 #include "platform/values/Value.h"
 
-namespace platform::runtime {
+namespace zentari::platform::runtime {
 
 // A range of indexes (NSRange).
 struct Range {
@@ -52,4 +52,4 @@ private:
 // Registers "NSMutableArray" and "__NSArrayM" (at the runtime's start).
 void registerArrayClasses();
 
-}  // namespace platform::runtime
+}  // namespace zentari::platform::runtime

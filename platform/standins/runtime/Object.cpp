@@ -1,12 +1,12 @@
-#include "platform/runtime/Object.h"
+#include "platform/standins/runtime/Object.h"
 
 #include <mutex>
 #include <vector>
 
-#include "platform/runtime/Class.h"
-#include "platform/runtime/MessageSend.h"
+#include "platform/standins/runtime/Class.h"
+#include "platform/standins/runtime/MessageSend.h"
 
-namespace platform::runtime {
+namespace zentari::platform::runtime {
 
 struct Object::Associations {
     std::mutex mutex;
@@ -140,4 +140,4 @@ Id objectFromValue(const Value& value)
     return std::const_pointer_cast<Object>(std::dynamic_pointer_cast<const Object>(value.object()));
 }
 
-}  // namespace platform::runtime
+}  // namespace zentari::platform::runtime

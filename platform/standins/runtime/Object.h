@@ -10,7 +10,7 @@
 #include "platform/values/Object.h"
 #include "platform/values/Value.h"
 
-namespace platform::runtime {
+namespace zentari::platform::runtime {
 
 class Class;
 class Object;
@@ -23,9 +23,9 @@ using Id = std::shared_ptr<Object>;
 
 // An object of the runtime: a class pointer (isa) that messages are dispatched through, and
 // associated values. Objects are reference counted with shared_ptr and made with makeObject, so
-// that they can sit in a platform::Value, be held weakly, and have "dealloc" dispatched when the
+// that they can sit in a zentari::platform::Value, be held weakly, and have "dealloc" dispatched when the
 // last strong reference goes (before destruction, associated values still attached).
-class Object : public platform::Object, public std::enable_shared_from_this<Object> {
+class Object : public zentari::platform::Object, public std::enable_shared_from_this<Object> {
 public:
     Object() = default;
     Object(const Object&) = delete;
@@ -47,7 +47,7 @@ public:
     bool isKindOfClass(const Class* cls) const;
     // The dispatched "description" (by default "<ClassName: 0x…>").
     std::string description() const override;
-    std::string defaultDescription() const { return platform::Object::description(); }
+    std::string defaultDescription() const { return zentari::platform::Object::description(); }
 
     // Associated values, thread-safe. Keys are addresses (of a static of the caller, or a selector's
     // key()); setting an absent value removes the association. Values are held strongly and
@@ -80,7 +80,7 @@ struct Deallocator {
 template <class T = Object, class... A>
 std::shared_ptr<T> makeObject(Class* cls, A&&... args)
 {
-    static_assert(std::is_base_of_v<Object, T>, "runtime objects derive from platform::runtime::Object");
+    static_assert(std::is_base_of_v<Object, T>, "runtime objects derive from zentari::platform::runtime::Object");
     std::shared_ptr<T> object(new T(std::forward<A>(args)...), detail::Deallocator());
     detail::setInitialClass(object.get(), cls);
     return object;
@@ -89,4 +89,4 @@ std::shared_ptr<T> makeObject(Class* cls, A&&... args)
 // The runtime object a Value holds, or nullptr.
 Id objectFromValue(const Value& value);
 
-}  // namespace platform::runtime
+}  // namespace zentari::platform::runtime

@@ -1,8 +1,8 @@
-#include "platform/runtime/Property.h"
+#include "platform/standins/runtime/Property.h"
 
 #include <cctype>
 
-namespace platform::runtime {
+namespace zentari::platform::runtime {
 
 Property::Property(std::string name, std::string attributes) : name_(std::move(name)), attributes_(std::move(attributes)) {}
 
@@ -55,4 +55,4 @@ std::optional<std::string> Property::setterName() const
     return setter;
 }
 
-}  // namespace platform::runtime
+}  // namespace zentari::platform::runtime

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform::runtime {
+namespace zentari::platform::runtime {
 
 // A declared property: a name and the platform's attribute string, comma-separated attributes of
 // which the first is the type: "T@\"NSString\",C,N,V_server", "TB,N", "T@?,C,N". The property is a
@@ -34,4 +34,4 @@ private:
     std::string attributes_;
 };
 
-}  // namespace platform::runtime
+}  // namespace zentari::platform::runtime

@@ -1,6 +1,6 @@
-#include "platform/runtime/Protocol.h"
+#include "platform/standins/runtime/Protocol.h"
 
-namespace platform::runtime {
+namespace zentari::platform::runtime {
 
 std::optional<MethodDescription> Protocol::methodDescription(Selector selector, bool isRequired, bool isInstance) const
 {
@@ -19,4 +19,4 @@ std::vector<MethodDescription> Protocol::methodDescriptions(bool isRequired, boo
     return found;
 }
 
-}  // namespace platform::runtime
+}  // namespace zentari::platform::runtime

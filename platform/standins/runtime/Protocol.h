@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime/Selector.h"
-#include "platform/runtime/TypeEncoding.h"
+#include "platform/standins/runtime/Selector.h"
+#include "platform/standins/runtime/TypeEncoding.h"
 
-namespace platform::runtime {
+namespace zentari::platform::runtime {
 
 // One method a protocol declares: its selector and type encoding.
 struct MethodDescription {
@@ -36,4 +36,4 @@ private:
     std::vector<Entry> entries_;
 };
 
-}  // namespace platform::runtime
+}  // namespace zentari::platform::runtime

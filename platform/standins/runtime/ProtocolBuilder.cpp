@@ -1,14 +1,14 @@
-#include "platform/runtime/ProtocolBuilder.h"
+#include "platform/standins/runtime/ProtocolBuilder.h"
 
 #include <memory>
 
-#include "platform/runtime/Registry.h"
+#include "platform/standins/runtime/Registry.h"
 
-namespace platform::runtime {
+namespace zentari::platform::runtime {
 
 const Protocol* ProtocolBuilder::registerProtocol(Error* error)
 {
     return Registry::instance().registerProtocol(std::make_unique<Protocol>(name_, entries_), error);
 }
 
-}  // namespace platform::runtime
+}  // namespace zentari::platform::runtime

@@ -4,10 +4,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/runtime/Protocol.h"
+#include "platform/standins/runtime/Protocol.h"
 #include "platform/values/Error.h"
 
-namespace platform::runtime {
+namespace zentari::platform::runtime {
 
 // Declares a protocol: method descriptions with the C++ signature of each method (after self),
 // then registers it under its name.
@@ -44,4 +44,4 @@ private:
     std::vector<Protocol::Entry> entries_;
 };
 
-}  // namespace platform::runtime
+}  // namespace zentari::platform::runtime

@@ -1,10 +1,10 @@
-#include "platform/runtime/Registry.h"
+#include "platform/standins/runtime/Registry.h"
 
 #include <algorithm>
 
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/runtime/Runtime.h"
 
-namespace platform::runtime {
+namespace zentari::platform::runtime {
 
 namespace {
 
@@ -174,4 +174,4 @@ void Registry::notify(const std::vector<std::shared_ptr<const Observer>>& observ
     }
 }
 
-}  // namespace platform::runtime
+}  // namespace zentari::platform::runtime

@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/runtime/Class.h"
-#include "platform/runtime/Protocol.h"
+#include "platform/standins/runtime/Class.h"
+#include "platform/standins/runtime/Protocol.h"
 #include "platform/values/Error.h"
 
-namespace platform::runtime {
+namespace zentari::platform::runtime {
 
 // The runtime's process-wide state: registered classes and protocols, the class-registration
 // observers, and the one lock of every change to classes, methods and protocols. Sends never take
@@ -61,4 +61,4 @@ private:
 // Registers NSObject, NSMutableArray and the concrete mutable array; run once by Registry::instance.
 void registerRootClasses();
 
-}  // namespace platform::runtime
+}  // namespace zentari::platform::runtime

@@ -1,9 +1,9 @@
-#include "platform/runtime/ClassBuilder.h"
-#include "platform/runtime/MessageSend.h"
-#include "platform/runtime/MutableArray.h"
-#include "platform/runtime/Registry.h"
+#include "platform/standins/runtime/ClassBuilder.h"
+#include "platform/standins/runtime/MessageSend.h"
+#include "platform/standins/runtime/MutableArray.h"
+#include "platform/standins/runtime/Registry.h"
 
-namespace platform::runtime {
+namespace zentari::platform::runtime {
 
 namespace {
 
@@ -44,4 +44,4 @@ void registerRootClasses()
     registerArrayClasses();
 }
 
-}  // namespace platform::runtime
+}  // namespace zentari::platform::runtime

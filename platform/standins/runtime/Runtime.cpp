@@ -1,8 +1,8 @@
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/runtime/Runtime.h"
 
-#include "platform/runtime/Registry.h"
+#include "platform/standins/runtime/Registry.h"
 
-namespace platform::runtime {
+namespace zentari::platform::runtime {
 
 Class* lookUpClass(std::string_view name)
 {
@@ -37,4 +37,4 @@ void removeClassRegistrationObserver(uint64_t id)
     Registry::instance().removeObserver(id);
 }
 
-}  // namespace platform::runtime
+}  // namespace zentari::platform::runtime

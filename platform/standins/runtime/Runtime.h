@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform::runtime {
+namespace zentari::platform::runtime {
 
 class Class;
 class Protocol;
@@ -37,4 +37,4 @@ const Protocol* lookUpProtocol(std::string_view name);
 uint64_t observeClassRegistrations(std::function<void(Class*)> observer, bool includeExisting = true);
 void removeClassRegistrationObserver(uint64_t id);
 
-}  // namespace platform::runtime
+}  // namespace zentari::platform::runtime

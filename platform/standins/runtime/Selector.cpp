@@ -1,11 +1,11 @@
-#include "platform/runtime/Selector.h"
+#include "platform/standins/runtime/Selector.h"
 
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
 
-namespace platform::runtime {
+namespace zentari::platform::runtime {
 
 namespace {
 
@@ -63,4 +63,4 @@ const std::string& Selector::name() const
     return name_ ? *name_ : kEmpty;
 }
 
-}  // namespace platform::runtime
+}  // namespace zentari::platform::runtime

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform::runtime {
+namespace zentari::platform::runtime {
 
 // A method name, interned: two selectors of one name are the same value, compared by pointer.
 // Selectors live for the process, so a selector's key() can serve as an association key.
@@ -33,9 +33,9 @@ private:
     const std::string* name_ = nullptr;
 };
 
-}  // namespace platform::runtime
+}  // namespace zentari::platform::runtime
 
 template <>
-struct std::hash<platform::runtime::Selector> {
-    size_t operator()(platform::runtime::Selector s) const noexcept { return std::hash<const void*>()(s.key()); }
+struct std::hash<zentari::platform::runtime::Selector> {
+    size_t operator()(zentari::platform::runtime::Selector s) const noexcept { return std::hash<const void*>()(s.key()); }
 };

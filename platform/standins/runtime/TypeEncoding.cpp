@@ -1,10 +1,10 @@
-#include "platform/runtime/TypeEncoding.h"
+#include "platform/standins/runtime/TypeEncoding.h"
 
 #include <cxxabi.h>
 
 #include <cstdlib>
 
-namespace platform::runtime {
+namespace zentari::platform::runtime {
 
 std::string TypeEncoding::demangle(const std::type_info& type)
 {
@@ -32,4 +32,4 @@ bool TypeEncoding::operator==(const TypeEncoding& other) const
     return *signature_ == *other.signature_;
 }
 
-}  // namespace platform::runtime
+}  // namespace zentari::platform::runtime

@@ -7,11 +7,11 @@
 #include <type_traits>
 #include <typeinfo>
 
-#include "platform/runtime/Selector.h"
+#include "platform/standins/runtime/Selector.h"
 #include "platform/values/Map.h"
 #include "platform/values/Value.h"
 
-namespace platform::runtime {
+namespace zentari::platform::runtime {
 
 class Object;
 class Class;
@@ -127,4 +127,4 @@ const TypeEncoding& TypeEncoding::forSignature()
     return detail::EncodingOfSignature<Signature>::get();
 }
 
-}  // namespace platform::runtime
+}  // namespace zentari::platform::runtime

@@ -7,11 +7,11 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/runtime/TypeEncoding.h"
+#include "platform/standins/runtime/TypeEncoding.h"
 #include "platform/values/Map.h"
 #include "platform/values/Value.h"
 
-namespace platform::runtime {
+namespace zentari::platform::runtime {
 
 // Conversions between C++ types and Values for key-value access: a getter's result is boxed, a
 // setter's argument unboxed. Numbers convert among the numeric kinds (bool included, as 0 and 1)
@@ -25,7 +25,7 @@ struct ValueBoxing {
         if constexpr (detail::IsOptional<U>::value)
             return ValueBoxing<typename U::value_type>::supported();
         else if constexpr (detail::IsSharedPtr<U>::value)
-            return std::is_base_of_v<platform::Object, std::remove_cv_t<typename U::element_type>>;
+            return std::is_base_of_v<zentari::platform::Object, std::remove_cv_t<typename U::element_type>>;
         else
             return (std::is_arithmetic_v<U> && !isCharacter()) || std::is_same_v<U, Value> || std::is_same_v<U, std::string> ||
                    std::is_same_v<U, Bytes> || std::is_same_v<U, Date> || std::is_same_v<U, Url> ||
@@ -37,7 +37,7 @@ struct ValueBoxing {
         if constexpr (detail::IsOptional<U>::value)
             return v ? ValueBoxing<typename U::value_type>::box(*v) : Value();
         else if constexpr (detail::IsSharedPtr<U>::value)
-            return v ? Value(std::shared_ptr<const platform::Object>(v)) : Value();
+            return v ? Value(std::shared_ptr<const zentari::platform::Object>(v)) : Value();
         else if constexpr (std::is_same_v<U, bool>)
             return Value(v);
         else if constexpr (std::is_integral_v<U> && std::is_signed_v<U>)
@@ -116,4 +116,4 @@ private:
     }
 };
 
-}  // namespace platform::runtime
+}  // namespace zentari::platform::runtime

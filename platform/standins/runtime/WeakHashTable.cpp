@@ -1,9 +1,9 @@
-#include "platform/runtime/WeakHashTable.h"
+#include "platform/standins/runtime/WeakHashTable.h"
 
 #include <algorithm>
 #include <utility>
 
-namespace platform::runtime {
+namespace zentari::platform::runtime {
 
 void WeakHashTable::purgeLocked() const
 {
@@ -62,4 +62,4 @@ size_t WeakHashTable::count() const
     return entries_.size();
 }
 
-}  // namespace platform::runtime
+}  // namespace zentari::platform::runtime

@@ -6,9 +6,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/runtime/Object.h"
+#include "platform/standins/runtime/Object.h"
 
-namespace platform::runtime {
+namespace zentari::platform::runtime {
 
 // A set of objects held weakly, by identity (NSHashTable with weak memory): an object leaves it when
 // its last strong reference goes. Enumerates in insertion order. Thread-safe.
@@ -35,4 +35,4 @@ private:
     uint64_t nextOrder_ = 0;
 };
 
-}  // namespace platform::runtime
+}  // namespace zentari::platform::runtime

@@ -3,9 +3,9 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/runtime/Object.h"
+#include "platform/standins/runtime/Object.h"
 
-namespace platform::runtime {
+namespace zentari::platform::runtime {
 
 // A zeroing weak reference that threads may load and store concurrently: it reads as empty once
 // the object's last strong reference is gone (also while its dealloc runs).
@@ -45,4 +45,4 @@ private:
     const T* identity_ = nullptr;
 };
 
-}  // namespace platform::runtime
+}  // namespace zentari::platform::runtime

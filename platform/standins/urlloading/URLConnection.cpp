@@ -1,18 +1,18 @@
-#include "platform/urlloading/URLConnection.h"
+#include "platform/standins/urlloading/URLConnection.h"
 
 #include <condition_variable>
 
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/http/URLError.h"
-#include "platform/runtime/ClassBuilder.h"
-#include "platform/runtime/Runtime.h"
-#include "platform/urlloading/URLLoad.h"
-#include "platform/urlloading/URLLoadingDelegates.h"
-#include "platform/urlloading/URLRequest.h"
-#include "platform/urlloading/URLResponse.h"
-#include "platform/urlloading/URLSharedLoader.h"
+#include "platform/standins/runtime/ClassBuilder.h"
+#include "platform/standins/runtime/Runtime.h"
+#include "platform/standins/urlloading/URLLoad.h"
+#include "platform/standins/urlloading/URLLoadingDelegates.h"
+#include "platform/standins/urlloading/URLRequest.h"
+#include "platform/standins/urlloading/URLResponse.h"
+#include "platform/standins/urlloading/URLSharedLoader.h"
 
-namespace platform {
+namespace zentari::platform {
 
 using runtime::Class;
 using runtime::Id;
@@ -284,4 +284,4 @@ Class* URLConnection::registerConnectionClass()
         .registerClass();
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

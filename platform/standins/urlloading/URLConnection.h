@@ -6,13 +6,13 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/runtime/Class.h"
-#include "platform/runtime/MessageSend.h"
-#include "platform/runtime/Object.h"
+#include "platform/standins/runtime/Class.h"
+#include "platform/standins/runtime/MessageSend.h"
+#include "platform/standins/runtime/Object.h"
 #include "platform/values/Error.h"
 #include "platform/values/Value.h"
 
-namespace platform {
+namespace zentari::platform {
 
 class DispatchQueue;
 class URLLoad;
@@ -116,4 +116,4 @@ private:
     Id currentRequest_;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

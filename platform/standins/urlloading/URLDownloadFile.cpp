@@ -1,4 +1,4 @@
-#include "platform/urlloading/URLDownloadFile.h"
+#include "platform/standins/urlloading/URLDownloadFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include "platform/http/URLError.h"
 #include "platform/system/StandardFolders.h"
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 
@@ -79,4 +79,4 @@ void URLDownloadFile::close()
     fd_ = -1;
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -8,7 +8,7 @@
 #include "platform/values/Error.h"
 #include "platform/values/Url.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // The file a download is written to: readable by its owner alone (0600), in a folder of its own
 // under the temporary folder that no one else may enter (0700), since a download may hold whatever
@@ -38,4 +38,4 @@ private:
     int64_t size_ = 0;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

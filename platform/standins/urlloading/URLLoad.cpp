@@ -1,11 +1,11 @@
-#include "platform/urlloading/URLLoad.h"
+#include "platform/standins/urlloading/URLLoad.h"
 
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/http/URLError.h"
 #include "platform/http/URLHopLoader.h"
-#include "platform/urlloading/URLRedirect.h"
+#include "platform/standins/urlloading/URLRedirect.h"
 
-namespace platform {
+namespace zentari::platform {
 
 URLLoad::URLLoad(std::shared_ptr<URLHopLoader> loader, std::shared_ptr<DispatchQueue> queue, HttpRequest request, Callbacks callbacks)
     : loader_(std::move(loader)), queue_(std::move(queue)), callbacks_(std::move(callbacks)), request_(std::move(request))
@@ -210,4 +210,4 @@ void URLLoad::finish(const std::optional<Error>& error)
         callbacks.completion(error, std::move(metrics_));
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -8,10 +8,10 @@
 #include "platform/http/HttpRequest.h"
 #include "platform/http/HttpResponse.h"
 #include "platform/http/URLHop.h"
-#include "platform/urlloading/URLSessionTaskMetrics.h"
+#include "platform/standins/urlloading/URLSessionTaskMetrics.h"
 #include "platform/values/Error.h"
 
-namespace platform {
+namespace zentari::platform {
 
 class DispatchQueue;
 class URLHopLoader;
@@ -86,4 +86,4 @@ private:
     URLSessionTaskMetrics metrics_;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -1,14 +1,14 @@
-#include "platform/urlloading/URLLoadingClasses.h"
+#include "platform/standins/urlloading/URLLoadingClasses.h"
 
-#include "platform/urlloading/URLConnection.h"
-#include "platform/urlloading/URLLoadingDelegates.h"
-#include "platform/urlloading/URLRequest.h"
-#include "platform/urlloading/URLResponse.h"
-#include "platform/urlloading/URLSession.h"
-#include "platform/urlloading/URLSessionConfiguration.h"
-#include "platform/urlloading/URLSessionTask.h"
+#include "platform/standins/urlloading/URLConnection.h"
+#include "platform/standins/urlloading/URLLoadingDelegates.h"
+#include "platform/standins/urlloading/URLRequest.h"
+#include "platform/standins/urlloading/URLResponse.h"
+#include "platform/standins/urlloading/URLSession.h"
+#include "platform/standins/urlloading/URLSessionConfiguration.h"
+#include "platform/standins/urlloading/URLSessionTask.h"
 
-namespace platform {
+namespace zentari::platform {
 
 void URLLoadingClasses::registerAll()
 {
@@ -31,4 +31,4 @@ __attribute__((constructor)) static void registerURLLoadingClassesAtLoad()
     URLLoadingClasses::registerAll();
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace platform {
+namespace zentari::platform {
 
 // Registers the URL-loading classes and delegate protocols under the platform's names. It runs
 // when the platform library loads, as a linked framework's classes exist before any code of the
@@ -10,4 +10,4 @@ public:
     static void registerAll();
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

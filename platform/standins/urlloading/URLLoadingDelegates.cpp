@@ -1,9 +1,9 @@
-#include "platform/urlloading/URLLoadingDelegates.h"
+#include "platform/standins/urlloading/URLLoadingDelegates.h"
 
-#include "platform/runtime/ProtocolBuilder.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/runtime/ProtocolBuilder.h"
+#include "platform/standins/runtime/Runtime.h"
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 
@@ -80,4 +80,4 @@ const runtime::Protocol* URLLoadingDelegates::sessionDownloadDelegate()
     return protocol;
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -4,15 +4,15 @@
 #include <functional>
 #include <optional>
 
-#include "platform/runtime/MessageSend.h"
-#include "platform/runtime/Object.h"
-#include "platform/runtime/Protocol.h"
-#include "platform/urlloading/URLSessionTaskMetrics.h"
+#include "platform/standins/runtime/MessageSend.h"
+#include "platform/standins/runtime/Object.h"
+#include "platform/standins/runtime/Protocol.h"
+#include "platform/standins/urlloading/URLSessionTaskMetrics.h"
 #include "platform/values/Error.h"
 #include "platform/values/Url.h"
 #include "platform/values/Value.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // The delegate methods of URL loading and their C++ signatures after self, so that host delegates,
 // and closures exchanged with their methods, type-check against one encoding. Sessions, tasks,
@@ -131,4 +131,4 @@ public:
     static const runtime::Protocol* sessionDownloadDelegate();
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

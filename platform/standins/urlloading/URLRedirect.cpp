@@ -1,4 +1,4 @@
-#include "platform/urlloading/URLRedirect.h"
+#include "platform/standins/urlloading/URLRedirect.h"
 
 #include <curl/curl.h>
 
@@ -6,7 +6,7 @@
 
 #include "platform/text/Ascii.h"
 
-namespace platform {
+namespace zentari::platform {
 
 namespace {
 
@@ -84,4 +84,4 @@ std::optional<HttpRequest> URLRedirect::nextRequest(const HttpRequest& request, 
     return next;
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

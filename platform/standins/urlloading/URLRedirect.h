@@ -5,7 +5,7 @@
 #include "platform/http/HttpRequest.h"
 #include "platform/http/HttpResponse.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // The request a 3xx answer proposes next, made from the request that got it.
 class URLRedirect {
@@ -22,4 +22,4 @@ public:
     static bool sameOrigin(const std::string& a, const std::string& b);
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

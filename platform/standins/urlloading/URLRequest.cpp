@@ -1,13 +1,13 @@
-#include "platform/urlloading/URLRequest.h"
+#include "platform/standins/urlloading/URLRequest.h"
 
 #include <cmath>
 #include <type_traits>
 #include <utility>
 
-#include "platform/runtime/ClassBuilder.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/runtime/ClassBuilder.h"
+#include "platform/standins/runtime/Runtime.h"
 
-namespace platform {
+namespace zentari::platform {
 
 using runtime::Class;
 using runtime::Id;
@@ -166,4 +166,4 @@ Class* URLRequest::registerMutableRequestClass()
         .registerClass();
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

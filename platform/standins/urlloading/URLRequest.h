@@ -9,13 +9,13 @@
 
 #include "platform/http/HttpHeaders.h"
 #include "platform/http/HttpRequest.h"
-#include "platform/runtime/Class.h"
-#include "platform/runtime/MessageSend.h"
-#include "platform/runtime/Object.h"
+#include "platform/standins/runtime/Class.h"
+#include "platform/standins/runtime/MessageSend.h"
+#include "platform/standins/runtime/Object.h"
 #include "platform/values/Url.h"
 #include "platform/values/Value.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // A URL request as a runtime value, of the classes "NSURLRequest" (its fields fixed once made) and
 // "NSMutableURLRequest" (a subclass with setters). The header fields are the host's own: the fields
@@ -101,4 +101,4 @@ private:
     Fields fields_;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

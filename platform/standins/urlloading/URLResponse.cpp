@@ -1,10 +1,10 @@
-#include "platform/urlloading/URLResponse.h"
+#include "platform/standins/urlloading/URLResponse.h"
 
 #include "platform/http/HttpResponseHeadParser.h"
-#include "platform/runtime/ClassBuilder.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/runtime/ClassBuilder.h"
+#include "platform/standins/runtime/Runtime.h"
 
-namespace platform {
+namespace zentari::platform {
 
 using runtime::Class;
 using runtime::Id;
@@ -110,4 +110,4 @@ Class* URLResponse::registerHTTPResponseClass()
         .registerClass();
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -7,12 +7,12 @@
 
 #include "platform/http/HttpHeaders.h"
 #include "platform/http/HttpResponse.h"
-#include "platform/runtime/Class.h"
-#include "platform/runtime/MessageSend.h"
-#include "platform/runtime/Object.h"
+#include "platform/standins/runtime/Class.h"
+#include "platform/standins/runtime/MessageSend.h"
+#include "platform/standins/runtime/Object.h"
 #include "platform/values/Url.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // A response as a runtime value, fixed once made: "NSURLResponse" (URL, MIME type, expected length,
 // text encoding) and its subclass "NSHTTPURLResponse" (status and header fields). The layer makes
@@ -56,4 +56,4 @@ private:
     HttpResponse head_;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -1,18 +1,18 @@
-#include "platform/urlloading/URLSession.h"
+#include "platform/standins/urlloading/URLSession.h"
 
 #include <atomic>
 #include <utility>
 
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/http/URLHopLoader.h"
-#include "platform/runtime/ClassBuilder.h"
-#include "platform/runtime/Runtime.h"
-#include "platform/urlloading/URLRequest.h"
-#include "platform/urlloading/URLSessionConfiguration.h"
-#include "platform/urlloading/URLSessionTaskRun.h"
-#include "platform/urlloading/URLSharedLoader.h"
+#include "platform/standins/runtime/ClassBuilder.h"
+#include "platform/standins/runtime/Runtime.h"
+#include "platform/standins/urlloading/URLRequest.h"
+#include "platform/standins/urlloading/URLSessionConfiguration.h"
+#include "platform/standins/urlloading/URLSessionTaskRun.h"
+#include "platform/standins/urlloading/URLSharedLoader.h"
 
-namespace platform {
+namespace zentari::platform {
 
 using runtime::Class;
 using runtime::Id;
@@ -291,4 +291,4 @@ Class* URLSession::registerSessionClass()
         .registerClass();
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

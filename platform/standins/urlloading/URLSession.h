@@ -7,15 +7,15 @@
 #include <optional>
 #include <vector>
 
-#include "platform/runtime/Class.h"
-#include "platform/runtime/MessageSend.h"
-#include "platform/runtime/Object.h"
-#include "platform/urlloading/URLSessionTask.h"
+#include "platform/standins/runtime/Class.h"
+#include "platform/standins/runtime/MessageSend.h"
+#include "platform/standins/runtime/Object.h"
+#include "platform/standins/urlloading/URLSessionTask.h"
 #include "platform/values/Error.h"
 #include "platform/values/Url.h"
 #include "platform/values/Value.h"
 
-namespace platform {
+namespace zentari::platform {
 
 class DispatchQueue;
 class URLHopLoader;
@@ -167,4 +167,4 @@ private:
     std::vector<std::weak_ptr<URLSessionTask>> tasks_;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -1,9 +1,9 @@
-#include "platform/urlloading/URLSessionConfiguration.h"
+#include "platform/standins/urlloading/URLSessionConfiguration.h"
 
-#include "platform/runtime/ClassBuilder.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/runtime/ClassBuilder.h"
+#include "platform/standins/runtime/Runtime.h"
 
-namespace platform {
+namespace zentari::platform {
 
 using runtime::Class;
 using runtime::Id;
@@ -83,4 +83,4 @@ Class* URLSessionConfiguration::registerConfigurationClass()
         .registerClass();
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

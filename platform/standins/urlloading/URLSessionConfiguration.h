@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime/Class.h"
-#include "platform/runtime/MessageSend.h"
-#include "platform/runtime/Object.h"
+#include "platform/standins/runtime/Class.h"
+#include "platform/standins/runtime/MessageSend.h"
+#include "platform/standins/runtime/Object.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // The settings of a session, of the runtime class "NSURLSessionConfiguration". A session keeps a
 // copy made when it is created. No cache, cookie store, credential store or background mode is
@@ -61,4 +61,4 @@ private:
     Settings settings_;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -1,10 +1,10 @@
-#include "platform/urlloading/URLSessionTask.h"
+#include "platform/standins/urlloading/URLSessionTask.h"
 
-#include "platform/runtime/ClassBuilder.h"
-#include "platform/runtime/Runtime.h"
-#include "platform/urlloading/URLSessionTaskRun.h"
+#include "platform/standins/runtime/ClassBuilder.h"
+#include "platform/standins/runtime/Runtime.h"
+#include "platform/standins/urlloading/URLSessionTaskRun.h"
 
-namespace platform {
+namespace zentari::platform {
 
 using runtime::Class;
 using runtime::Id;
@@ -115,4 +115,4 @@ void URLSessionTask::cancelTask()
     }
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -6,12 +6,12 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/runtime/Class.h"
-#include "platform/runtime/MessageSend.h"
-#include "platform/runtime/Object.h"
+#include "platform/standins/runtime/Class.h"
+#include "platform/standins/runtime/MessageSend.h"
+#include "platform/standins/runtime/Object.h"
 #include "platform/values/Error.h"
 
-namespace platform {
+namespace zentari::platform {
 
 class URLSessionTaskRun;
 
@@ -71,4 +71,4 @@ private:
     std::optional<Error> error_;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -5,7 +5,7 @@
 
 #include "platform/http/URLTransactionMetrics.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // What a task's delegate learns of its transfers before its completion: one transaction per hop,
 // in the order the hops went.
@@ -15,4 +15,4 @@ struct URLSessionTaskMetrics {
     int64_t redirectCount = 0;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -1,15 +1,15 @@
-#include "platform/urlloading/URLSessionTaskRun.h"
+#include "platform/standins/urlloading/URLSessionTaskRun.h"
 
 #include <atomic>
 
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/http/URLError.h"
-#include "platform/runtime/MessageSend.h"
-#include "platform/urlloading/URLLoadingDelegates.h"
-#include "platform/urlloading/URLRequest.h"
-#include "platform/urlloading/URLResponse.h"
+#include "platform/standins/runtime/MessageSend.h"
+#include "platform/standins/urlloading/URLLoadingDelegates.h"
+#include "platform/standins/urlloading/URLRequest.h"
+#include "platform/standins/urlloading/URLResponse.h"
 
-namespace platform {
+namespace zentari::platform {
 
 using runtime::Id;
 using Delegates = URLLoadingDelegates;
@@ -319,4 +319,4 @@ void URLSessionTaskRun::callHandler(const std::optional<Error>& error)
     file_.reset();
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

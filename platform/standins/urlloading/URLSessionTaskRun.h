@@ -7,13 +7,13 @@
 #include <string>
 
 #include "platform/http/HttpRequest.h"
-#include "platform/runtime/Object.h"
-#include "platform/urlloading/URLDownloadFile.h"
-#include "platform/urlloading/URLLoad.h"
-#include "platform/urlloading/URLSession.h"
-#include "platform/urlloading/URLSessionTask.h"
+#include "platform/standins/runtime/Object.h"
+#include "platform/standins/urlloading/URLDownloadFile.h"
+#include "platform/standins/urlloading/URLLoad.h"
+#include "platform/standins/urlloading/URLSession.h"
+#include "platform/standins/urlloading/URLSessionTask.h"
 
-namespace platform {
+namespace zentari::platform {
 
 // What one session task does while it runs, on its session's delegate queue: the load, the
 // delegate's calls (or the completion handler's), the body gathered for a handler and the file a
@@ -77,4 +77,4 @@ private:
     int64_t expectedLength_ = -1;
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

@@ -1,8 +1,8 @@
-#include "platform/urlloading/URLSharedLoader.h"
+#include "platform/standins/urlloading/URLSharedLoader.h"
 
 #include "platform/http/URLHopLoader.h"
 
-namespace platform {
+namespace zentari::platform {
 
 std::shared_ptr<URLHopLoader> URLSharedLoader::loader()
 {
@@ -11,4 +11,4 @@ std::shared_ptr<URLHopLoader> URLSharedLoader::loader()
     return *shared;
 }
 
-}  // namespace platform
+}  // namespace zentari::platform

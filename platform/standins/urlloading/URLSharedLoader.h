@@ -2,7 +2,7 @@
 
 #include <memory>
 
-namespace platform {
+namespace zentari::platform {
 
 class URLHopLoader;
 
@@ -13,4 +13,4 @@ public:
     static std::shared_ptr<URLHopLoader> loader();
 };
 
-}  // namespace platform
+}  // namespace zentari::platform

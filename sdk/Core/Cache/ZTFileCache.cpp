@@ -18,14 +18,14 @@
 
 namespace {
 
-platform::Map errorExtra(const platform::Error& error)
+zentari::platform::Map errorExtra(const zentari::platform::Error& error)
 {
-    return platform::Map{{"ERROR", error.toValue()}};
+    return zentari::platform::Map{{"ERROR", error.toValue()}};
 }
 
-std::optional<platform::Bytes> readAll(int fd, platform::Error* error)
+std::optional<zentari::platform::Bytes> readAll(int fd, zentari::platform::Error* error)
 {
-    platform::Bytes data;
+    zentari::platform::Bytes data;
     struct stat info{};
     if (::fstat(fd, &info) == 0 && info.st_size > 0)
         data.reserve(size_t(info.st_size));
@@ -35,7 +35,7 @@ std::optional<platform::Bytes> readAll(int fd, platform::Error* error)
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0) {
-            platform::assignError(error, platform::Error::posix(errno));
+            zentari::platform::assignError(error, zentari::platform::Error::posix(errno));
             return std::nullopt;
         }
         if (count == 0)
@@ -45,11 +45,11 @@ std::optional<platform::Bytes> readAll(int fd, platform::Error* error)
 }
 
 // The names in a folder, "." and ".." left out; nullopt with the error when it cannot be listed.
-std::optional<std::vector<std::string>> folderEntries(const std::string& path, platform::Error* error)
+std::optional<std::vector<std::string>> folderEntries(const std::string& path, zentari::platform::Error* error)
 {
     DIR* folder = ::opendir(path.c_str());
     if (!folder) {
-        platform::assignError(error, platform::Error::posix(errno));
+        zentari::platform::assignError(error, zentari::platform::Error::posix(errno));
         return std::nullopt;
     }
     std::vector<std::string> names;
@@ -68,17 +68,17 @@ ZTFileCache::ZTFileCache() : cacheURL_(buildCacheURL())
     clean();
 }
 
-std::optional<platform::Url> ZTFileCache::buildCacheURL()
+std::optional<zentari::platform::Url> ZTFileCache::buildCacheURL()
 {
-    std::string parent = platform::StandardFolders::caches() + "/" + kFolderName;
-    platform::Error error;
+    std::string parent = zentari::platform::StandardFolders::caches() + "/" + kFolderName;
+    zentari::platform::Error error;
     auto folder = std::make_unique<ZTPrivateFolder>(parent, "", &error);
     if (!folder->isMade()) {
         ZT_LOG_EXTRA(ZTLogLevel::Error, "CORE", errorExtra(error), "File cache failed to create caches directory");
         return std::nullopt;
     }
     folder_ = std::move(folder);
-    return platform::Url::fileUrl(folder_->path());
+    return zentari::platform::Url::fileUrl(folder_->path());
 }
 
 std::string ZTFileCache::filePath(const std::string& key) const
@@ -86,31 +86,31 @@ std::string ZTFileCache::filePath(const std::string& key) const
     return folder_->path() + "/" + md5(key);
 }
 
-std::optional<platform::Url> ZTFileCache::dataURLForKey(const std::string& key) const
+std::optional<zentari::platform::Url> ZTFileCache::dataURLForKey(const std::string& key) const
 {
     if (!cacheURL_)
         return std::nullopt;
-    return platform::Url::fileUrl(filePath(key));
+    return zentari::platform::Url::fileUrl(filePath(key));
 }
 
-bool ZTFileCache::save(const platform::Bytes& data, const std::string& key, platform::Error* error)
+bool ZTFileCache::save(const zentari::platform::Bytes& data, const std::string& key, zentari::platform::Error* error)
 {
     if (!cacheURL_) {
-        platform::assignError(error, platform::Error::posix(ENOENT));
+        zentari::platform::assignError(error, zentari::platform::Error::posix(ENOENT));
         return false;
     }
     // 0600, and never written through a link standing at the key's name.
-    return platform::AtomicFileWriter::write(filePath(key), data, 0600, error);
+    return zentari::platform::AtomicFileWriter::write(filePath(key), data, 0600, error);
 }
 
-std::optional<platform::Bytes> ZTFileCache::dataForKey(const std::string& key) const
+std::optional<zentari::platform::Bytes> ZTFileCache::dataForKey(const std::string& key) const
 {
-    platform::Error error = platform::Error::posix(ENOENT);
-    std::optional<platform::Bytes> data;
+    zentari::platform::Error error = zentari::platform::Error::posix(ENOENT);
+    std::optional<zentari::platform::Bytes> data;
     if (cacheURL_) {
         int fd = ::open(filePath(key).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
-            error = platform::Error::posix(errno);
+            error = zentari::platform::Error::posix(errno);
         } else {
             data = readAll(fd, &error);
             ::close(fd);
@@ -133,13 +133,13 @@ bool ZTFileCache::removeDataForKey(const std::string& key)
 {
     if (!cacheURL_ || ::unlink(filePath(key).c_str()) == 0 || errno == ENOENT)
         return true;
-    ZT_LOG_EXTRA(ZTLogLevel::Error, "CORE", errorExtra(platform::Error::posix(errno)), "File cache failed clean file");
+    ZT_LOG_EXTRA(ZTLogLevel::Error, "CORE", errorExtra(zentari::platform::Error::posix(errno)), "File cache failed clean file");
     return false;
 }
 
 void ZTFileCache::clean()
 {
-    platform::Error error = platform::Error::posix(ENOENT);
+    zentari::platform::Error error = zentari::platform::Error::posix(ENOENT);
     auto names = cacheURL_ ? folderEntries(folder_->path(), &error) : std::nullopt;
     if (!names) {
         ZT_LOG_EXTRA(ZTLogLevel::Error, "CORE", errorExtra(error), "File cache failed list cached data");
@@ -154,7 +154,7 @@ void ZTFileCache::clean()
         std::filesystem::remove_all(folder_->path() + "/" + name, failed);
         if (!failed)
             continue;
-        platform::Error failure = platform::Error::posix(failed.value());
+        zentari::platform::Error failure = zentari::platform::Error::posix(failed.value());
         ZT_LOG_EXTRA(ZTLogLevel::Error, "CORE", errorExtra(failure), "File cache failed clean file");
     }
 }

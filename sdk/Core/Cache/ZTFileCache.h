@@ -25,9 +25,9 @@ public:
     ZTFileCache& operator=(const ZTFileCache&) = delete;
 
     // Writes the data to a temporary file beside the key's file, then puts it in the file's place.
-    bool save(const platform::Bytes& data, const std::string& key, platform::Error* error = nullptr);
+    bool save(const zentari::platform::Bytes& data, const std::string& key, zentari::platform::Error* error = nullptr);
     // The key's file contents; nullopt, logged, when it cannot be read.
-    std::optional<platform::Bytes> dataForKey(const std::string& key) const;
+    std::optional<zentari::platform::Bytes> dataForKey(const std::string& key) const;
     // The size of the key's file, without reading it; nullopt when there is none.
     std::optional<uint64_t> sizeForKey(const std::string& key) const;
     // Deletes the key's file; true when none is left.
@@ -35,14 +35,14 @@ public:
     // Removes every item in the cache folder, folders with what they hold, but the folder's lock file.
     void clean();
     // The key's file: the cache folder plus the MD5 of the key; nullopt without a cache folder.
-    std::optional<platform::Url> dataURLForKey(const std::string& key) const;
+    std::optional<zentari::platform::Url> dataURLForKey(const std::string& key) const;
     // Nullopt when the folder could not be made.
-    const std::optional<platform::Url>& cacheURL() const { return cacheURL_; }
+    const std::optional<zentari::platform::Url>& cacheURL() const { return cacheURL_; }
 
 private:
-    std::optional<platform::Url> buildCacheURL();
+    std::optional<zentari::platform::Url> buildCacheURL();
     std::string filePath(const std::string& key) const;
 
     std::unique_ptr<ZTPrivateFolder> folder_;
-    std::optional<platform::Url> cacheURL_;
+    std::optional<zentari::platform::Url> cacheURL_;
 };

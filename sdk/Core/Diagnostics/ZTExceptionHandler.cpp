@@ -41,9 +41,9 @@ bool isRuntimeImage(std::string_view name)
 // terminate path above the throw.
 std::vector<uintptr_t> stackFromThrow()
 {
-    std::vector<uintptr_t> addresses = platform::CallStackSymbols::returnAddresses();
+    std::vector<uintptr_t> addresses = zentari::platform::CallStackSymbols::returnAddresses();
     const std::string sdk = ZTExceptionHandler::sdkExecutableName();
-    const std::string platformImage = imageName(reinterpret_cast<const void*>(&platform::CallStackSymbols::returnAddresses));
+    const std::string platformImage = imageName(reinterpret_cast<const void*>(&zentari::platform::CallStackSymbols::returnAddresses));
     size_t first = 0;
     while (first < addresses.size()) {
         std::string name = imageName(reinterpret_cast<const void*>(addresses[first]));
@@ -111,7 +111,7 @@ std::optional<ZTUncaughtException> capturedException()
 void addSymbols(ZTUncaughtException& exception)
 {
     if (exception.callStackReturnAddresses)
-        exception.callStackSymbols = platform::CallStackSymbols::lines(*exception.callStackReturnAddresses);
+        exception.callStackSymbols = zentari::platform::CallStackSymbols::lines(*exception.callStackReturnAddresses);
 }
 
 // On a thread of its own: the report, the level-7 event, and the flush of the events that wait to be
@@ -120,12 +120,12 @@ void reportAndFlush(const std::shared_ptr<ZTExceptionHandler>& handler, ZTUncaug
                     std::chrono::steady_clock::time_point deadline)
 {
     addSymbols(exception);
-    auto report = platform::DispatchGroup::make();
+    auto report = zentari::platform::DispatchGroup::make();
     report->enter();
     handler->handleException(exception, [report] { report->leave(); });
     if (auto flush = ZTExceptionHandler::processPendingEventsFlush())
         (*flush)(deadline);
-    report->wait(std::chrono::duration_cast<platform::DispatchClock::Duration>(deadline - std::chrono::steady_clock::now()));
+    report->wait(std::chrono::duration_cast<zentari::platform::DispatchClock::Duration>(deadline - std::chrono::steady_clock::now()));
 }
 
 // Everything that may take a lock of the SDK runs on another thread, and the terminating thread waits
@@ -137,7 +137,7 @@ void reportCurrentException()
     if (!exception || !installedHandler)
         return;
     const auto deadline = std::chrono::steady_clock::now() + ZTExceptionHandler::kReportWait;
-    auto done = platform::DispatchGroup::make();
+    auto done = zentari::platform::DispatchGroup::make();
     done->enter();
     std::thread([handler = *installedHandler, exception = std::move(*exception), deadline, done]() mutable {
         try {
@@ -267,7 +267,7 @@ ZTSentryEvent ZTExceptionHandler::sentryEventForException(const ZTUncaughtExcept
     auto reporter = sentryLogger();
     ZTSentryEvent event = reporter ? ZTSentryEvent(ZTSentrySeverityFatal, reporter->contextSources()) : ZTSentryEvent(ZTSentrySeverityFatal);
     event.setTags(ZTSentryEvent::Tags{{"Module", "CORE"}});
-    event.setTimestamp(platform::Clock::current().now());
+    event.setTimestamp(zentari::platform::Clock::current().now());
     event.setExceptions({ZTSentryException(exception.reason, exception.name)});
     std::vector<ZTSentryFrame> frames;
     const auto& lines = exception.callStackSymbols.value_or(std::vector<std::string>{});

@@ -58,17 +58,17 @@ std::optional<std::string> ZTSentryContext::endpointText(ZTEndpointEnvironment e
     return std::nullopt;
 }
 
-platform::Map ZTSentryContext::generatedOsContext() const
+zentari::platform::Map ZTSentryContext::generatedOsContext() const
 {
-    platform::Map os{{"name", "Linux"}};
+    zentari::platform::Map os{{"name", "Linux"}};
     if (auto release = sources_.installationInfo ? sources_.installationInfo->kernelRelease() : std::nullopt)
         setIfPresent(os, "version", osVersionFromRelease(*release));
     return os;
 }
 
-platform::Map ZTSentryContext::generatedAppContext() const
+zentari::platform::Map ZTSentryContext::generatedAppContext() const
 {
-    platform::Map app;
+    zentari::platform::Map app;
     if (const auto& info = sources_.installationInfo) {
         setIfPresent(app, "app_identifier", info->infoValue("CFBundleIdentifier"));
         setIfPresent(app, "app_name", info->infoValue("CFBundleName"));
@@ -76,13 +76,13 @@ platform::Map ZTSentryContext::generatedAppContext() const
         setIfPresent(app, "app_version", info->infoValue("CFBundleShortVersionString"));
     }
     if (auto apiKey = sources_.apiKey ? sources_.apiKey() : std::nullopt)
-        app.set("API Key", platform::SecretMask::mask(*apiKey));
+        app.set("API Key", zentari::platform::SecretMask::mask(*apiKey));
     if (sources_.endpoint)
         setIfPresent(app, "Endpoint", endpointText(sources_.endpoint()));
     return app;
 }
 
-platform::Map ZTSentryContext::serialize()
+zentari::platform::Map ZTSentryContext::serialize()
 {
     if (!osContext_)
         osContext_ = generatedOsContext();

@@ -28,14 +28,14 @@ public:
     explicit ZTSentryContext(Sources sources);
 
     // {"name": "Linux", "version": "M.m.p" of the running kernel}.
-    platform::Map generatedOsContext() const;
+    zentari::platform::Map generatedOsContext() const;
     // The main bundle's identifier, name, build and version, the masked API key and the endpoint,
     // each only when known.
-    platform::Map generatedAppContext() const;
-    platform::Map generatedDeviceContext() const { return {}; }
+    zentari::platform::Map generatedAppContext() const;
+    zentari::platform::Map generatedDeviceContext() const { return {}; }
 
     // {"os": ..., "app": ..., "device": ...}.
-    platform::Map serialize() override;
+    zentari::platform::Map serialize() override;
 
     // "%d.%d.%d" of the leading numbers of a release text ("6.1.0-18-amd64" -> "6.1.0", "5.15" ->
     // "5.15.0"); nullopt when it does not begin with a number.
@@ -45,7 +45,7 @@ public:
 
 private:
     Sources sources_;
-    std::optional<platform::Map> osContext_;
-    std::optional<platform::Map> appContext_;
-    std::optional<platform::Map> deviceContext_;
+    std::optional<zentari::platform::Map> osContext_;
+    std::optional<zentari::platform::Map> appContext_;
+    std::optional<zentari::platform::Map> deviceContext_;
 };

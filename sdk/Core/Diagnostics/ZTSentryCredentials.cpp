@@ -81,7 +81,7 @@ std::string ZTSentryCredentials::endpoint() const
 {
     if (!isConfigured())
         return "";
-    return platform::format("%@/%lu/%@/", baseURL_, static_cast<unsigned long>(appID_), "store");
+    return zentari::platform::format("%@/%lu/%@/", baseURL_, static_cast<unsigned long>(appID_), "store");
 }
 
 std::string ZTSentryCredentials::clientName()

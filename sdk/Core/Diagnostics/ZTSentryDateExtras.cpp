@@ -1,12 +1,12 @@
 #include "Core/Diagnostics/ZTSentryDateExtras.h"
 
-const platform::DateFormatter& getIso8601Formatter()
+const zentari::platform::DateFormatter& getIso8601Formatter()
 {
-    static const platform::DateFormatter formatter("yyyy-MM-dd'T'HH:mm:ss'Z'", platform::DateFormatter::Zone::Utc);
+    static const zentari::platform::DateFormatter formatter("yyyy-MM-dd'T'HH:mm:ss'Z'", zentari::platform::DateFormatter::Zone::Utc);
     return formatter;
 }
 
-std::string zt_sentry_toIso8601String(platform::Date date)
+std::string zt_sentry_toIso8601String(zentari::platform::Date date)
 {
     return getIso8601Formatter().format(date);
 }

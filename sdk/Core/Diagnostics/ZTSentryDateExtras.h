@@ -7,6 +7,6 @@
 
 // The one formatter of report dates, made once for the whole process: UTC, whole seconds
 // ("2021-03-04T05:06:07Z"). It keeps no state between calls, so any thread may use it.
-const platform::DateFormatter& getIso8601Formatter();
+const zentari::platform::DateFormatter& getIso8601Formatter();
 
-std::string zt_sentry_toIso8601String(platform::Date date);
+std::string zt_sentry_toIso8601String(zentari::platform::Date date);

@@ -13,7 +13,7 @@ constexpr const char* kIntegrationsKey = "__sentry_sdk_integrations";
 
 std::string newEventId()
 {
-    std::string id = platform::Uuid::randomString();
+    std::string id = zentari::platform::Uuid::randomString();
     id.erase(std::remove(id.begin(), id.end(), '-'), id.end());
     return id;
 }
@@ -27,13 +27,13 @@ ZTSentryEvent::ZTSentryEvent(ZTSentrySeverity level, ZTSentryContext::Sources co
 {
 }
 
-platform::Map ZTSentryEvent::serialize()
+zentari::platform::Map ZTSentryEvent::serialize()
 {
     if (!timestamp_)
-        timestamp_ = platform::Clock::current().now();
+        timestamp_ = zentari::platform::Clock::current().now();
     if (!context_)
         context_.emplace(contextSources_);
-    platform::Map dictionary{{"event_id", eventId_},
+    zentari::platform::Map dictionary{{"event_id", eventId_},
                              {"timestamp", zt_sentry_toIso8601String(*timestamp_)},
                              {"level", ZTSentrySeverityName(level_)},
                              {"platform", platform_},
@@ -41,7 +41,7 @@ platform::Map ZTSentryEvent::serialize()
                              {"contexts", context_->serialize()}};
     setIfPresent(dictionary, "message", message_);
     if (!exceptions_.empty())
-        dictionary.set("exception", platform::Map{{"values", serializedExceptions()}});
+        dictionary.set("exception", zentari::platform::Map{{"values", serializedExceptions()}});
     if (stacktrace_)
         dictionary.set("stacktrace", stacktrace_->serialize());
     if (extra_)
@@ -51,29 +51,29 @@ platform::Map ZTSentryEvent::serialize()
     return dictionary;
 }
 
-platform::Map ZTSentryEvent::sdkDictionary() const
+zentari::platform::Map ZTSentryEvent::sdkDictionary() const
 {
-    platform::Map sdk{{"name", "REST"}, {"version", "1"}};
+    zentari::platform::Map sdk{{"name", "REST"}, {"version", "1"}};
     if (extra_) {
-        platform::Value integrations = zt_sentry_sanitizeValue(extra_->get(kIntegrationsKey));
+        zentari::platform::Value integrations = zt_sentry_sanitizeValue(extra_->get(kIntegrationsKey));
         if (!integrations.isAbsent())
             sdk.set("integrations", std::move(integrations));
     }
     return sdk;
 }
 
-platform::Array ZTSentryEvent::serializedExceptions()
+zentari::platform::Array ZTSentryEvent::serializedExceptions()
 {
-    platform::Array values;
+    zentari::platform::Array values;
     values.reserve(exceptions_.size());
     for (auto& exception : exceptions_)
         values.push_back(exception.serialize());
     return values;
 }
 
-platform::Map ZTSentryEvent::tagsDictionary() const
+zentari::platform::Map ZTSentryEvent::tagsDictionary() const
 {
-    platform::Map tags;
+    zentari::platform::Map tags;
     for (const auto& [name, value] : *tags_)
         tags.set(name, value);
     return tags;

@@ -28,14 +28,14 @@ public:
     ZTSentrySeverity level() const { return level_; }
     const std::string& platform() const { return platform_; }
 
-    const std::optional<platform::Date>& timestamp() const { return timestamp_; }
-    void setTimestamp(std::optional<platform::Date> timestamp) { timestamp_ = timestamp; }
+    const std::optional<zentari::platform::Date>& timestamp() const { return timestamp_; }
+    void setTimestamp(std::optional<zentari::platform::Date> timestamp) { timestamp_ = timestamp; }
     const std::optional<std::string>& message() const { return message_; }
     void setMessage(std::optional<std::string> message) { message_ = std::move(message); }
     const std::optional<Tags>& tags() const { return tags_; }
     void setTags(std::optional<Tags> tags) { tags_ = std::move(tags); }
-    const std::optional<platform::Map>& extra() const { return extra_; }
-    void setExtra(std::optional<platform::Map> extra) { extra_ = std::move(extra); }
+    const std::optional<zentari::platform::Map>& extra() const { return extra_; }
+    void setExtra(std::optional<zentari::platform::Map> extra) { extra_ = std::move(extra); }
     const std::vector<ZTSentryException>& exceptions() const { return exceptions_; }
     void setExceptions(std::vector<ZTSentryException> exceptions) { exceptions_ = std::move(exceptions); }
     const std::optional<ZTSentryStacktrace>& stacktrace() const { return stacktrace_; }
@@ -44,20 +44,20 @@ public:
     const std::optional<ZTSentryContext>& context() const { return context_; }
 
     // The report's JSON dictionary. A missing timestamp becomes the current date, which is kept.
-    platform::Map serialize() override;
+    zentari::platform::Map serialize() override;
 
 private:
-    platform::Map sdkDictionary() const;
-    platform::Array serializedExceptions();
-    platform::Map tagsDictionary() const;
+    zentari::platform::Map sdkDictionary() const;
+    zentari::platform::Array serializedExceptions();
+    zentari::platform::Map tagsDictionary() const;
 
     std::string eventId_;
     ZTSentrySeverity level_;
     std::string platform_ = "cocoa";
-    std::optional<platform::Date> timestamp_;
+    std::optional<zentari::platform::Date> timestamp_;
     std::optional<std::string> message_;
     std::optional<Tags> tags_;
-    std::optional<platform::Map> extra_;
+    std::optional<zentari::platform::Map> extra_;
     std::vector<ZTSentryException> exceptions_;
     std::optional<ZTSentryStacktrace> stacktrace_;
     ZTSentryContext::Sources contextSources_;

@@ -5,9 +5,9 @@ ZTSentryException::ZTSentryException(std::optional<std::string> value, std::opti
 {
 }
 
-platform::Map ZTSentryException::serialize()
+zentari::platform::Map ZTSentryException::serialize()
 {
-    platform::Map dictionary;
+    zentari::platform::Map dictionary;
     setIfPresent(dictionary, "value", value_);
     setIfPresent(dictionary, "type", type_);
     return dictionary;

@@ -13,7 +13,7 @@ public:
     const std::optional<std::string>& value() const { return value_; }
     const std::optional<std::string>& type() const { return type_; }
 
-    platform::Map serialize() override;
+    zentari::platform::Map serialize() override;
 
 private:
     std::optional<std::string> value_;

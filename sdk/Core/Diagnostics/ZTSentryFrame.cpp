@@ -2,9 +2,9 @@
 
 ZTSentryFrame::ZTSentryFrame() : function_("<redacted>") {}
 
-platform::Map ZTSentryFrame::serialize()
+zentari::platform::Map ZTSentryFrame::serialize()
 {
-    platform::Map dictionary;
+    zentari::platform::Map dictionary;
     setIfPresent(dictionary, "symbol_addr", symbolAddress_);
     setIfPresent(dictionary, "function", function_);
     setIfPresent(dictionary, "package", package_);

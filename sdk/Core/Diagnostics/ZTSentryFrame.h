@@ -20,7 +20,7 @@ public:
     const std::optional<std::string>& instructionAddress() const { return instructionAddress_; }
     void setInstructionAddress(std::optional<std::string> address) { instructionAddress_ = std::move(address); }
 
-    platform::Map serialize() override;
+    zentari::platform::Map serialize() override;
 
 private:
     std::optional<std::string> symbolAddress_;

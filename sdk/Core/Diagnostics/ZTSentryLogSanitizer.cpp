@@ -4,12 +4,12 @@
 
 namespace {
 
-std::vector<platform::Error> underlyingErrors(const platform::Error& error)
+std::vector<zentari::platform::Error> underlyingErrors(const zentari::platform::Error& error)
 {
-    std::vector<platform::Error> errors;
-    if (const platform::Error* underlying = error.underlyingError())
+    std::vector<zentari::platform::Error> errors;
+    if (const zentari::platform::Error* underlying = error.underlyingError())
         errors.push_back(*underlying);
-    if (const platform::Array* multiple = error.userInfo()[ZTSentryLogSanitizer::kMultipleUnderlyingErrorsKey].array()) {
+    if (const zentari::platform::Array* multiple = error.userInfo()[ZTSentryLogSanitizer::kMultipleUnderlyingErrorsKey].array()) {
         for (const auto& element : *multiple) {
             if (auto each = ZTSentryLogSanitizer::errorFromValue(element))
                 errors.push_back(*each);
@@ -20,9 +20,9 @@ std::vector<platform::Error> underlyingErrors(const platform::Error& error)
 
 }  // namespace
 
-std::optional<platform::Error> ZTSentryLogSanitizer::errorFromValue(const platform::Value& value)
+std::optional<zentari::platform::Error> ZTSentryLogSanitizer::errorFromValue(const zentari::platform::Value& value)
 {
-    const platform::Map* map = value.map();
+    const zentari::platform::Map* map = value.map();
     if (!map)
         return std::nullopt;
     const std::string* domain = (*map)["domain"].string();
@@ -30,70 +30,70 @@ std::optional<platform::Error> ZTSentryLogSanitizer::errorFromValue(const platfo
     const std::string* description = (*map)["description"].string();
     if (!domain || !code || !description)
         return std::nullopt;
-    platform::Map userInfo{{platform::Error::kLocalizedDescriptionKey, *description}};
-    const platform::Value& multiple = (*map)[kMultipleUnderlyingErrorsKey];
+    zentari::platform::Map userInfo{{zentari::platform::Error::kLocalizedDescriptionKey, *description}};
+    const zentari::platform::Value& multiple = (*map)[kMultipleUnderlyingErrorsKey];
     if (multiple.isArray())
         userInfo.set(kMultipleUnderlyingErrorsKey, multiple);
-    platform::Error error(*domain, *code, std::move(userInfo));
+    zentari::platform::Error error(*domain, *code, std::move(userInfo));
     if (auto underlying = errorFromValue((*map)["underlying"]))
         error.setUnderlyingError(*underlying);
     return error;
 }
 
-platform::Map ZTSentryLogSanitizer::sanitizeDictionary(const platform::Map& dictionary) const
+zentari::platform::Map ZTSentryLogSanitizer::sanitizeDictionary(const zentari::platform::Map& dictionary) const
 {
     return sanitizeDictionary(dictionary, 0);
 }
 
-platform::Array ZTSentryLogSanitizer::sanitizeArray(const platform::Array& array) const
+zentari::platform::Array ZTSentryLogSanitizer::sanitizeArray(const zentari::platform::Array& array) const
 {
     return sanitizeArray(array, 0);
 }
 
-std::string ZTSentryLogSanitizer::errorDescription(const platform::Error& error) const
+std::string ZTSentryLogSanitizer::errorDescription(const zentari::platform::Error& error) const
 {
     return errorDescription(error, 0);
 }
 
-platform::Map ZTSentryLogSanitizer::sanitizeDictionary(const platform::Map& dictionary, size_t depth) const
+zentari::platform::Map ZTSentryLogSanitizer::sanitizeDictionary(const zentari::platform::Map& dictionary, size_t depth) const
 {
-    platform::Map sanitized;
+    zentari::platform::Map sanitized;
     for (const auto& [key, value] : dictionary)
         sanitized.set(key, sanitizeValue(value, depth + 1));
     return sanitized;
 }
 
-platform::Array ZTSentryLogSanitizer::sanitizeArray(const platform::Array& array, size_t depth) const
+zentari::platform::Array ZTSentryLogSanitizer::sanitizeArray(const zentari::platform::Array& array, size_t depth) const
 {
-    platform::Array sanitized;
+    zentari::platform::Array sanitized;
     for (const auto& element : array)
         sanitized.push_back(sanitizeValue(element, depth + 1));
     return sanitized;
 }
 
-platform::Value ZTSentryLogSanitizer::sanitizeValue(const platform::Value& value, size_t depth) const
+zentari::platform::Value ZTSentryLogSanitizer::sanitizeValue(const zentari::platform::Value& value, size_t depth) const
 {
     if (depth > kMaximumDepth)
         return value;
     if (auto error = errorFromValue(value))
         return errorDescription(*error, depth);
-    if (const platform::Map* map = value.map())
+    if (const zentari::platform::Map* map = value.map())
         return sanitizeDictionary(*map, depth);
-    if (const platform::Array* array = value.array())
+    if (const zentari::platform::Array* array = value.array())
         return sanitizeArray(*array, depth);
     return value;
 }
 
-std::string ZTSentryLogSanitizer::errorDescription(const platform::Error& error, size_t depth) const
+std::string ZTSentryLogSanitizer::errorDescription(const zentari::platform::Error& error, size_t depth) const
 {
-    std::string text = platform::format("%@", error.localizedDescription()) +
-                       platform::format(", code: %ld", static_cast<long>(error.code())) +
-                       platform::format(", domain: %@", error.domain());
+    std::string text = zentari::platform::format("%@", error.localizedDescription()) +
+                       zentari::platform::format(", code: %ld", static_cast<long>(error.code())) +
+                       zentari::platform::format(", domain: %@", error.domain());
     auto underlying = underlyingErrors(error);
     if (underlying.empty() || depth >= kMaximumDepth)
         return text;
     text += "\nUnderlying errors:\n";
     for (const auto& each : underlying)
-        text += platform::format("\t%@", errorDescription(each, depth + 1));
+        text += zentari::platform::format("\t%@", errorDescription(each, depth + 1));
     return text;
 }

@@ -15,17 +15,17 @@ public:
     static constexpr const char* kMultipleUnderlyingErrorsKey = "NSMultipleUnderlyingErrorsKey";
     static constexpr size_t kMaximumDepth = 16;
 
-    platform::Map sanitizeDictionary(const platform::Map& dictionary) const;
-    platform::Array sanitizeArray(const platform::Array& array) const;
+    zentari::platform::Map sanitizeDictionary(const zentari::platform::Map& dictionary) const;
+    zentari::platform::Array sanitizeArray(const zentari::platform::Array& array) const;
     // "<description>, code: <code>, domain: <domain>", then "\nUnderlying errors:\n" and "\t" with each
     // underlying error's own text when there are any.
-    std::string errorDescription(const platform::Error& error) const;
+    std::string errorDescription(const zentari::platform::Error& error) const;
     // The error of a value in the log's error form, nullopt for any other value.
-    static std::optional<platform::Error> errorFromValue(const platform::Value& value);
+    static std::optional<zentari::platform::Error> errorFromValue(const zentari::platform::Value& value);
 
 private:
-    platform::Value sanitizeValue(const platform::Value& value, size_t depth) const;
-    platform::Map sanitizeDictionary(const platform::Map& dictionary, size_t depth) const;
-    platform::Array sanitizeArray(const platform::Array& array, size_t depth) const;
-    std::string errorDescription(const platform::Error& error, size_t depth) const;
+    zentari::platform::Value sanitizeValue(const zentari::platform::Value& value, size_t depth) const;
+    zentari::platform::Map sanitizeDictionary(const zentari::platform::Map& dictionary, size_t depth) const;
+    zentari::platform::Array sanitizeArray(const zentari::platform::Array& array, size_t depth) const;
+    std::string errorDescription(const zentari::platform::Error& error, size_t depth) const;
 };

@@ -26,15 +26,15 @@ private:
 };
 
 // Never destroyed: reports may still start while the process exits.
-std::shared_ptr<platform::HttpClient> sharedClient()
+std::shared_ptr<zentari::platform::HttpClient> sharedClient()
 {
-    static auto* client = new std::shared_ptr<platform::HttpClient>(std::make_shared<platform::HttpClient>());
+    static auto* client = new std::shared_ptr<zentari::platform::HttpClient>(std::make_shared<zentari::platform::HttpClient>());
     return *client;
 }
 
-std::shared_ptr<platform::DispatchQueue> sharedQueue()
+std::shared_ptr<zentari::platform::DispatchQueue> sharedQueue()
 {
-    static auto* queue = new std::shared_ptr<platform::DispatchQueue>(platform::DispatchQueue::serial("com.zentari.errorReports"));
+    static auto* queue = new std::shared_ptr<zentari::platform::DispatchQueue>(zentari::platform::DispatchQueue::serial("com.zentari.errorReports"));
     return *queue;
 }
 
@@ -42,7 +42,7 @@ void maskEvery(std::string& text, const std::string& secret)
 {
     if (secret.empty())
         return;
-    const std::string masked = platform::SecretMask::mask(secret);
+    const std::string masked = zentari::platform::SecretMask::mask(secret);
     for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + masked.size()))
         text.replace(at, secret.size(), masked);
 }
@@ -55,24 +55,24 @@ void maskConnectionTokens(std::string& text)
         size_t end = text.find_first_of("&# \t\r\n\"'", start);
         if (end == std::string::npos)
             end = text.size();
-        std::string masked = platform::SecretMask::mask(std::string_view(text).substr(start, end - start));
+        std::string masked = zentari::platform::SecretMask::mask(std::string_view(text).substr(start, end - start));
         text.replace(start, end - start, masked);
         at = start + masked.size();
     }
 }
 
-platform::Value redactValue(const platform::Value& value, const std::vector<std::string>& secrets)
+zentari::platform::Value redactValue(const zentari::platform::Value& value, const std::vector<std::string>& secrets)
 {
     if (const std::string* text = value.string())
         return ZTSentryLogger::redact(*text, secrets);
-    if (const platform::Array* array = value.array()) {
-        platform::Array redacted;
+    if (const zentari::platform::Array* array = value.array()) {
+        zentari::platform::Array redacted;
         for (const auto& element : *array)
             redacted.push_back(redactValue(element, secrets));
         return redacted;
     }
-    if (const platform::Map* map = value.map()) {
-        platform::Map redacted;
+    if (const zentari::platform::Map* map = value.map()) {
+        zentari::platform::Map redacted;
         for (const auto& [key, element] : *map)
             redacted.set(key, redactValue(element, secrets));
         return redacted;
@@ -184,7 +184,7 @@ size_t ZTSentryLogger::waitingReports() const
     return waiting_.size();
 }
 
-std::shared_ptr<platform::DispatchQueue> ZTSentryLogger::queue() const
+std::shared_ptr<zentari::platform::DispatchQueue> ZTSentryLogger::queue() const
 {
     return options_.queue ? options_.queue : sharedQueue();
 }
@@ -255,41 +255,41 @@ void ZTSentryLogger::send(ZTSentryEvent& event, Finished finished)
         return;
     }
     auto client = options_.client ? options_.client : sharedClient();
-    client->send(std::move(*request), queue(), [finished = std::move(finished)](platform::HttpResult) {
+    client->send(std::move(*request), queue(), [finished = std::move(finished)](zentari::platform::HttpResult) {
         if (finished)
             finished();
     });
 }
 
-std::optional<platform::HttpRequest> ZTSentryLogger::requestForEvent(ZTSentryEvent& event) const
+std::optional<zentari::platform::HttpRequest> ZTSentryLogger::requestForEvent(ZTSentryEvent& event) const
 {
     const ZTSentryCredentials credentials = this->credentials();
     if (!credentials.isConfigured())
         return std::nullopt;
-    platform::Value body = redactValue(platform::Value(event.serialize()), secrets());
-    auto json = platform::Json::serialize(body, nullptr, true);
+    zentari::platform::Value body = redactValue(zentari::platform::Value(event.serialize()), secrets());
+    auto json = zentari::platform::Json::serialize(body, nullptr, true);
     if (!json)
         return std::nullopt;
-    platform::HttpRequest request;
+    zentari::platform::HttpRequest request;
     request.method = "POST";
     request.url = credentials.endpoint();
     request.headers.set("X-Sentry-Auth", authHeader(credentials));
     request.headers.set("Content-Type", "application/json");
     request.headers.set("User-Agent", ZTSentryCredentials::clientName());
-    request.body = platform::Bytes(json->begin(), json->end());
+    request.body = zentari::platform::Bytes(json->begin(), json->end());
     request.timeout = kRequestTimeout;
     return request;
 }
 
 std::string ZTSentryLogger::authHeader(const ZTSentryCredentials& credentials)
 {
-    auto seconds = static_cast<long long>(platform::Clock::current().now().microsecondsSince1970() / 1000000);
-    std::string header = "Sentry " + platform::format("%@=%lu", "sentry_version", kSentryVersion) + "," +
-                         platform::format("%@=%@", "sentry_client", ZTSentryCredentials::clientIdentifier()) + "," +
-                         platform::format("%@=%lld", "sentry_timestamp", seconds) + "," +
-                         platform::format("%@=%@", "sentry_key", credentials.username());
+    auto seconds = static_cast<long long>(zentari::platform::Clock::current().now().microsecondsSince1970() / 1000000);
+    std::string header = "Sentry " + zentari::platform::format("%@=%lu", "sentry_version", kSentryVersion) + "," +
+                         zentari::platform::format("%@=%@", "sentry_client", ZTSentryCredentials::clientIdentifier()) + "," +
+                         zentari::platform::format("%@=%lld", "sentry_timestamp", seconds) + "," +
+                         zentari::platform::format("%@=%@", "sentry_key", credentials.username());
     if (credentials.password())
-        header += "," + platform::format("%@=%@", "sentry_secret", *credentials.password());
+        header += "," + zentari::platform::format("%@=%@", "sentry_secret", *credentials.password());
     return header;
 }
 

@@ -17,10 +17,10 @@
 #include "Core/Environment/Logger/ZTLogReporter.h"
 #include "platform/http/HttpRequest.h"
 
-namespace platform {
+namespace zentari::platform {
 class DispatchQueue;
 class HttpClient;
-}  // namespace platform
+}  // namespace zentari::platform
 
 // Sends the SDK's warnings, errors and fatal entries, and reports of uncaught exceptions, to the
 // error-collection service: one POST per report, started and left alone (no answer read, no retry,
@@ -41,10 +41,10 @@ public:
 
     struct Options {
         // The process's own reporting client when absent.
-        std::shared_ptr<platform::HttpClient> client;
+        std::shared_ptr<zentari::platform::HttpClient> client;
         // The serial queue reports are built on and the endpoint's answers arrive on; the process's
         // "com.zentari.errorReports" when absent.
-        std::shared_ptr<platform::DispatchQueue> queue;
+        std::shared_ptr<zentari::platform::DispatchQueue> queue;
         // Where reports read the host's facts; the main bundle and this machine when absent. The
         // composition root adds the session's key and endpoint.
         std::optional<ZTSentryContext::Sources> contextSources;
@@ -81,7 +81,7 @@ public:
     ZTSentryEvent::Tags entryTags(const ZTLogEntry& entry) const;
     ZTSentryEvent eventForEntry(const ZTLogEntry& entry) const;
     // The POST of the event's JSON, with secrets masked; nullopt when it cannot be written as JSON.
-    std::optional<platform::HttpRequest> requestForEvent(ZTSentryEvent& event) const;
+    std::optional<zentari::platform::HttpRequest> requestForEvent(ZTSentryEvent& event) const;
     // "Sentry sentry_version=7,sentry_client=...,sentry_timestamp=<now>,sentry_key=...[,sentry_secret=...]".
     std::string authHeader() const { return authHeader(credentials()); }
     static std::string authHeader(const ZTSentryCredentials& credentials);
@@ -96,7 +96,7 @@ private:
         Finished finished;
     };
 
-    std::shared_ptr<platform::DispatchQueue> queue() const;
+    std::shared_ptr<zentari::platform::DispatchQueue> queue() const;
     // Under the queue's lock: posts a drain unless one is pending.
     void scheduleDrainLocked();
     // On the reporter's queue: starts the crash report and as many entries as the limit allows.

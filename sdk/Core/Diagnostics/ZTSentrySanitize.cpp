@@ -5,13 +5,13 @@
 #include "Core/Diagnostics/ZTSentryDateExtras.h"
 #include "platform/text/Format.h"
 
-using platform::Value;
+using zentari::platform::Value;
 
 namespace {
 
 constexpr std::string_view kReservedKeyPrefix = "__sentry";
 
-platform::Value sanitizedValue(const Value& value, size_t depth);
+zentari::platform::Value sanitizedValue(const Value& value, size_t depth);
 
 bool isReservedKey(const Value& key)
 {
@@ -30,13 +30,13 @@ std::string keyText(const Value& key)
 
 Value tooDeep(const Value& container)
 {
-    return Value(platform::format("<%@ nested too deeply>", container.typeName()));
+    return Value(zentari::platform::format("<%@ nested too deeply>", container.typeName()));
 }
 
 // depth is the nesting level of the dictionary itself, 1 for the extra data.
-platform::Map sanitizedMap(const platform::Map& dictionary, size_t depth)
+zentari::platform::Map sanitizedMap(const zentari::platform::Map& dictionary, size_t depth)
 {
-    platform::Map sanitized;
+    zentari::platform::Map sanitized;
     for (const auto& [key, element] : dictionary) {
         if (element.isAbsent())
             continue;
@@ -48,9 +48,9 @@ platform::Map sanitizedMap(const platform::Map& dictionary, size_t depth)
     return sanitized;
 }
 
-platform::Array sanitizedArray(const platform::Array& array, size_t depth)
+zentari::platform::Array sanitizedArray(const zentari::platform::Array& array, size_t depth)
 {
-    platform::Array sanitized;
+    zentari::platform::Array sanitized;
     sanitized.reserve(array.size());
     for (const auto& element : array) {
         if (!element.isAbsent())
@@ -84,12 +84,12 @@ Value sanitizedValue(const Value& value, size_t depth)
 
 }  // namespace
 
-platform::Map zt_sentry_sanitize(const platform::Map& dictionary)
+zentari::platform::Map zt_sentry_sanitize(const zentari::platform::Map& dictionary)
 {
     return sanitizedMap(dictionary, 1);
 }
 
-platform::Value zt_sentry_sanitizeValue(const platform::Value& value)
+zentari::platform::Value zt_sentry_sanitizeValue(const zentari::platform::Value& value)
 {
     return sanitizedValue(value, 1);
 }

@@ -11,10 +11,10 @@ class ZTSentrySerializable {
 public:
     virtual ~ZTSentrySerializable() = default;
     // Not const: an event and its context keep what their first serialization made.
-    virtual platform::Map serialize() = 0;
+    virtual zentari::platform::Map serialize() = 0;
 
 protected:
-    static void setIfPresent(platform::Map& dictionary, const char* key, const std::optional<std::string>& value)
+    static void setIfPresent(zentari::platform::Map& dictionary, const char* key, const std::optional<std::string>& value)
     {
         if (value)
             dictionary.set(key, *value);

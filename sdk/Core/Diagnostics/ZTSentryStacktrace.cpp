@@ -5,17 +5,17 @@ ZTSentryStacktrace::ZTSentryStacktrace(std::vector<ZTSentryFrame> frames, Regist
 {
 }
 
-platform::Map ZTSentryStacktrace::serialize()
+zentari::platform::Map ZTSentryStacktrace::serialize()
 {
-    platform::Array frames;
+    zentari::platform::Array frames;
     for (auto& frame : frames_) {
-        platform::Map serialized = frame.serialize();
+        zentari::platform::Map serialized = frame.serialize();
         if (!serialized.empty())
             frames.push_back(std::move(serialized));
     }
-    platform::Map dictionary{{"frames", std::move(frames)}};
+    zentari::platform::Map dictionary{{"frames", std::move(frames)}};
     if (!registers_.empty()) {
-        platform::Map registers;
+        zentari::platform::Map registers;
         for (const auto& [name, value] : registers_)
             registers.set(name, value);
         dictionary.set("registers", std::move(registers));

@@ -18,7 +18,7 @@ public:
     const Registers& registers() const { return registers_; }
 
     // "frames" always, without the frames that have nothing to say; "registers" only when any.
-    platform::Map serialize() override;
+    zentari::platform::Map serialize() override;
 
 private:
     std::vector<ZTSentryFrame> frames_;

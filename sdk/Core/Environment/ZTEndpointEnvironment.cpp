@@ -10,7 +10,7 @@
 #define ZT_PRODUCTION_ENDPOINT "https://api.zentari.invalid"
 #endif
 
-ZTEndpointEnvironment ZTEndpointEnvironmentFromURL(const std::optional<platform::Url>& url)
+ZTEndpointEnvironment ZTEndpointEnvironmentFromURL(const std::optional<zentari::platform::Url>& url)
 {
     if (!url)
         return ZTEndpointEnvironmentNone;

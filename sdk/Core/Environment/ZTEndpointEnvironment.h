@@ -16,6 +16,6 @@ enum ZTEndpointEnvironment : uint64_t {
     ZTEndpointEnvironmentOther = 4,
 };
 
-ZTEndpointEnvironment ZTEndpointEnvironmentFromURL(const std::optional<platform::Url>& url);
+ZTEndpointEnvironment ZTEndpointEnvironmentFromURL(const std::optional<zentari::platform::Url>& url);
 // The service's API base URL of staging, release candidate or production; nullopt for any other kind.
 std::optional<std::string> ZTEndpointEnvironmentBaseURL(ZTEndpointEnvironment kind);

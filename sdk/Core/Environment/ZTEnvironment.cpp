@@ -20,7 +20,7 @@ std::string& resourceOverride()
 
 }  // namespace
 
-ZTEnvironment::ZTEnvironment(const platform::Bundle& mainBundle, std::shared_ptr<platform::UserDefaults> defaults)
+ZTEnvironment::ZTEnvironment(const zentari::platform::Bundle& mainBundle, std::shared_ptr<zentari::platform::UserDefaults> defaults)
     : mainBundle_(mainBundle), zentariDefaults_(std::move(defaults))
 {
     if (auto config = mainBundle_.objectForInfoDictionaryKey(kInfoPlistKey).map())
@@ -31,7 +31,7 @@ const ZTEnvironment& ZTEnvironment::current()
 {
     // Never destroyed: hooks may ask during the host's exit.
     static const ZTEnvironment* environment =
-        new ZTEnvironment(platform::Bundle::mainBundle(), platform::UserDefaults::suite(kDefaultsSuiteName));
+        new ZTEnvironment(zentari::platform::Bundle::mainBundle(), zentari::platform::UserDefaults::suite(kDefaultsSuiteName));
     return *environment;
 }
 
@@ -67,7 +67,7 @@ std::string ZTEnvironment::resourceDirectory()
         if (!resourceOverride().empty())
             return resourceOverride();
     }
-    return platform::Bundle::containingAddress(reinterpret_cast<const void*>(&ZTEnvironment::resourceDirectory)).bundlePath();
+    return zentari::platform::Bundle::containingAddress(reinterpret_cast<const void*>(&ZTEnvironment::resourceDirectory)).bundlePath();
 }
 
 void ZTEnvironment::setResourceDirectoryOverride(const std::string& path)
@@ -81,12 +81,12 @@ std::string ZTEnvironment::zstdDictionaryPath()
     return resourceDirectory() + "/2kdict.zst";
 }
 
-std::optional<platform::Url> ZTEnvironment::zstdDictionaryURL() const
+std::optional<zentari::platform::Url> ZTEnvironment::zstdDictionaryURL() const
 {
-    auto path = platform::Bundle(resourceDirectory()).pathForResource("2kdict", "zst");
+    auto path = zentari::platform::Bundle(resourceDirectory()).pathForResource("2kdict", "zst");
     if (!path)
         return std::nullopt;
-    return platform::Url::fileUrl(*path);
+    return zentari::platform::Url::fileUrl(*path);
 }
 
 std::optional<std::string> ZTEnvironment::zstdDictionaryHash() const

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/system/Bundle.h"
-#include "platform/system/UserDefaults.h"
+#include "platform/standins/defaults/UserDefaults.h"
 #include "platform/values/Map.h"
 #include "platform/values/Url.h"
 
@@ -25,16 +25,16 @@ public:
     static bool isAppStore();
     static bool injectionAllowed();
 
-    ZTEnvironment(const platform::Bundle& mainBundle, std::shared_ptr<platform::UserDefaults> defaults);
+    ZTEnvironment(const zentari::platform::Bundle& mainBundle, std::shared_ptr<zentari::platform::UserDefaults> defaults);
 
     // The injection rule applied to this instance's facts (the static forms ask the shared one).
     bool envCheckDisabledHere() const;
     bool injectionAllowedHere() const;
 
-    const platform::Bundle& mainBundle() const { return mainBundle_; }
-    const std::shared_ptr<platform::UserDefaults>& zentariDefaults() const { return zentariDefaults_; }
+    const zentari::platform::Bundle& mainBundle() const { return mainBundle_; }
+    const std::shared_ptr<zentari::platform::UserDefaults>& zentariDefaults() const { return zentariDefaults_; }
     // The "Zentari" dictionary of the host's Info.plist; nullopt when absent or not a dictionary.
-    const std::optional<platform::Map>& infoPlistConfig() const { return infoPlistConfig_; }
+    const std::optional<zentari::platform::Map>& infoPlistConfig() const { return infoPlistConfig_; }
 
     uint64_t protocolVersion() const { return 2; }
     std::string deviceType() const { return "desktop"; }
@@ -42,7 +42,7 @@ public:
     uint64_t currentAppEnvironment() const { return 3; }
 
     // The resource "2kdict.zst" beside the SDK library; nullopt when missing.
-    std::optional<platform::Url> zstdDictionaryURL() const;
+    std::optional<zentari::platform::Url> zstdDictionaryURL() const;
     // Where that resource is looked for, found or not.
     static std::string zstdDictionaryPath();
     // fileMD5 of that resource; nullopt when missing or unreadable.
@@ -54,7 +54,7 @@ public:
     static void setResourceDirectoryOverride(const std::string& path);
 
 private:
-    platform::Bundle mainBundle_;
-    std::shared_ptr<platform::UserDefaults> zentariDefaults_;
-    std::optional<platform::Map> infoPlistConfig_;
+    zentari::platform::Bundle mainBundle_;
+    std::shared_ptr<zentari::platform::UserDefaults> zentariDefaults_;
+    std::optional<zentari::platform::Map> infoPlistConfig_;
 };

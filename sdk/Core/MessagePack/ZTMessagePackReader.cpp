@@ -19,13 +19,13 @@ constexpr const char* kInvalidDataLength = "Invalid data length, data might be m
 
 }  // namespace
 
-ZTMessagePackReader::ZTMessagePackReader(platform::Bytes data) : data_(std::move(data)) {}
+ZTMessagePackReader::ZTMessagePackReader(zentari::platform::Bytes data) : data_(std::move(data)) {}
 
-platform::Value ZTMessagePackReader::readObject(platform::Error* error)
+zentari::platform::Value ZTMessagePackReader::readObject(zentari::platform::Error* error)
 {
     size_t start = index_;
     ZTMessagePackContext context(this, &read);
-    platform::Value object = readFromContext(context, 0, error);
+    zentari::platform::Value object = readFromContext(context, 0, error);
     if (object.isAbsent())
         index_ = start;
     return object;
@@ -41,13 +41,13 @@ size_t ZTMessagePackReader::read(void* reader, uint8_t* buffer, size_t count)
     return count;
 }
 
-platform::Value ZTMessagePackReader::returnNilWithErrorCode(int64_t code, const std::string& description, platform::Error* error)
+zentari::platform::Value ZTMessagePackReader::returnNilWithErrorCode(int64_t code, const std::string& description, zentari::platform::Error* error)
 {
-    platform::assignError(error, platform::Error(kZTMessagePackErrorDomain, code, description));
+    zentari::platform::assignError(error, zentari::platform::Error(kZTMessagePackErrorDomain, code, description));
     return {};
 }
 
-platform::Value ZTMessagePackReader::readFromContext(ZTMessagePackContext& context, size_t depth, platform::Error* error)
+zentari::platform::Value ZTMessagePackReader::readFromContext(ZTMessagePackContext& context, size_t depth, zentari::platform::Error* error)
 {
     ZTMessagePackObject object;
     if (!context.readObject(object))
@@ -57,16 +57,16 @@ platform::Value ZTMessagePackReader::readFromContext(ZTMessagePackContext& conte
     case Type::Uint8:
     case Type::Uint16:
     case Type::Uint32:
-    case Type::Uint64: return platform::Value(uint64_t(object.unsignedInteger));
+    case Type::Uint64: return zentari::platform::Value(uint64_t(object.unsignedInteger));
     case Type::NegativeFixnum:
     case Type::Sint8:
     case Type::Sint16:
     case Type::Sint32:
-    case Type::Sint64: return platform::Value(int64_t(object.signedInteger));
-    case Type::Float: return platform::Value(object.float32);
-    case Type::Double: return platform::Value(object.float64);
-    case Type::Nil: return platform::Value::null();
-    case Type::Boolean: return platform::Value(object.boolean);
+    case Type::Sint64: return zentari::platform::Value(int64_t(object.signedInteger));
+    case Type::Float: return zentari::platform::Value(object.float32);
+    case Type::Double: return zentari::platform::Value(object.float64);
+    case Type::Nil: return zentari::platform::Value::null();
+    case Type::Boolean: return zentari::platform::Value(object.boolean);
     case Type::Fixstr:
     case Type::Str8:
     case Type::Str16:
@@ -90,73 +90,73 @@ platform::Value ZTMessagePackReader::readFromContext(ZTMessagePackContext& conte
     case Type::Map32: return readDictionaryFromContext(context, object.size, depth + 1, error);
     }
     return returnNilWithErrorCode(ZTMessagePackErrorUnsupportedObjectType,
-                                  platform::format("Unsupported object type: %@", int(object.type)), error);
+                                  zentari::platform::format("Unsupported object type: %@", int(object.type)), error);
 }
 
-platform::Value ZTMessagePackReader::readString(ZTMessagePackContext& context, const ZTMessagePackObject& object, platform::Error* error)
+zentari::platform::Value ZTMessagePackReader::readString(ZTMessagePackContext& context, const ZTMessagePackObject& object, zentari::platform::Error* error)
 {
     if (object.size == 0)
-        return platform::Value(std::string());
+        return zentari::platform::Value(std::string());
     if (exceedsInput(object.size))
         return returnNilWithErrorCode(ZTMessagePackErrorInvalidDataLength, kInvalidDataLength, error);
     std::string string(object.size, '\0');
     if (!context.readBytes(reinterpret_cast<uint8_t*>(string.data()), string.size()))
         return returnNilWithErrorCode(ZTMessagePackErrorUnableToReadString, kUnableToReadString, error);
-    if (platform::Utf8::isValid(reinterpret_cast<const uint8_t*>(string.data()), string.size()))
-        return platform::Value(std::move(string));
-    ZT_LOG_EXTRA(ZTLogLevel::Error, "MESSAGEPACK", (platform::Map{{"ENCODING", int(object.type)}}),
+    if (zentari::platform::Utf8::isValid(reinterpret_cast<const uint8_t*>(string.data()), string.size()))
+        return zentari::platform::Value(std::move(string));
+    ZT_LOG_EXTRA(ZTLogLevel::Error, "MESSAGEPACK", (zentari::platform::Map{{"ENCODING", int(object.type)}}),
                  "Invalid string encoding, using str instead of bin? We'll have to return an 'NSData'");
-    return platform::Value(platform::Bytes(string.begin(), string.end()));
+    return zentari::platform::Value(zentari::platform::Bytes(string.begin(), string.end()));
 }
 
-platform::Value ZTMessagePackReader::readBinary(ZTMessagePackContext& context, const ZTMessagePackObject& object, platform::Error* error)
+zentari::platform::Value ZTMessagePackReader::readBinary(ZTMessagePackContext& context, const ZTMessagePackObject& object, zentari::platform::Error* error)
 {
     if (object.size == 0)
-        return platform::Value(platform::Bytes());
+        return zentari::platform::Value(zentari::platform::Bytes());
     if (exceedsInput(object.size))
         return returnNilWithErrorCode(ZTMessagePackErrorInvalidDataLength, kInvalidDataLength, error);
-    platform::Bytes bytes(object.size);
+    zentari::platform::Bytes bytes(object.size);
     if (!context.readBytes(bytes.data(), bytes.size()))
         return returnNilWithErrorCode(ZTMessagePackErrorUnableToReadBytes, kUnableToReadBytes, error);
-    return platform::Value(std::move(bytes));
+    return zentari::platform::Value(std::move(bytes));
 }
 
-platform::Value ZTMessagePackReader::readExtension(ZTMessagePackContext& context, const ZTMessagePackObject& object, platform::Error* error)
+zentari::platform::Value ZTMessagePackReader::readExtension(ZTMessagePackContext& context, const ZTMessagePackObject& object, zentari::platform::Error* error)
 {
-    platform::Value bytes = readBinary(context, object, error);
+    zentari::platform::Value bytes = readBinary(context, object, error);
     if (bytes.isAbsent() || object.size == 0)
         return bytes;
-    return platform::Map{{"type", int64_t(object.extType)}, {"length", uint64_t(object.size)}, {"data", std::move(bytes)}};
+    return zentari::platform::Map{{"type", int64_t(object.extType)}, {"length", uint64_t(object.size)}, {"data", std::move(bytes)}};
 }
 
-platform::Value ZTMessagePackReader::readArrayFromContext(ZTMessagePackContext& context, uint32_t length, size_t depth, platform::Error* error)
+zentari::platform::Value ZTMessagePackReader::readArrayFromContext(ZTMessagePackContext& context, uint32_t length, size_t depth, zentari::platform::Error* error)
 {
     if (depth > kMaximumDepth)
         return returnNilWithErrorCode(ZTMessagePackErrorUnableToReadObject, kUnableToReadObject, error);
-    platform::Array array;
+    zentari::platform::Array array;
     array.reserve(std::min<size_t>(length, kMaximumReservedEntries));
     for (uint32_t i = 0; i < length; ++i) {
-        platform::Value element = readFromContext(context, depth, error);
+        zentari::platform::Value element = readFromContext(context, depth, error);
         if (element.isAbsent())
             return {};
         array.push_back(std::move(element));
     }
-    return platform::Value(std::move(array));
+    return zentari::platform::Value(std::move(array));
 }
 
-platform::Value ZTMessagePackReader::readDictionaryFromContext(ZTMessagePackContext& context, uint32_t length, size_t depth, platform::Error* error)
+zentari::platform::Value ZTMessagePackReader::readDictionaryFromContext(ZTMessagePackContext& context, uint32_t length, size_t depth, zentari::platform::Error* error)
 {
     if (depth > kMaximumDepth)
         return returnNilWithErrorCode(ZTMessagePackErrorUnableToReadObject, kUnableToReadObject, error);
-    platform::Map map;
+    zentari::platform::Map map;
     for (uint32_t i = 0; i < length; ++i) {
-        platform::Value key = readFromContext(context, depth, error);
+        zentari::platform::Value key = readFromContext(context, depth, error);
         if (key.isAbsent())
             return {};
-        platform::Value value = readFromContext(context, depth, error);
+        zentari::platform::Value value = readFromContext(context, depth, error);
         if (value.isAbsent())
             return {};
         map.set(std::move(key), std::move(value));
     }
-    return platform::Value(std::move(map));
+    return zentari::platform::Value(std::move(map));
 }

@@ -27,15 +27,15 @@ bool fitsHeader(size_t length)
 // kept for the writer's lifetime.
 constexpr size_t kLargestKeptCapacity = 4 << 20;
 
-bool fail(platform::Error* error, const char* message)
+bool fail(zentari::platform::Error* error, const char* message)
 {
-    platform::assignError(error, ZTMessagePackWriter::errorWithMessage(message));
+    zentari::platform::assignError(error, ZTMessagePackWriter::errorWithMessage(message));
     return false;
 }
 
 }  // namespace
 
-ZTMessagePackWriter::ZTMessagePackWriter() : data_(std::make_shared<platform::Bytes>()) {}
+ZTMessagePackWriter::ZTMessagePackWriter() : data_(std::make_shared<zentari::platform::Bytes>()) {}
 
 // The buffer of the last message is written over when no earlier result still holds it, so a
 // writer that writes message after message keeps its grown buffer instead of faulting in a new one.
@@ -45,17 +45,17 @@ void ZTMessagePackWriter::beginWrite()
         data_->clear();
         return;
     }
-    data_ = std::make_shared<platform::Bytes>();
+    data_ = std::make_shared<zentari::platform::Bytes>();
 }
 
-std::shared_ptr<const platform::Bytes> ZTMessagePackWriter::result() const
+std::shared_ptr<const zentari::platform::Bytes> ZTMessagePackWriter::result() const
 {
     return data_;
 }
 
-platform::Error ZTMessagePackWriter::errorWithMessage(const char* message)
+zentari::platform::Error ZTMessagePackWriter::errorWithMessage(const char* message)
 {
-    return platform::Error(kZTMessagePackErrorDomain, ZTMessagePackErrorWriting, message);
+    return zentari::platform::Error(kZTMessagePackErrorDomain, ZTMessagePackErrorWriting, message);
 }
 
 int ZTMessagePackWriter::write(void* writer, const char* bytes, size_t count)
@@ -72,7 +72,7 @@ int ZTMessagePackWriter::write(void* writer, const char* bytes, size_t count)
     return 0;
 }
 
-bool ZTMessagePackWriter::appendDictionaryOfSize(size_t size, platform::Error* error)
+bool ZTMessagePackWriter::appendDictionaryOfSize(size_t size, zentari::platform::Error* error)
 {
     msgpack_packer packer;
     msgpack_packer_init(&packer, this, &write);
@@ -81,7 +81,7 @@ bool ZTMessagePackWriter::appendDictionaryOfSize(size_t size, platform::Error* e
     return true;
 }
 
-bool ZTMessagePackWriter::appendArrayOfSize(size_t size, platform::Error* error)
+bool ZTMessagePackWriter::appendArrayOfSize(size_t size, zentari::platform::Error* error)
 {
     msgpack_packer packer;
     msgpack_packer_init(&packer, this, &write);
@@ -90,26 +90,26 @@ bool ZTMessagePackWriter::appendArrayOfSize(size_t size, platform::Error* error)
     return true;
 }
 
-bool ZTMessagePackWriter::appendObject(const platform::Value& object, platform::Error* error)
+bool ZTMessagePackWriter::appendObject(const zentari::platform::Value& object, zentari::platform::Error* error)
 {
     msgpack_packer packer;
     msgpack_packer_init(&packer, this, &write);
     return writeObject(packer, object, error);
 }
 
-bool ZTMessagePackWriter::appendKey(const platform::Value& key, const platform::Value& value, platform::Error* error)
+bool ZTMessagePackWriter::appendKey(const zentari::platform::Value& key, const zentari::platform::Value& value, zentari::platform::Error* error)
 {
     return appendObject(key, error) && appendObject(value, error);
 }
 
-bool ZTMessagePackWriter::appendEntry(std::string_view key, const ZTWireScalar& value, platform::Error* error)
+bool ZTMessagePackWriter::appendEntry(std::string_view key, const ZTWireScalar& value, zentari::platform::Error* error)
 {
     msgpack_packer packer;
     msgpack_packer_init(&packer, this, &write);
     return writeString(packer, key, error) && writeScalar(packer, value, error);
 }
 
-bool ZTMessagePackWriter::appendBinary(std::span<const uint8_t> bytes, platform::Error* error)
+bool ZTMessagePackWriter::appendBinary(std::span<const uint8_t> bytes, zentari::platform::Error* error)
 {
     msgpack_packer packer;
     msgpack_packer_init(&packer, this, &write);
@@ -125,16 +125,16 @@ void ZTMessagePackWriter::reserve(size_t additional)
     }
 }
 
-bool ZTMessagePackWriter::appendRawBytes(const uint8_t* bytes, size_t count, platform::Error* error)
+bool ZTMessagePackWriter::appendRawBytes(const uint8_t* bytes, size_t count, zentari::platform::Error* error)
 {
     if (count > 0 && write(this, reinterpret_cast<const char*>(bytes), count) != 0)
         return fail(error, kErrorWritingBinary);
     return true;
 }
 
-bool ZTMessagePackWriter::writeObject(msgpack_packer& packer, const platform::Value& object, platform::Error* error)
+bool ZTMessagePackWriter::writeObject(msgpack_packer& packer, const zentari::platform::Value& object, zentari::platform::Error* error)
 {
-    using Kind = platform::Value::Kind;
+    using Kind = zentari::platform::Value::Kind;
     switch (object.kind()) {
     case Kind::Array: return writeArray(packer, *object.array(), error);
     case Kind::Map: return writeMap(packer, *object.map(), error);
@@ -155,7 +155,7 @@ bool ZTMessagePackWriter::writeObject(msgpack_packer& packer, const platform::Va
     return writeUnsupported(packer, object, error);
 }
 
-bool ZTMessagePackWriter::writeArray(msgpack_packer& packer, const platform::Array& array, platform::Error* error)
+bool ZTMessagePackWriter::writeArray(msgpack_packer& packer, const zentari::platform::Array& array, zentari::platform::Error* error)
 {
     if (!fitsHeader(array.size()) || msgpack_pack_array(&packer, array.size()) != 0)
         return fail(error, kErrorWritingArray);
@@ -166,7 +166,7 @@ bool ZTMessagePackWriter::writeArray(msgpack_packer& packer, const platform::Arr
     return true;
 }
 
-bool ZTMessagePackWriter::writeMap(msgpack_packer& packer, const platform::Map& map, platform::Error* error)
+bool ZTMessagePackWriter::writeMap(msgpack_packer& packer, const zentari::platform::Map& map, zentari::platform::Error* error)
 {
     if (!fitsHeader(map.size()) || msgpack_pack_map(&packer, map.size()) != 0)
         return fail(error, kErrorWritingMap);
@@ -178,21 +178,21 @@ bool ZTMessagePackWriter::writeMap(msgpack_packer& packer, const platform::Map& 
 }
 
 // Every byte is written, NUL included: MessagePack strings carry their length.
-bool ZTMessagePackWriter::writeString(msgpack_packer& packer, std::string_view string, platform::Error* error)
+bool ZTMessagePackWriter::writeString(msgpack_packer& packer, std::string_view string, zentari::platform::Error* error)
 {
     if (!fitsHeader(string.size()) || msgpack_pack_str_with_body(&packer, string.data(), string.size()) != 0)
         return fail(error, kErrorWritingString);
     return true;
 }
 
-bool ZTMessagePackWriter::writeBinary(msgpack_packer& packer, std::span<const uint8_t> bytes, platform::Error* error)
+bool ZTMessagePackWriter::writeBinary(msgpack_packer& packer, std::span<const uint8_t> bytes, zentari::platform::Error* error)
 {
     if (!fitsHeader(bytes.size()) || msgpack_pack_bin_with_body(&packer, bytes.data(), bytes.size()) != 0)
         return fail(error, kErrorWritingBinary);
     return true;
 }
 
-bool ZTMessagePackWriter::writeNil(msgpack_packer& packer, platform::Error* error)
+bool ZTMessagePackWriter::writeNil(msgpack_packer& packer, zentari::platform::Error* error)
 {
     if (msgpack_pack_nil(&packer) != 0)
         return fail(error, kErrorWritingNil);
@@ -201,7 +201,7 @@ bool ZTMessagePackWriter::writeNil(msgpack_packer& packer, platform::Error* erro
 
 // Negative integers take the smallest signed form, every other integer the smallest unsigned one.
 // Number writes cannot fail: the packer's forms fit any buffer that can grow.
-bool ZTMessagePackWriter::writeScalar(msgpack_packer& packer, const ZTWireScalar& value, platform::Error* error)
+bool ZTMessagePackWriter::writeScalar(msgpack_packer& packer, const ZTWireScalar& value, zentari::platform::Error* error)
 {
     using Kind = ZTWireScalar::Kind;
     switch (value.kind) {
@@ -221,9 +221,9 @@ bool ZTMessagePackWriter::writeScalar(msgpack_packer& packer, const ZTWireScalar
     return true;
 }
 
-bool ZTMessagePackWriter::writeUnsupported(msgpack_packer& packer, const platform::Value& object, platform::Error* error)
+bool ZTMessagePackWriter::writeUnsupported(msgpack_packer& packer, const zentari::platform::Value& object, zentari::platform::Error* error)
 {
     std::string typeName = object.typeName();
-    ZT_LOG_EXTRA(ZTLogLevel::Error, "MESSAGEPACK", (platform::Map{{"OBJECT TYPE", typeName}}), "Unable to messagepack object of type");
+    ZT_LOG_EXTRA(ZTLogLevel::Error, "MESSAGEPACK", (zentari::platform::Map{{"OBJECT TYPE", typeName}}), "Unable to messagepack object of type");
     return writeString(packer, typeName, error);
 }

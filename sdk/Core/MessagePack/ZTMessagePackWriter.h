@@ -17,33 +17,33 @@ public:
     ZTMessagePackWriter();
 
     void beginWrite() override;
-    bool appendDictionaryOfSize(size_t size, platform::Error* error = nullptr) override;
-    bool appendArrayOfSize(size_t size, platform::Error* error = nullptr) override;
-    bool appendObject(const platform::Value& object, platform::Error* error = nullptr) override;
-    bool appendKey(const platform::Value& key, const platform::Value& value, platform::Error* error = nullptr) override;
-    bool appendEntry(std::string_view key, const ZTWireScalar& value, platform::Error* error = nullptr) override;
-    bool appendRawBytes(const uint8_t* bytes, size_t count, platform::Error* error = nullptr) override;
-    std::shared_ptr<const platform::Bytes> result() const override;
+    bool appendDictionaryOfSize(size_t size, zentari::platform::Error* error = nullptr) override;
+    bool appendArrayOfSize(size_t size, zentari::platform::Error* error = nullptr) override;
+    bool appendObject(const zentari::platform::Value& object, zentari::platform::Error* error = nullptr) override;
+    bool appendKey(const zentari::platform::Value& key, const zentari::platform::Value& value, zentari::platform::Error* error = nullptr) override;
+    bool appendEntry(std::string_view key, const ZTWireScalar& value, zentari::platform::Error* error = nullptr) override;
+    bool appendRawBytes(const uint8_t* bytes, size_t count, zentari::platform::Error* error = nullptr) override;
+    std::shared_ptr<const zentari::platform::Bytes> result() const override;
 
     // A bin of the bytes, as appendObject writes a data value, without making a value of them.
-    bool appendBinary(std::span<const uint8_t> bytes, platform::Error* error = nullptr);
+    bool appendBinary(std::span<const uint8_t> bytes, zentari::platform::Error* error = nullptr);
     // Room for this many more bytes, so that a message of known size is written without the buffer
     // growing in steps.
     void reserve(size_t additional);
 
-    static platform::Error errorWithMessage(const char* message);
+    static zentari::platform::Error errorWithMessage(const char* message);
 
 private:
-    bool writeObject(msgpack_packer& packer, const platform::Value& object, platform::Error* error);
-    bool writeArray(msgpack_packer& packer, const platform::Array& array, platform::Error* error);
-    bool writeMap(msgpack_packer& packer, const platform::Map& map, platform::Error* error);
-    bool writeString(msgpack_packer& packer, std::string_view string, platform::Error* error);
-    bool writeBinary(msgpack_packer& packer, std::span<const uint8_t> bytes, platform::Error* error);
-    bool writeNil(msgpack_packer& packer, platform::Error* error);
-    bool writeScalar(msgpack_packer& packer, const ZTWireScalar& value, platform::Error* error);
-    bool writeUnsupported(msgpack_packer& packer, const platform::Value& object, platform::Error* error);
+    bool writeObject(msgpack_packer& packer, const zentari::platform::Value& object, zentari::platform::Error* error);
+    bool writeArray(msgpack_packer& packer, const zentari::platform::Array& array, zentari::platform::Error* error);
+    bool writeMap(msgpack_packer& packer, const zentari::platform::Map& map, zentari::platform::Error* error);
+    bool writeString(msgpack_packer& packer, std::string_view string, zentari::platform::Error* error);
+    bool writeBinary(msgpack_packer& packer, std::span<const uint8_t> bytes, zentari::platform::Error* error);
+    bool writeNil(msgpack_packer& packer, zentari::platform::Error* error);
+    bool writeScalar(msgpack_packer& packer, const ZTWireScalar& value, zentari::platform::Error* error);
+    bool writeUnsupported(msgpack_packer& packer, const zentari::platform::Value& object, zentari::platform::Error* error);
     // The packer's write callback: appends to the buffer; non-zero when it could not.
     static int write(void* writer, const char* bytes, size_t count);
 
-    std::shared_ptr<platform::Bytes> data_;
+    std::shared_ptr<zentari::platform::Bytes> data_;
 };

@@ -28,9 +28,9 @@ struct ZTWireScalar {
 
     // A value of a scalar kind viewed as one (null as nil; absent is not a scalar); its text stays
     // the value's. Nothing for containers, data and objects.
-    static std::optional<ZTWireScalar> view(const platform::Value& value)
+    static std::optional<ZTWireScalar> view(const zentari::platform::Value& value)
     {
-        using ValueKind = platform::Value::Kind;
+        using ValueKind = zentari::platform::Value::Kind;
         switch (value.kind()) {
         case ValueKind::Null: return nil();
         case ValueKind::Bool: return of(*value.boolean());

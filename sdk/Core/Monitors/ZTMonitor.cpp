@@ -4,12 +4,12 @@
 
 ZTMonitor::ZTMonitor()
     : sanitizer_(std::make_shared<ZTMonitorEmptySanitizer>()), externalBuffer_(std::make_shared<ZTEventsBuffer>()),
-      requestQueue_(platform::DispatchQueue::serial(kRequestQueueLabel, {platform::DispatchQualityOfService::Utility, 0, nullptr})),
+      requestQueue_(zentari::platform::DispatchQueue::serial(kRequestQueueLabel, {zentari::platform::DispatchQualityOfService::Utility, 0, nullptr})),
       waitingRequests_(std::make_shared<std::atomic<size_t>>(0))
 {
 }
 
-void ZTMonitor::initWithArguments(const platform::Array&) {}
+void ZTMonitor::initWithArguments(const zentari::platform::Array&) {}
 
 void ZTMonitor::addSubscription(ZTRequestSubscription subscription)
 {
@@ -86,5 +86,5 @@ void ZTMonitor::setSanitizer(std::shared_ptr<ZTMonitorSanitizer> sanitizer)
 
 std::string ZTMonitor::description() const
 {
-    return "<ZTMonitor: " + platform::addressText(this) + ">";
+    return "<ZTMonitor: " + zentari::platform::addressText(this) + ">";
 }

@@ -30,7 +30,7 @@ public:
     static std::optional<std::string> monitorId() { return std::nullopt; }
 
     // Monitors extend it, calling the base first.
-    virtual void initWithArguments(const platform::Array& arguments);
+    virtual void initWithArguments(const zentari::platform::Array& arguments);
     // A copy of the subscriptions, in the order they were made.
     std::vector<ZTRequestSubscription> requestSubscriptions() const;
 
@@ -59,7 +59,7 @@ public:
     static constexpr const char* kRequestQueueFullText = "Too many requests are waiting for this monitor";
 
     // The serial queue on which the monitor's long requests run and answer, in the order they came.
-    const std::shared_ptr<platform::DispatchQueue>& requestQueue() const { return requestQueue_; }
+    const std::shared_ptr<zentari::platform::DispatchQueue>& requestQueue() const { return requestQueue_; }
 
 protected:
     // A buffer callback that holds the monitor weakly and sends each event under monitorId through
@@ -107,7 +107,7 @@ private:
     std::shared_ptr<ZTMonitorSanitizer> sanitizer_;
     std::shared_ptr<ZTEventsBuffer> externalBuffer_;
     std::vector<ZTRequestSubscription> subscriptions_;
-    const std::shared_ptr<platform::DispatchQueue> requestQueue_;
+    const std::shared_ptr<zentari::platform::DispatchQueue> requestQueue_;
     // Requests handed to the request queue and not yet answered; shared with the queued blocks.
     const std::shared_ptr<std::atomic<size_t>> waitingRequests_;
 };

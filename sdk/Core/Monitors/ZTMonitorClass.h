@@ -13,7 +13,7 @@
 // Monitor classes are found by name in a process-wide table that each monitor adds itself to.
 class ZTMonitorClass {
 public:
-    using Factory = std::function<std::shared_ptr<ZTMonitor>(const platform::Array& arguments)>;
+    using Factory = std::function<std::shared_ptr<ZTMonitor>(const zentari::platform::Array& arguments)>;
 
     ZTMonitorClass(std::string className, std::optional<std::string> monitorId, Factory factory);
 
@@ -21,7 +21,7 @@ public:
     template <class T>
     static ZTMonitorClass of()
     {
-        return ZTMonitorClass(T::kClassName, T::monitorId(), [](const platform::Array& arguments) {
+        return ZTMonitorClass(T::kClassName, T::monitorId(), [](const zentari::platform::Array& arguments) {
             std::shared_ptr<ZTMonitor> monitor = std::make_shared<T>();
             monitor->initWithArguments(arguments);
             return monitor;
@@ -30,7 +30,7 @@ public:
 
     const std::string& className() const { return className_; }
     const std::optional<std::string>& monitorId() const { return monitorId_; }
-    std::shared_ptr<ZTMonitor> makeMonitor(const platform::Array& arguments) const { return factory_(arguments); }
+    std::shared_ptr<ZTMonitor> makeMonitor(const zentari::platform::Array& arguments) const { return factory_(arguments); }
 
     // The table of built monitor classes, by class name.
     static void registerClass(const ZTMonitorClass& monitorClass);

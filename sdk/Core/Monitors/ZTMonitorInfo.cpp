@@ -6,7 +6,7 @@ ZTEKObjectMapping ZTMonitorInfo::objectMapping()
         mapping.map("id", &Self::monitorId);
         mapping.map(
             "enable", &Self::enabled,
-            [](const std::string&, const platform::Value& value) { return platform::Value(value == platform::Value("true")); },
-            [](const platform::Value& value) { return platform::Value(value.boolValue() ? "true" : "false"); });
+            [](const std::string&, const zentari::platform::Value& value) { return zentari::platform::Value(value == zentari::platform::Value("true")); },
+            [](const zentari::platform::Value& value) { return zentari::platform::Value(value.boolValue() ? "true" : "false"); });
     });
 }

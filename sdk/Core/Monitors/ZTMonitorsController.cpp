@@ -2,7 +2,7 @@
 
 #include "Core/Environment/Logger/ZTLogger.h"
 
-using platform::addressText;
+using zentari::platform::addressText;
 
 ZTMonitorsController::ZTMonitorsController(std::shared_ptr<ZTMonitorsRegistry> monitorsRegistry, std::shared_ptr<ZTEventSender> eventSender,
                                            std::shared_ptr<ZTResponseSender> responseSender, std::shared_ptr<ZTRequestRouter> requestRouter,
@@ -37,7 +37,7 @@ void ZTMonitorsController::loadMonitor(const std::string& monitorId)
     auto monitorClass = monitorsRegistry_->classForMonitorID(monitorId);
     auto monitor = monitorClass ? monitorsRegistry_->loadMonitor(*monitorClass) : nullptr;
     if (!monitor) {
-        ZT_LOG_EXTRA(ZTLogLevel::Error, "CORE", (platform::Map{{"MONITOR ID", monitorId}}), "Failed to load monitor");
+        ZT_LOG_EXTRA(ZTLogLevel::Error, "CORE", (zentari::platform::Map{{"MONITOR ID", monitorId}}), "Failed to load monitor");
         return;
     }
     monitor->setEventSender(eventSender_);
@@ -77,7 +77,7 @@ void ZTMonitorsController::startMonitor(const std::string& monitorId)
 {
     auto monitor = monitorWithID(monitorId);
     if (!monitor) {
-        ZT_LOG_EXTRA(ZTLogLevel::Error, "CORE", (platform::Map{{"MONITOR ID", monitorId}}), "Trying to start not loaded monitor");
+        ZT_LOG_EXTRA(ZTLogLevel::Error, "CORE", (zentari::platform::Map{{"MONITOR ID", monitorId}}), "Trying to start not loaded monitor");
         return;
     }
     monitor->start();

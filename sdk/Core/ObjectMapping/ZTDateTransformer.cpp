@@ -1,21 +1,21 @@
 #include "Core/ObjectMapping/ZTDateTransformer.h"
 
 ZTDateTransformer::ZTDateTransformer(std::string format)
-    : format_(std::move(format)), formatter_(format_, platform::DateFormatter::Zone::Utc)
+    : format_(std::move(format)), formatter_(format_, zentari::platform::DateFormatter::Zone::Utc)
 {
 }
 
-platform::Value ZTDateTransformer::transformedValue(const platform::Value& value) const
+zentari::platform::Value ZTDateTransformer::transformedValue(const zentari::platform::Value& value) const
 {
-    const platform::Date* date = value.date();
-    return date ? platform::Value(formatter_.format(*date)) : platform::Value();
+    const zentari::platform::Date* date = value.date();
+    return date ? zentari::platform::Value(formatter_.format(*date)) : zentari::platform::Value();
 }
 
-platform::Value ZTDateTransformer::reverseTransformedValue(const platform::Value& value) const
+zentari::platform::Value ZTDateTransformer::reverseTransformedValue(const zentari::platform::Value& value) const
 {
     const std::string* text = value.string();
     if (!text)
         return {};
     auto date = formatter_.parse(*text);
-    return date ? platform::Value(*date) : platform::Value();
+    return date ? zentari::platform::Value(*date) : zentari::platform::Value();
 }

@@ -18,15 +18,15 @@ public:
 
     const std::string& format() const { return format_; }
 
-    bool canTransformValue(const platform::Value& value) const override { return value.isDate(); }
+    bool canTransformValue(const zentari::platform::Value& value) const override { return value.isDate(); }
     // Date -> text; absent for anything else.
-    platform::Value transformedValue(const platform::Value& value) const override;
+    zentari::platform::Value transformedValue(const zentari::platform::Value& value) const override;
     // Text -> date; absent for anything else and for text that does not parse.
-    platform::Value reverseTransformedValue(const platform::Value& value) const override;
+    zentari::platform::Value reverseTransformedValue(const zentari::platform::Value& value) const override;
     std::string transformedValueClass() const override { return "NSString"; }
     bool allowsReverseTransformation() const override { return true; }
 
 private:
     std::string format_;
-    platform::DateFormatter formatter_;
+    zentari::platform::DateFormatter formatter_;
 };

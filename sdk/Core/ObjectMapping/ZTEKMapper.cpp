@@ -3,7 +3,7 @@
 #include "Core/Environment/Logger/ZTLogger.h"
 #include "Core/ObjectMapping/ZTEKPropertyHelper.h"
 
-using platform::Value;
+using zentari::platform::Value;
 
 std::shared_ptr<ZTSerializable> ZTEKMapper::objectFromExternalRepresentation(const Value& representation,
                                                                              ZTEKObjectMapping mapping)
@@ -57,7 +57,7 @@ void ZTEKMapper::fillHasMany(ZTSerializable& object, const Value& representation
 std::optional<std::vector<std::shared_ptr<ZTSerializable>>>
 ZTEKMapper::arrayOfObjectsFromExternalRepresentation(const Value& array, const ZTEKRelationshipMapping& relationship)
 {
-    const platform::Array* elements = array.array();
+    const zentari::platform::Array* elements = array.array();
     if (!elements)
         return std::nullopt;
     std::vector<std::shared_ptr<ZTSerializable>> objects;

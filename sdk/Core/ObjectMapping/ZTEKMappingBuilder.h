@@ -34,7 +34,7 @@ public:
         ZTEKPropertyMapping::Getter getter = [member](const ZTSerializable& object) {
             return ZTValueTraits<M>::toValue(static_cast<const T&>(object).*member);
         };
-        ZTEKPropertyMapping::Setter setter = [member](ZTSerializable& object, const platform::Value& value) {
+        ZTEKPropertyMapping::Setter setter = [member](ZTSerializable& object, const zentari::platform::Value& value) {
             return ZTAssignProperty(static_cast<T&>(object).*member, value);
         };
         auto mapping = ZTEKPropertyMapping::mappingWithKeyPath(keyPath, keyPath, std::move(getter), std::move(setter),
@@ -49,7 +49,7 @@ public:
     }
 
     // A computed attribute (a function of the object, or a member function): written, never read.
-    ZTEKPropertyMapping& map(std::string keyPath, std::function<platform::Value(const T&)> compute,
+    ZTEKPropertyMapping& map(std::string keyPath, std::function<zentari::platform::Value(const T&)> compute,
                              ReverseBlock reverseBlock = nullptr)
     {
         ZTEKPropertyMapping::Getter getter = [compute = std::move(compute)](const ZTSerializable& object) {
@@ -121,7 +121,7 @@ private:
         if (given) {
             relation.setSerializationResolver([given = *given](const ZTSerializable&) { return given; });
             relation.setMappingResolver(
-                [given = *given](const platform::Value&) -> std::optional<ZTEKObjectMapping> { return given; });
+                [given = *given](const zentari::platform::Value&) -> std::optional<ZTEKObjectMapping> { return given; });
         }
         return relation;
     }

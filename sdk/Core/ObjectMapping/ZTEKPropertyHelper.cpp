@@ -5,7 +5,7 @@
 #include "Core/ObjectMapping/ZTURLTransformer.h"
 #include "platform/values/Map.h"
 
-using platform::Value;
+using zentari::platform::Value;
 
 namespace {
 
@@ -34,7 +34,7 @@ const Value& ZTEKPropertyHelper::valueAtKeyPath(const Value& representation, std
 {
     const Value* current = &representation;
     while (true) {
-        const platform::Map* map = current->map();
+        const zentari::platform::Map* map = current->map();
         if (!map)
             return kAbsent;
         size_t dot = keyPath.find('.');

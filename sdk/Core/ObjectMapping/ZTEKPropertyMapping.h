@@ -13,13 +13,13 @@
 class ZTEKPropertyMapping {
 public:
     // (wire key path, wire value) -> property value; used when reading.
-    using ValueBlock = std::function<platform::Value(const std::string& keyPath, const platform::Value& value)>;
+    using ValueBlock = std::function<zentari::platform::Value(const std::string& keyPath, const zentari::platform::Value& value)>;
     // (property value) -> wire value; used when writing, also for a nil value.
-    using ReverseBlock = std::function<platform::Value(const platform::Value& value)>;
+    using ReverseBlock = std::function<zentari::platform::Value(const zentari::platform::Value& value)>;
     // Reads the property of an object of the mapping's class; never fails.
-    using Getter = std::function<platform::Value(const ZTSerializable& object)>;
+    using Getter = std::function<zentari::platform::Value(const ZTSerializable& object)>;
     // Assigns a (non-converted) value to the property; false when the value's kind does not fit.
-    using Setter = std::function<bool(ZTSerializable& object, const platform::Value& value)>;
+    using Setter = std::function<bool(ZTSerializable& object, const zentari::platform::Value& value)>;
     // Reads a property whose value is already in its wire form, without copying it.
     using WireGetter = std::function<ZTWireScalar(const ZTSerializable& object)>;
 
@@ -47,10 +47,10 @@ public:
     void setReverseBlock(ReverseBlock block) { reverseBlock_ = std::move(block); }
 
     // The property's value on the object (absent without a getter).
-    platform::Value value(const ZTSerializable& object) const { return getter_ ? getter_(object) : platform::Value(); }
+    zentari::platform::Value value(const ZTSerializable& object) const { return getter_ ? getter_(object) : zentari::platform::Value(); }
     // A property without a setter (a computed one) assigns nothing.
     bool isAssignable() const { return bool(setter_); }
-    bool assign(ZTSerializable& object, const platform::Value& value) const { return setter_ && setter_(object, value); }
+    bool assign(ZTSerializable& object, const zentari::platform::Value& value) const { return setter_ && setter_(object, value); }
     ZTPropertyKind kind() const { return kind_; }
 
     // The value in its wire form, the same as the safe form of value(); only for a property that

@@ -19,7 +19,7 @@ ZTEKObjectMapping ZTEKRelationshipMapping::mappingForObject(const ZTSerializable
     return serializationResolver_ ? serializationResolver_(object) : classMappingForObject(object);
 }
 
-std::optional<ZTEKObjectMapping> ZTEKRelationshipMapping::mappingForRepresentation(const platform::Value& representation) const
+std::optional<ZTEKObjectMapping> ZTEKRelationshipMapping::mappingForRepresentation(const zentari::platform::Value& representation) const
 {
     if (mappingResolver_)
         return mappingResolver_(representation);
@@ -33,7 +33,7 @@ ZTEKObjectMapping ZTEKRelationshipMapping::classMappingForObject(const ZTSeriali
     return classMapping_ ? classMapping_() : object.classMapping();
 }
 
-const platform::Value& ZTEKRelationshipMapping::extractObjectFromRepresentation(const platform::Value& representation) const
+const zentari::platform::Value& ZTEKRelationshipMapping::extractObjectFromRepresentation(const zentari::platform::Value& representation) const
 {
     return ZTEKPropertyHelper::valueAtKeyPath(representation, keyPath_);
 }

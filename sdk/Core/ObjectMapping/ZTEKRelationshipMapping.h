@@ -15,11 +15,11 @@
 class ZTEKRelationshipMapping {
 public:
     // (representation) -> the mapping that reads a nested representation; none when there is none.
-    using MappingResolver = std::function<std::optional<ZTEKObjectMapping>(const platform::Value& representation)>;
+    using MappingResolver = std::function<std::optional<ZTEKObjectMapping>(const zentari::platform::Value& representation)>;
     // (object) -> the mapping that writes a nested object.
     using SerializationResolver = std::function<ZTEKObjectMapping(const ZTSerializable& object)>;
     // (representation) -> whether to read the relation; consulted only when reading.
-    using Condition = std::function<bool(const platform::Value& representation)>;
+    using Condition = std::function<bool(const zentari::platform::Value& representation)>;
     // A fresh mapping of the relation's class; null when the class is known only from each object.
     using ClassMapping = ZTEKObjectMapping (*)();
 
@@ -51,11 +51,11 @@ public:
     // The serialization resolver's mapping for the object, else a fresh one of the relation's class.
     ZTEKObjectMapping mappingForObject(const ZTSerializable& object) const;
     // The mapping resolver's mapping, else a fresh one of the relation's class.
-    std::optional<ZTEKObjectMapping> mappingForRepresentation(const platform::Value& representation) const;
+    std::optional<ZTEKObjectMapping> mappingForRepresentation(const zentari::platform::Value& representation) const;
     // A fresh mapping of the relation's class (for a class known only at run time, of the object's).
     ZTEKObjectMapping classMappingForObject(const ZTSerializable& object) const;
     // The value at the relation's wire key path; absent when a step on the way is not a map.
-    const platform::Value& extractObjectFromRepresentation(const platform::Value& representation) const;
+    const zentari::platform::Value& extractObjectFromRepresentation(const zentari::platform::Value& representation) const;
 
     void setOneAccessors(OneGetter getter, OneSetter setter);
     void setManyAccessors(ManyCount count, ManyElement element, ManySetter setter);

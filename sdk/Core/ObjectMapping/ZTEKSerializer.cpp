@@ -6,8 +6,8 @@
 #include "Core/Environment/Logger/ZTLogger.h"
 #include "Core/ObjectMapping/ZTMessagePackSafeValueTransfromer.h"
 
-using platform::Map;
-using platform::Value;
+using zentari::platform::Map;
+using zentari::platform::Value;
 
 namespace {
 
@@ -92,7 +92,7 @@ void ZTEKSerializer::setHasMany(Map& result, const ZTSerializable& object, const
         result.set(relation.keyPath(), Value::null());
         return;
     }
-    platform::Array elements;
+    zentari::platform::Array elements;
     elements.reserve(*count);
     for (size_t i = 0; i < *count; ++i) {
         const ZTSerializable* element = relation.element(object, i);

@@ -17,32 +17,32 @@ class ZTEKSerializer {
 public:
     // The object's representation. An object that is not of the mapping's class gives an empty
     // map, with an error logged, since its members cannot be read through that mapping.
-    static platform::Map serializeObject(const ZTSerializable& object, ZTEKObjectMapping mapping);
+    static zentari::platform::Map serializeObject(const ZTSerializable& object, ZTEKObjectMapping mapping);
 
     // The representation of each element (pointers to models; null ones become Null), each with
     // its own copy of the mapping.
     template <class Collection>
-    static platform::Array serializeCollection(const Collection& collection, const ZTEKObjectMapping& mapping)
+    static zentari::platform::Array serializeCollection(const Collection& collection, const ZTEKObjectMapping& mapping)
     {
-        platform::Array representations;
+        zentari::platform::Array representations;
         for (const auto& element : collection)
-            representations.push_back(element ? nestedRepresentation(*element, mapping) : platform::Value::null());
+            representations.push_back(element ? nestedRepresentation(*element, mapping) : zentari::platform::Value::null());
         return representations;
     }
 
     // Stores one attribute of the object in the representation.
-    static void setValueOnRepresentation(platform::Map& representation, const ZTSerializable& object,
+    static void setValueOnRepresentation(zentari::platform::Map& representation, const ZTSerializable& object,
                                          const ZTEKPropertyMapping& mapping);
     // Stores the safe form of the value at the key path, making the nested maps on the way. A key
     // that held something else than a map is replaced by one, with an error logged.
-    static void setValue(platform::Value value, std::string_view keyPath, platform::Map& representation);
+    static void setValue(zentari::platform::Value value, std::string_view keyPath, zentari::platform::Map& representation);
 
 private:
-    static std::optional<platform::Map> representation(const ZTSerializable& object, ZTEKObjectMapping mapping);
+    static std::optional<zentari::platform::Map> representation(const ZTSerializable& object, ZTEKObjectMapping mapping);
     // A nested object's map, or Null when the mapping refuses it.
-    static platform::Value nestedRepresentation(const ZTSerializable& object, ZTEKObjectMapping mapping);
-    static void setHasOne(platform::Map& representation, const ZTSerializable& object, const ZTEKRelationshipMapping& relation);
-    static void setHasMany(platform::Map& representation, const ZTSerializable& object, const ZTEKRelationshipMapping& relation);
-    static void setAtPath(platform::Map& map, std::string_view fullPath, std::string_view keyPath, platform::Value value);
+    static zentari::platform::Value nestedRepresentation(const ZTSerializable& object, ZTEKObjectMapping mapping);
+    static void setHasOne(zentari::platform::Map& representation, const ZTSerializable& object, const ZTEKRelationshipMapping& relation);
+    static void setHasMany(zentari::platform::Map& representation, const ZTSerializable& object, const ZTEKRelationshipMapping& relation);
+    static void setAtPath(zentari::platform::Map& map, std::string_view fullPath, std::string_view keyPath, zentari::platform::Value value);
     static const ZTMessagePackSafeValueTransfromer& transformer();
 };

@@ -5,7 +5,7 @@
 #include "Core/ObjectMapping/ZTURLTransformer.h"
 #include "platform/values/Map.h"
 
-using platform::Value;
+using zentari::platform::Value;
 
 namespace {
 
@@ -42,15 +42,15 @@ Value ZTMessagePackSafeValueTransfromer::safeValue(Value value) const
         return Value::null();
     if (isSafeValue(value))
         return value;
-    if (const platform::Map* map = value.map())
+    if (const zentari::platform::Map* map = value.map())
         return isSafeThroughout(value) ? value : safeMap(*map);
-    if (const platform::Array* array = value.array())
+    if (const zentari::platform::Array* array = value.array())
         return isSafeThroughout(value) ? value : safeArray(*array);
     for (const auto& transformer : transformers_) {
         if (transformer->canTransformValue(value))
             return transformer->transformedValue(value);
     }
-    return Value(platform::format("Unsafe %@ instance", value.typeName()));
+    return Value(zentari::platform::format("Unsafe %@ instance", value.typeName()));
 }
 
 Value ZTMessagePackSafeValueTransfromer::reverseTransformedValue(const Value&) const
@@ -61,14 +61,14 @@ Value ZTMessagePackSafeValueTransfromer::reverseTransformedValue(const Value&) c
 
 bool ZTMessagePackSafeValueTransfromer::isSafeThroughout(const Value& value)
 {
-    if (const platform::Map* map = value.map()) {
+    if (const zentari::platform::Map* map = value.map()) {
         for (const auto& [key, element] : *map) {
             if (!isSafeThroughout(key) || !isSafeThroughout(element))
                 return false;
         }
         return true;
     }
-    if (const platform::Array* array = value.array()) {
+    if (const zentari::platform::Array* array = value.array()) {
         for (const auto& element : *array) {
             if (!isSafeThroughout(element))
                 return false;
@@ -79,17 +79,17 @@ bool ZTMessagePackSafeValueTransfromer::isSafeThroughout(const Value& value)
 }
 
 // Keys whose safe forms are equal collapse into one entry; the one enumerated later wins.
-Value ZTMessagePackSafeValueTransfromer::safeMap(const platform::Map& map) const
+Value ZTMessagePackSafeValueTransfromer::safeMap(const zentari::platform::Map& map) const
 {
-    platform::Map safe;
+    zentari::platform::Map safe;
     for (const auto& [key, element] : map)
         safe.set(safeValue(key), safeValue(element));
     return Value(std::move(safe));
 }
 
-Value ZTMessagePackSafeValueTransfromer::safeArray(const platform::Array& array) const
+Value ZTMessagePackSafeValueTransfromer::safeArray(const zentari::platform::Array& array) const
 {
-    platform::Array safe;
+    zentari::platform::Array safe;
     safe.reserve(array.size());
     for (const auto& element : array)
         safe.push_back(safeValue(element));

@@ -18,21 +18,21 @@ public:
     const std::vector<std::shared_ptr<const ZTValueTransformer>>& transformers() const { return transformers_; }
 
     // Strings, numbers (booleans included), data and Null.
-    static bool isSafeValue(const platform::Value& value);
+    static bool isSafeValue(const zentari::platform::Value& value);
 
-    bool canTransformValue(const platform::Value& value) const override;
-    platform::Value transformedValue(const platform::Value& value) const override { return safeValue(value); }
+    bool canTransformValue(const zentari::platform::Value& value) const override;
+    zentari::platform::Value transformedValue(const zentari::platform::Value& value) const override { return safeValue(value); }
     // The safe form; a value that is safe all through is given back as it is, without a copy.
-    platform::Value safeValue(platform::Value value) const;
+    zentari::platform::Value safeValue(zentari::platform::Value value) const;
     // Not supported: logs the misuse and gives an absent value.
-    platform::Value reverseTransformedValue(const platform::Value& value) const override;
+    zentari::platform::Value reverseTransformedValue(const zentari::platform::Value& value) const override;
     std::string transformedValueClass() const override { return "NSObject"; }
     bool allowsReverseTransformation() const override { return false; }
 
 private:
-    static bool isSafeThroughout(const platform::Value& value);
-    platform::Value safeMap(const platform::Map& map) const;
-    platform::Value safeArray(const platform::Array& array) const;
+    static bool isSafeThroughout(const zentari::platform::Value& value);
+    zentari::platform::Value safeMap(const zentari::platform::Map& map) const;
+    zentari::platform::Value safeArray(const zentari::platform::Array& array) const;
 
     std::vector<std::shared_ptr<const ZTValueTransformer>> transformers_;
 };

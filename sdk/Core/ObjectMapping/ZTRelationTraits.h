@@ -38,15 +38,15 @@ struct ZTHasOneTraits<std::shared_ptr<N>> {
 };
 
 template <>
-struct ZTHasOneTraits<platform::Value> {
+struct ZTHasOneTraits<zentari::platform::Value> {
     using Class = ZTSerializable;
-    static const ZTSerializable* get(const platform::Value& property)
+    static const ZTSerializable* get(const zentari::platform::Value& property)
     {
         return dynamic_cast<const ZTSerializable*>(property.object().get());
     }
-    static bool set(platform::Value& property, std::shared_ptr<ZTSerializable> object)
+    static bool set(zentari::platform::Value& property, std::shared_ptr<ZTSerializable> object)
     {
-        property = platform::Value(std::shared_ptr<const platform::Object>(std::move(object)));
+        property = zentari::platform::Value(std::shared_ptr<const zentari::platform::Object>(std::move(object)));
         return true;
     }
 };

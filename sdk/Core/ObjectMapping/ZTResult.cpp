@@ -1,6 +1,6 @@
 #include "Core/ObjectMapping/ZTResult.h"
 
-ZTResult ZTResult::success(std::shared_ptr<const platform::Bytes> data)
+ZTResult ZTResult::success(std::shared_ptr<const zentari::platform::Bytes> data)
 {
     ZTResult result;
     result.success_ = true;
@@ -8,7 +8,7 @@ ZTResult ZTResult::success(std::shared_ptr<const platform::Bytes> data)
     return result;
 }
 
-ZTResult ZTResult::failure(platform::Error error)
+ZTResult ZTResult::failure(zentari::platform::Error error)
 {
     ZTResult result;
     result.error_ = std::move(error);

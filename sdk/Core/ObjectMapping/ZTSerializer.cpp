@@ -6,7 +6,7 @@
 #include "Core/ObjectMapping/ZTSerializerError.h"
 #include "platform/text/Format.h"
 
-using platform::Value;
+using zentari::platform::Value;
 
 ZTSerializer::ZTSerializer() : ZTSerializer(std::make_shared<ZTMessagePackWriter>()) {}
 
@@ -15,17 +15,17 @@ ZTSerializer::ZTSerializer(std::shared_ptr<ZTDataWriter> writer) : writer_(std::
 ZTResult ZTSerializer::serialize(const ZTSerializable& object, ZTEKObjectMapping mapping)
 {
     writer_->beginWrite();
-    platform::Error error;
+    zentari::platform::Error error;
     if (!serialize(object, std::move(mapping), &error))
         return ZTResult::failure(std::move(error));
     return ZTResult::success(writer_->result());
 }
 
-bool ZTSerializer::serialize(const ZTSerializable& object, ZTEKObjectMapping mapping, platform::Error* error)
+bool ZTSerializer::serialize(const ZTSerializable& object, ZTEKObjectMapping mapping, zentari::platform::Error* error)
 {
     if (!mapping.isInstance(object))
         return fail(error, ZTSerializerErrorClassMismatch,
-                    platform::format("entity for class %@ can't be serialized with mapping for entity %@", object.className(),
+                    zentari::platform::format("entity for class %@ can't be serialized with mapping for entity %@", object.className(),
                                      mapping.className()));
     if (mapping.dynamicReverseMappingBlock()) {
         // A copy: the block may change the mapping, and with it the block itself.
@@ -47,7 +47,7 @@ bool ZTSerializer::serialize(const ZTSerializable& object, ZTEKObjectMapping map
 
 // Writes the map header and the attributes. Without a dotted key path (the common case) the
 // attributes are written as they come, without building the tree, and their keys are known plain.
-bool ZTSerializer::writeAttributes(const ZTSerializable& object, const ZTEKObjectMapping& mapping, platform::Error* error)
+bool ZTSerializer::writeAttributes(const ZTSerializable& object, const ZTEKObjectMapping& mapping, zentari::platform::Error* error)
 {
     size_t attributes = 0;
     bool dotted = false;
@@ -74,7 +74,7 @@ bool ZTSerializer::writeAttributes(const ZTSerializable& object, const ZTEKObjec
 
 // The attributes arranged by key path components: a.b and a.c give the entry a holding b and c.
 // A key path that is also the parent of another one (a and a.b) cannot be written.
-bool ZTSerializer::keyPathTree(const ZTEKObjectMapping& mapping, KeyPathNode& root, platform::Error* error)
+bool ZTSerializer::keyPathTree(const ZTEKObjectMapping& mapping, KeyPathNode& root, zentari::platform::Error* error)
 {
     for (const auto& property : mapping.propertyMappings()) {
         if (!property.canMapReverse())
@@ -89,7 +89,7 @@ bool ZTSerializer::keyPathTree(const ZTEKObjectMapping& mapping, KeyPathNode& ro
             bool last = dot == std::string_view::npos;
             if (found != level->children.end() && (last || found->attribute))
                 return fail(error, ZTSerializerErrorConflictingKeyPath,
-                            platform::format("conflicting key path %@", property.keyPath()));
+                            zentari::platform::format("conflicting key path %@", property.keyPath()));
             if (last) {
                 level->children.push_back(KeyPathNode{name, &property, {}});
                 break;
@@ -101,7 +101,7 @@ bool ZTSerializer::keyPathTree(const ZTEKObjectMapping& mapping, KeyPathNode& ro
     return true;
 }
 
-bool ZTSerializer::writeKeyPathTree(const KeyPathNode& level, const ZTSerializable& object, platform::Error* error)
+bool ZTSerializer::writeKeyPathTree(const KeyPathNode& level, const ZTSerializable& object, zentari::platform::Error* error)
 {
     for (const auto& node : level.children) {
         if (node.attribute) {
@@ -119,7 +119,7 @@ bool ZTSerializer::writeKeyPathTree(const KeyPathNode& level, const ZTSerializab
 // A scalar entry goes to the writer as it is read from the object, without making a value of it;
 // containers, data and objects go through their safe form.
 bool ZTSerializer::writeAttribute(const ZTEKPropertyMapping& mapping, const ZTSerializable& object, std::string_view key,
-                                  platform::Error* error)
+                                  zentari::platform::Error* error)
 {
     if (mapping.hasWireValue())
         return writer_->appendEntry(key, mapping.wireValue(object), error);
@@ -138,14 +138,14 @@ Value ZTSerializer::attributeValue(const ZTEKPropertyMapping& mapping, const ZTS
     return transformer_.safeValue(std::move(value));
 }
 
-bool ZTSerializer::writeRelation(const ZTEKRelationshipMapping& relation, const ZTSerializable& object, platform::Error* error)
+bool ZTSerializer::writeRelation(const ZTEKRelationshipMapping& relation, const ZTSerializable& object, zentari::platform::Error* error)
 {
     return checkPlainKey(relation.keyPath(), error) && writer_->appendObject(Value(relation.keyPath()), error) &&
            writeNested(relation.object(object), relation, error);
 }
 
 bool ZTSerializer::writeManyRelation(const ZTEKRelationshipMapping& relation, const ZTSerializable& object,
-                                     platform::Error* error)
+                                     zentari::platform::Error* error)
 {
     if (!checkPlainKey(relation.keyPath(), error) || !writer_->appendObject(Value(relation.keyPath()), error))
         return false;
@@ -162,22 +162,22 @@ bool ZTSerializer::writeManyRelation(const ZTEKRelationshipMapping& relation, co
 }
 
 // A nil object is written as nil; any other with the relation's mapping for it.
-bool ZTSerializer::writeNested(const ZTSerializable* nested, const ZTEKRelationshipMapping& relation, platform::Error* error)
+bool ZTSerializer::writeNested(const ZTSerializable* nested, const ZTEKRelationshipMapping& relation, zentari::platform::Error* error)
 {
     if (!nested)
         return writer_->appendObject(Value::null(), error);
     return serialize(*nested, relation.mappingForObject(*nested), error);
 }
 
-bool ZTSerializer::checkPlainKey(std::string_view key, platform::Error* error)
+bool ZTSerializer::checkPlainKey(std::string_view key, zentari::platform::Error* error)
 {
     if (key.find('.') == std::string_view::npos)
         return true;
-    return fail(error, ZTSerializerErrorPlainKeyRequired, platform::format("only plain key allowed here. got %@", key));
+    return fail(error, ZTSerializerErrorPlainKeyRequired, zentari::platform::format("only plain key allowed here. got %@", key));
 }
 
-bool ZTSerializer::fail(platform::Error* error, int64_t code, std::string message)
+bool ZTSerializer::fail(zentari::platform::Error* error, int64_t code, std::string message)
 {
-    platform::assignError(error, platform::Error(kZTSerializerErrorDomain, code, message));
+    zentari::platform::assignError(error, zentari::platform::Error(kZTSerializerErrorDomain, code, message));
     return false;
 }

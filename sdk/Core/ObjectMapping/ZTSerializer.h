@@ -28,7 +28,7 @@ public:
     // Appends the object as one map to what the writer holds (also used for nested objects). The
     // mapping may be changed by its dynamic block; it is the caller's copy. On failure nothing is
     // rolled back: the caller drops the buffer.
-    bool serialize(const ZTSerializable& object, ZTEKObjectMapping mapping, platform::Error* error);
+    bool serialize(const ZTSerializable& object, ZTEKObjectMapping mapping, zentari::platform::Error* error);
 
 private:
     // The attributes to write, arranged by the components of their wire key paths.
@@ -38,17 +38,17 @@ private:
         std::vector<KeyPathNode> children;
     };
 
-    bool writeAttributes(const ZTSerializable& object, const ZTEKObjectMapping& mapping, platform::Error* error);
-    bool writeKeyPathTree(const KeyPathNode& level, const ZTSerializable& object, platform::Error* error);
+    bool writeAttributes(const ZTSerializable& object, const ZTEKObjectMapping& mapping, zentari::platform::Error* error);
+    bool writeKeyPathTree(const KeyPathNode& level, const ZTSerializable& object, zentari::platform::Error* error);
     bool writeAttribute(const ZTEKPropertyMapping& mapping, const ZTSerializable& object, std::string_view key,
-                        platform::Error* error);
-    platform::Value attributeValue(const ZTEKPropertyMapping& mapping, const ZTSerializable& object) const;
-    bool writeRelation(const ZTEKRelationshipMapping& relation, const ZTSerializable& object, platform::Error* error);
-    bool writeManyRelation(const ZTEKRelationshipMapping& relation, const ZTSerializable& object, platform::Error* error);
-    bool writeNested(const ZTSerializable* nested, const ZTEKRelationshipMapping& relation, platform::Error* error);
-    static bool keyPathTree(const ZTEKObjectMapping& mapping, KeyPathNode& root, platform::Error* error);
-    static bool checkPlainKey(std::string_view key, platform::Error* error);
-    static bool fail(platform::Error* error, int64_t code, std::string message);
+                        zentari::platform::Error* error);
+    zentari::platform::Value attributeValue(const ZTEKPropertyMapping& mapping, const ZTSerializable& object) const;
+    bool writeRelation(const ZTEKRelationshipMapping& relation, const ZTSerializable& object, zentari::platform::Error* error);
+    bool writeManyRelation(const ZTEKRelationshipMapping& relation, const ZTSerializable& object, zentari::platform::Error* error);
+    bool writeNested(const ZTSerializable* nested, const ZTEKRelationshipMapping& relation, zentari::platform::Error* error);
+    static bool keyPathTree(const ZTEKObjectMapping& mapping, KeyPathNode& root, zentari::platform::Error* error);
+    static bool checkPlainKey(std::string_view key, zentari::platform::Error* error);
+    static bool fail(zentari::platform::Error* error, int64_t code, std::string message);
 
     std::shared_ptr<ZTDataWriter> writer_;
     ZTMessagePackSafeValueTransfromer transformer_;

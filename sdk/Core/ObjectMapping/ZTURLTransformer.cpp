@@ -1,16 +1,16 @@
 #include "Core/ObjectMapping/ZTURLTransformer.h"
 
-platform::Value ZTURLTransformer::transformedValue(const platform::Value& value) const
+zentari::platform::Value ZTURLTransformer::transformedValue(const zentari::platform::Value& value) const
 {
-    const platform::Url* url = value.url();
-    return url ? platform::Value(url->absoluteString()) : platform::Value();
+    const zentari::platform::Url* url = value.url();
+    return url ? zentari::platform::Value(url->absoluteString()) : zentari::platform::Value();
 }
 
-platform::Value ZTURLTransformer::reverseTransformedValue(const platform::Value& value) const
+zentari::platform::Value ZTURLTransformer::reverseTransformedValue(const zentari::platform::Value& value) const
 {
     const std::string* text = value.string();
     if (!text || text->empty())
         return {};
-    auto url = platform::Url::parse(*text);
-    return url ? platform::Value(*url) : platform::Value();
+    auto url = zentari::platform::Url::parse(*text);
+    return url ? zentari::platform::Value(*url) : zentari::platform::Value();
 }

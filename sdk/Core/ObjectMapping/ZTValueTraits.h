@@ -25,9 +25,9 @@ struct ZTValueTraits;
 template <>
 struct ZTValueTraits<bool> {
     static constexpr ZTPropertyKind kind = ZTPropertyKind::Scalar;
-    static platform::Value toValue(bool value) { return platform::Value(value); }
+    static zentari::platform::Value toValue(bool value) { return zentari::platform::Value(value); }
     static ZTWireScalar wire(bool value) { return ZTWireScalar::of(value); }
-    static bool assign(bool& out, const platform::Value& value)
+    static bool assign(bool& out, const zentari::platform::Value& value)
     {
         if (auto b = value.boolean()) {
             out = *b;
@@ -45,12 +45,12 @@ template <class T>
     requires(std::integral<T> && !std::same_as<T, bool>)
 struct ZTValueTraits<T> {
     static constexpr ZTPropertyKind kind = ZTPropertyKind::Scalar;
-    static platform::Value toValue(T value)
+    static zentari::platform::Value toValue(T value)
     {
         if constexpr (std::is_signed_v<T>)
-            return platform::Value(int64_t(value));
+            return zentari::platform::Value(int64_t(value));
         else
-            return platform::Value(uint64_t(value));
+            return zentari::platform::Value(uint64_t(value));
     }
     static ZTWireScalar wire(T value)
     {
@@ -59,7 +59,7 @@ struct ZTValueTraits<T> {
         else
             return ZTWireScalar::ofUnsigned(uint64_t(value));
     }
-    static bool assign(T& out, const platform::Value& value)
+    static bool assign(T& out, const zentari::platform::Value& value)
     {
         if (auto b = value.boolean()) {
             out = T(*b);
@@ -83,12 +83,12 @@ struct ZTValueTraits<T> {
 template <std::floating_point T>
 struct ZTValueTraits<T> {
     static constexpr ZTPropertyKind kind = ZTPropertyKind::Scalar;
-    static platform::Value toValue(T value)
+    static zentari::platform::Value toValue(T value)
     {
         if constexpr (std::is_same_v<T, float>)
-            return platform::Value(value);
+            return zentari::platform::Value(value);
         else
-            return platform::Value(double(value));
+            return zentari::platform::Value(double(value));
     }
     static ZTWireScalar wire(T value)
     {
@@ -97,7 +97,7 @@ struct ZTValueTraits<T> {
         else
             return ZTWireScalar::ofDouble(double(value));
     }
-    static bool assign(T& out, const platform::Value& value)
+    static bool assign(T& out, const zentari::platform::Value& value)
     {
         if (auto b = value.boolean()) {
             out = *b ? T(1) : T(0);
@@ -116,9 +116,9 @@ template <class T>
 struct ZTValueTraits<T> {
     using Underlying = std::underlying_type_t<T>;
     static constexpr ZTPropertyKind kind = ZTPropertyKind::Scalar;
-    static platform::Value toValue(T value) { return ZTValueTraits<Underlying>::toValue(Underlying(value)); }
+    static zentari::platform::Value toValue(T value) { return ZTValueTraits<Underlying>::toValue(Underlying(value)); }
     static ZTWireScalar wire(T value) { return ZTValueTraits<Underlying>::wire(Underlying(value)); }
-    static bool assign(T& out, const platform::Value& value)
+    static bool assign(T& out, const zentari::platform::Value& value)
     {
         Underlying raw{};
         if (!ZTValueTraits<Underlying>::assign(raw, value))
@@ -132,8 +132,8 @@ struct ZTValueTraits<T> {
 template <class T, class Read, class Kind = std::integral_constant<ZTPropertyKind, ZTPropertyKind::Object>>
 struct ZTPlainValueTraits {
     static constexpr ZTPropertyKind kind = Kind::value;
-    static platform::Value toValue(const T& value) { return platform::Value(value); }
-    static bool assign(T& out, const platform::Value& value)
+    static zentari::platform::Value toValue(const T& value) { return zentari::platform::Value(value); }
+    static bool assign(T& out, const zentari::platform::Value& value)
     {
         auto read = Read{}(value);
         if (!read)
@@ -144,19 +144,19 @@ struct ZTPlainValueTraits {
 };
 
 struct ZTReadString {
-    auto operator()(const platform::Value& v) const { return v.string(); }
+    auto operator()(const zentari::platform::Value& v) const { return v.string(); }
 };
 struct ZTReadData {
-    auto operator()(const platform::Value& v) const { return v.data(); }
+    auto operator()(const zentari::platform::Value& v) const { return v.data(); }
 };
 struct ZTReadDate {
-    auto operator()(const platform::Value& v) const { return v.date(); }
+    auto operator()(const zentari::platform::Value& v) const { return v.date(); }
 };
 struct ZTReadUrl {
-    auto operator()(const platform::Value& v) const { return v.url(); }
+    auto operator()(const zentari::platform::Value& v) const { return v.url(); }
 };
 struct ZTReadMap {
-    auto operator()(const platform::Value& v) const { return v.map(); }
+    auto operator()(const zentari::platform::Value& v) const { return v.map(); }
 };
 
 template <>
@@ -164,22 +164,22 @@ struct ZTValueTraits<std::string> : ZTPlainValueTraits<std::string, ZTReadString
     static ZTWireScalar wire(const std::string& value) { return ZTWireScalar::ofText(value); }
 };
 template <>
-struct ZTValueTraits<platform::Bytes> : ZTPlainValueTraits<platform::Bytes, ZTReadData> {};
+struct ZTValueTraits<zentari::platform::Bytes> : ZTPlainValueTraits<zentari::platform::Bytes, ZTReadData> {};
 template <>
-struct ZTValueTraits<platform::Map> : ZTPlainValueTraits<platform::Map, ZTReadMap> {};
+struct ZTValueTraits<zentari::platform::Map> : ZTPlainValueTraits<zentari::platform::Map, ZTReadMap> {};
 template <>
-struct ZTValueTraits<platform::Date>
-    : ZTPlainValueTraits<platform::Date, ZTReadDate, std::integral_constant<ZTPropertyKind, ZTPropertyKind::Date>> {};
+struct ZTValueTraits<zentari::platform::Date>
+    : ZTPlainValueTraits<zentari::platform::Date, ZTReadDate, std::integral_constant<ZTPropertyKind, ZTPropertyKind::Date>> {};
 template <>
-struct ZTValueTraits<platform::Url>
-    : ZTPlainValueTraits<platform::Url, ZTReadUrl, std::integral_constant<ZTPropertyKind, ZTPropertyKind::Url>> {};
+struct ZTValueTraits<zentari::platform::Url>
+    : ZTPlainValueTraits<zentari::platform::Url, ZTReadUrl, std::integral_constant<ZTPropertyKind, ZTPropertyKind::Url>> {};
 
 // An untyped property ("id"): anything goes.
 template <>
-struct ZTValueTraits<platform::Value> {
+struct ZTValueTraits<zentari::platform::Value> {
     static constexpr ZTPropertyKind kind = ZTPropertyKind::Object;
-    static platform::Value toValue(const platform::Value& value) { return value; }
-    static bool assign(platform::Value& out, const platform::Value& value)
+    static zentari::platform::Value toValue(const zentari::platform::Value& value) { return value; }
+    static bool assign(zentari::platform::Value& out, const zentari::platform::Value& value)
     {
         out = value;
         return true;
@@ -191,16 +191,16 @@ template <class T>
 struct ZTValueTraits<std::optional<T>> {
     static constexpr ZTPropertyKind kind =
         ZTValueTraits<T>::kind == ZTPropertyKind::Scalar ? ZTPropertyKind::Object : ZTValueTraits<T>::kind;
-    static platform::Value toValue(const std::optional<T>& value)
+    static zentari::platform::Value toValue(const std::optional<T>& value)
     {
-        return value ? ZTValueTraits<T>::toValue(*value) : platform::Value();
+        return value ? ZTValueTraits<T>::toValue(*value) : zentari::platform::Value();
     }
     static ZTWireScalar wire(const std::optional<T>& value)
         requires requires(const T& v) { ZTValueTraits<T>::wire(v); }
     {
         return value ? ZTValueTraits<T>::wire(*value) : ZTWireScalar::nil();
     }
-    static bool assign(std::optional<T>& out, const platform::Value& value)
+    static bool assign(std::optional<T>& out, const zentari::platform::Value& value)
     {
         T read{};
         if (!ZTValueTraits<T>::assign(read, value))
@@ -214,17 +214,17 @@ struct ZTValueTraits<std::optional<T>> {
 template <class T>
 struct ZTValueTraits<std::vector<T>> {
     static constexpr ZTPropertyKind kind = ZTPropertyKind::Object;
-    static platform::Value toValue(const std::vector<T>& values)
+    static zentari::platform::Value toValue(const std::vector<T>& values)
     {
-        platform::Array array;
+        zentari::platform::Array array;
         array.reserve(values.size());
         for (const auto& value : values)
             array.push_back(ZTValueTraits<T>::toValue(value));
-        return platform::Value(std::move(array));
+        return zentari::platform::Value(std::move(array));
     }
-    static bool assign(std::vector<T>& out, const platform::Value& value)
+    static bool assign(std::vector<T>& out, const zentari::platform::Value& value)
     {
-        const platform::Array* array = value.array();
+        const zentari::platform::Array* array = value.array();
         if (!array)
             return false;
         std::vector<T> read(array->size());
@@ -239,14 +239,14 @@ struct ZTValueTraits<std::vector<T>> {
 
 // A platform object (a runtime object or a model) held as an attribute.
 template <class T>
-    requires std::derived_from<T, platform::Object>
+    requires std::derived_from<T, zentari::platform::Object>
 struct ZTValueTraits<std::shared_ptr<const T>> {
     static constexpr ZTPropertyKind kind = ZTPropertyKind::Object;
-    static platform::Value toValue(const std::shared_ptr<const T>& object)
+    static zentari::platform::Value toValue(const std::shared_ptr<const T>& object)
     {
-        return platform::Value(std::shared_ptr<const platform::Object>(object));
+        return zentari::platform::Value(std::shared_ptr<const zentari::platform::Object>(object));
     }
-    static bool assign(std::shared_ptr<const T>& out, const platform::Value& value)
+    static bool assign(std::shared_ptr<const T>& out, const zentari::platform::Value& value)
     {
         auto object = value.objectAs<T>();
         if (!object)
@@ -264,7 +264,7 @@ concept ZTHasWireForm = requires(const T& value) {
 // Assigns a value to a property of the given type: nil leaves a scalar as it is and makes anything
 // else nil (its empty value); other values go through the type's traits.
 template <class T>
-bool ZTAssignProperty(T& property, const platform::Value& value)
+bool ZTAssignProperty(T& property, const zentari::platform::Value& value)
 {
     if (value.isNil()) {
         if constexpr (ZTValueTraits<T>::kind != ZTPropertyKind::Scalar)

@@ -4,10 +4,10 @@
 
 ZTRequest::ZTRequest(const ZTPacket& packet) : channelIDs_(packet.metadata)
 {
-    const platform::Value& content = packet.payloadContent();
+    const zentari::platform::Value& content = packet.payloadContent();
     requestID_ = content["id"];
     responseHash_ = content["hash"];
-    if (const platform::Map* data = content["data"].map())
+    if (const zentari::platform::Map* data = content["data"].map())
         requestPayload_ = *data;
 }
 

@@ -23,12 +23,12 @@ public:
     const ZTRequestClass& requestClass() const;
 
     // The frame's metadata; responses are addressed to its first element.
-    const platform::Array& channelIDs() const { return channelIDs_; }
+    const zentari::platform::Array& channelIDs() const { return channelIDs_; }
     // The request's number, echoed as "requestId"; absent when the service sent none.
-    const platform::Value& requestID() const { return requestID_; }
-    const platform::Value& responseHash() const { return responseHash_; }
+    const zentari::platform::Value& requestID() const { return requestID_; }
+    const zentari::platform::Value& responseHash() const { return responseHash_; }
     // The request's arguments.
-    const platform::Map& requestPayload() const { return requestPayload_; }
+    const zentari::platform::Map& requestPayload() const { return requestPayload_; }
     // A response to a system request has its own message type.
     bool isSystem() const { return isSystem_; }
     void setSystem(bool system) { isSystem_ = system; }
@@ -37,9 +37,9 @@ private:
     friend class ZTRequestClass;
 
     const ZTRequestClass* requestClass_ = nullptr;
-    platform::Array channelIDs_;
-    platform::Value requestID_;
-    platform::Value responseHash_;
-    platform::Map requestPayload_;
+    zentari::platform::Array channelIDs_;
+    zentari::platform::Value requestID_;
+    zentari::platform::Value responseHash_;
+    zentari::platform::Map requestPayload_;
     bool isSystem_ = false;
 };

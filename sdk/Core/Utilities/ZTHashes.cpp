@@ -4,15 +4,15 @@
 
 std::string md5(std::string_view text)
 {
-    return platform::Digest::md5(text);
+    return zentari::platform::Digest::md5(text);
 }
 
 std::string sha1(std::string_view text)
 {
-    return platform::Digest::sha1(text);
+    return zentari::platform::Digest::sha1(text);
 }
 
-std::optional<std::string> fileMD5(const platform::Url& fileUrl)
+std::optional<std::string> fileMD5(const zentari::platform::Url& fileUrl)
 {
-    return platform::Digest::fileMD5(fileUrl.path());
+    return zentari::platform::Digest::fileMD5(fileUrl.path());
 }

@@ -10,4 +10,4 @@
 std::string md5(std::string_view text);
 std::string sha1(std::string_view text);
 // Nullopt when the file cannot be opened for reading.
-std::optional<std::string> fileMD5(const platform::Url& fileUrl);
+std::optional<std::string> fileMD5(const zentari::platform::Url& fileUrl);

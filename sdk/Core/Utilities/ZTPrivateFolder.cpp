@@ -116,13 +116,13 @@ private:
 
 }  // namespace
 
-ZTPrivateFolder::ZTPrivateFolder(const std::string& parentPath, const std::string& namePrefix, platform::Error* error)
+ZTPrivateFolder::ZTPrivateFolder(const std::string& parentPath, const std::string& namePrefix, zentari::platform::Error* error)
 {
     if (!makeFolders(parentPath, error))
         return;
     std::string pattern = parentPath + "/" + namePrefix + "XXXXXX";
     if (!::mkdtemp(pattern.data())) {
-        platform::assignError(error, platform::Error::posix(errno));
+        zentari::platform::assignError(error, zentari::platform::Error::posix(errno));
         return;
     }
     path_ = pattern;
@@ -183,13 +183,13 @@ void ZTPrivateFolder::registerForExit()
     ExitRemovals::shared().add(path_, ownerPid_);
 }
 
-bool ZTPrivateFolder::makeFolders(const std::string& path, platform::Error* error)
+bool ZTPrivateFolder::makeFolders(const std::string& path, zentari::platform::Error* error)
 {
     struct stat info{};
     if (::stat(path.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode))
             return true;
-        platform::assignError(error, platform::Error::posix(ENOTDIR));
+        zentari::platform::assignError(error, zentari::platform::Error::posix(ENOTDIR));
         return false;
     }
     size_t slash = path.find_last_of('/');
@@ -197,6 +197,6 @@ bool ZTPrivateFolder::makeFolders(const std::string& path, platform::Error* erro
         return false;
     if (::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST)
         return true;
-    platform::assignError(error, platform::Error::posix(errno));
+    zentari::platform::assignError(error, zentari::platform::Error::posix(errno));
     return false;
 }

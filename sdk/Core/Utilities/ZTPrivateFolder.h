@@ -22,7 +22,7 @@ public:
     // random characters; the parent is made first (0700, with missing parents) when missing. Then
     // the siblings in parentPath whose names start with namePrefix and whose owners died are
     // removed. When either folder cannot be made, path() is empty and error tells why.
-    ZTPrivateFolder(const std::string& parentPath, const std::string& namePrefix, platform::Error* error = nullptr);
+    ZTPrivateFolder(const std::string& parentPath, const std::string& namePrefix, zentari::platform::Error* error = nullptr);
     // The folder at path, which its owner makes, taken as this process's own. It holds no lock, so
     // no sweep ever removes it.
     explicit ZTPrivateFolder(std::string path);
@@ -34,7 +34,7 @@ public:
     const std::string& path() const { return path_; }
 
     // Makes the folder and its missing parents, each with mode 0700; true when it stands as a folder.
-    static bool makeFolders(const std::string& path, platform::Error* error = nullptr);
+    static bool makeFolders(const std::string& path, zentari::platform::Error* error = nullptr);
 
 private:
     // Removes the folders in parentPath whose names start with namePrefix, that hold a lock file and

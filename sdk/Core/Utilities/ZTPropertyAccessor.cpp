@@ -3,22 +3,22 @@
 #include "Core/Utilities/ZTCounter.h"
 #include "platform/text/Format.h"
 
-void ZTPropertyAccessor::setAssociatedValue(platform::Value value, platform::runtime::Object* object, const void* key)
+void ZTPropertyAccessor::setAssociatedValue(zentari::platform::Value value, zentari::platform::runtime::Object* object, const void* key)
 {
     if (object)
         object->setAssociatedValue(key, std::move(value));
 }
 
-platform::Value ZTPropertyAccessor::associatedValueForKey(const void* key, platform::runtime::Object* object)
+zentari::platform::Value ZTPropertyAccessor::associatedValueForKey(const void* key, zentari::platform::runtime::Object* object)
 {
-    return object ? object->associatedValue(key) : platform::Value();
+    return object ? object->associatedValue(key) : zentari::platform::Value();
 }
 
-std::optional<std::string> assignUUID(platform::runtime::Object* object, const void* key)
+std::optional<std::string> assignUUID(zentari::platform::runtime::Object* object, const void* key)
 {
     if (!object)
         return std::nullopt;
-    platform::Value id = object->associatedValue(key, [] { return platform::Value(platform::format("%d", ZTCounter::incrementShared())); });
+    zentari::platform::Value id = object->associatedValue(key, [] { return zentari::platform::Value(zentari::platform::format("%d", ZTCounter::incrementShared())); });
     // Only a caller that stored something else under the key sees a non-text value.
     return id.string() ? *id.string() : id.description();
 }

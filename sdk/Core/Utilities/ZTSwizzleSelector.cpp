@@ -2,10 +2,10 @@
 
 #include <string>
 
-using platform::runtime::Class;
-using platform::runtime::Imp;
-using platform::runtime::Method;
-using platform::runtime::Selector;
+using zentari::platform::runtime::Class;
+using zentari::platform::runtime::Imp;
+using zentari::platform::runtime::Method;
+using zentari::platform::runtime::Selector;
 
 namespace {
 
@@ -39,7 +39,7 @@ void ztr_swizzle_selector(Selector selector, Class* cls)
     if (!target.workingClass || !(target.original->typeEncoding() == target.replacement->typeEncoding()))
         return;
     if (target.workingClass->ownMethod(selector)) {
-        platform::runtime::exchangeImplementations(target.original, target.replacement);
+        zentari::platform::runtime::exchangeImplementations(target.original, target.replacement);
         return;
     }
     // The class only inherits the hooked method. The "ztr_" slot gets the inherited implementation

@@ -6,7 +6,7 @@
 
 int64_t ZTTimestampProvider::timestampMsec() const
 {
-    int64_t micros = platform::Clock::current().now().microsecondsSince1970();
+    int64_t micros = zentari::platform::Clock::current().now().microsecondsSince1970();
     int64_t seconds = micros / 1000000;
     int64_t microseconds = micros % 1000000;
     if (microseconds < 0) {
@@ -19,5 +19,5 @@ int64_t ZTTimestampProvider::timestampMsec() const
 
 int64_t ZTTimestampProvider::timestampSec() const
 {
-    return static_cast<int64_t>(std::floor(platform::Clock::current().now().timeIntervalSince1970()));
+    return static_cast<int64_t>(std::floor(zentari::platform::Clock::current().now().timeIntervalSince1970()));
 }

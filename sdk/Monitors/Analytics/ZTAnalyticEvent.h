@@ -11,7 +11,7 @@
 // "timedUpdate", "timedEnd". Name and parameters are whatever the host passed.
 class ZTAnalyticEvent final : public ZTModel<ZTAnalyticEvent, "ZTAnalyticEvent">, public ZTPayloadInfoProtocol {
 public:
-    ZTAnalyticEvent(std::string analyticID, platform::Value eventName, std::string type, platform::Value parameters)
+    ZTAnalyticEvent(std::string analyticID, zentari::platform::Value eventName, std::string type, zentari::platform::Value parameters)
         : analyticID_(std::move(analyticID)), name_(std::move(eventName)), type_(std::move(type)), parameters_(std::move(parameters))
     {
     }
@@ -20,13 +20,13 @@ public:
     std::string payloadId() const override { return "event"; }
 
     const std::string& analyticID() const { return analyticID_; }
-    const platform::Value& name() const { return name_; }
+    const zentari::platform::Value& name() const { return name_; }
     const std::string& type() const { return type_; }
-    const platform::Value& parameters() const { return parameters_; }
+    const zentari::platform::Value& parameters() const { return parameters_; }
 
 private:
     std::string analyticID_;
-    platform::Value name_;
+    zentari::platform::Value name_;
     std::string type_;
-    platform::Value parameters_;
+    zentari::platform::Value parameters_;
 };

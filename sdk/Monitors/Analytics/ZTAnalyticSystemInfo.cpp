@@ -1,8 +1,8 @@
 #include "Monitors/Analytics/ZTAnalyticSystemInfo.h"
 
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/runtime/Runtime.h"
 
-using platform::Value;
+using zentari::platform::Value;
 
 ZTAnalyticSystemInfo::ZTAnalyticSystemInfo(std::string analyticID, std::string principalClassName)
     : analyticID_(std::move(analyticID)), principalClassName_(std::move(principalClassName))
@@ -47,7 +47,7 @@ ZTEKObjectMapping ZTAnalyticSystemInfo::objectMapping()
 bool ZTAnalyticSystemInfo::resolvePrincipalClass()
 {
     if (!loaded())
-        principalClass_.store(platform::runtime::lookUpClass(principalClassName_), std::memory_order_release);
+        principalClass_.store(zentari::platform::runtime::lookUpClass(principalClassName_), std::memory_order_release);
     return loaded();
 }
 
@@ -63,13 +63,13 @@ void ZTAnalyticSystemInfo::setAnalyticVersion(std::optional<std::string> version
     analyticVersion_ = std::move(version);
 }
 
-std::optional<platform::Map> ZTAnalyticSystemInfo::credentials() const
+std::optional<zentari::platform::Map> ZTAnalyticSystemInfo::credentials() const
 {
     std::lock_guard lock(mutex_);
     return credentials_;
 }
 
-void ZTAnalyticSystemInfo::setCredentials(std::optional<platform::Map> credentials)
+void ZTAnalyticSystemInfo::setCredentials(std::optional<zentari::platform::Map> credentials)
 {
     std::lock_guard lock(mutex_);
     credentials_ = std::move(credentials);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Core/ObjectMapping/ZTModel.h"
-#include "platform/runtime/Class.h"
+#include "platform/standins/runtime/Class.h"
 #include "platform/values/Map.h"
 
 // One analytics library the host may link: its id, whether its principal class is present, and the
@@ -29,7 +29,7 @@ public:
 
     const std::string& analyticID() const { return analyticID_; }
     const std::string& principalClassName() const { return principalClassName_; }
-    platform::runtime::Class* principalClass() const { return principalClass_.load(std::memory_order_acquire); }
+    zentari::platform::runtime::Class* principalClass() const { return principalClass_.load(std::memory_order_acquire); }
     bool loaded() const { return principalClass() != nullptr; }
     // Looks the principal class up again, for a library whose classes register after the SDK
     // loaded; returns loaded().
@@ -37,15 +37,15 @@ public:
 
     std::optional<std::string> analyticVersion() const;
     void setAnalyticVersion(std::optional<std::string> version);
-    std::optional<platform::Map> credentials() const;
-    void setCredentials(std::optional<platform::Map> credentials);
+    std::optional<zentari::platform::Map> credentials() const;
+    void setCredentials(std::optional<zentari::platform::Map> credentials);
 
 private:
     const std::string analyticID_;
     const std::string principalClassName_;
-    std::atomic<platform::runtime::Class*> principalClass_{nullptr};
+    std::atomic<zentari::platform::runtime::Class*> principalClass_{nullptr};
 
     mutable std::mutex mutex_;
     std::optional<std::string> analyticVersion_;
-    std::optional<platform::Map> credentials_;
+    std::optional<zentari::platform::Map> credentials_;
 };

@@ -11,12 +11,12 @@ std::optional<std::string> ZTAnalyticsMonitor::monitorId()
     return ZT_ANALYTICS_MONITOR;
 }
 
-void ZTAnalyticsMonitor::initWithArguments(const platform::Array& arguments)
+void ZTAnalyticsMonitor::initWithArguments(const zentari::platform::Array& arguments)
 {
     initWithArguments(arguments, ZTAnalyticsObserver::defaultObservers());
 }
 
-void ZTAnalyticsMonitor::initWithArguments(const platform::Array& arguments,
+void ZTAnalyticsMonitor::initWithArguments(const zentari::platform::Array& arguments,
                                            std::vector<std::shared_ptr<ZTAnalyticsObserver>> observers)
 {
     ZTMonitor::initWithArguments(arguments);

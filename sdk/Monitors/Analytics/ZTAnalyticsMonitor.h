@@ -21,8 +21,8 @@ public:
     static std::optional<std::string> monitorId();
 
     // With the process's default observers.
-    void initWithArguments(const platform::Array& arguments) override;
-    void initWithArguments(const platform::Array& arguments, std::vector<std::shared_ptr<ZTAnalyticsObserver>> observers);
+    void initWithArguments(const zentari::platform::Array& arguments) override;
+    void initWithArguments(const zentari::platform::Array& arguments, std::vector<std::shared_ptr<ZTAnalyticsObserver>> observers);
 
     void start() override;
     void stop() override;

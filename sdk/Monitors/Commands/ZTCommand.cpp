@@ -1,19 +1,19 @@
 #include "Monitors/Commands/ZTCommand.h"
 
-#include "platform/runtime/ClassBuilder.h"
-#include "platform/runtime/MessageSend.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/runtime/ClassBuilder.h"
+#include "platform/standins/runtime/MessageSend.h"
+#include "platform/standins/runtime/Runtime.h"
 #include "platform/text/Format.h"
 
-using platform::runtime::Class;
-using platform::runtime::ClassBuilder;
-using platform::runtime::Object;
-using platform::runtime::Selector;
+using zentari::platform::runtime::Class;
+using zentari::platform::runtime::ClassBuilder;
+using zentari::platform::runtime::Object;
+using zentari::platform::runtime::Selector;
 
 Class* ZTCommand::commandClass()
 {
     static Class* const cls =
-        ClassBuilder(kClassName, platform::runtime::rootClass())
+        ClassBuilder(kClassName, zentari::platform::runtime::rootClass())
             .instancesOf<ZTCommand>()
             .property("complete", "T@?,C,N,V_complete")
             .property("fail", "T@?,C,N,V_fail")
@@ -25,9 +25,9 @@ Class* ZTCommand::commandClass()
                          })
             .classMethod("identifier",
                          [](Object* self) -> std::string {
-                             return platform::format("%@.%@",
-                                                     platform::runtime::msgSend<std::string>(self, Selector::named("category")),
-                                                     platform::runtime::msgSend<std::string>(self, Selector::named("name")));
+                             return zentari::platform::format("%@.%@",
+                                                     zentari::platform::runtime::msgSend<std::string>(self, Selector::named("category")),
+                                                     zentari::platform::runtime::msgSend<std::string>(self, Selector::named("name")));
                          })
             .registerClass();
     return cls;
@@ -35,17 +35,17 @@ Class* ZTCommand::commandClass()
 
 std::string ZTCommand::category(Class* commandClass)
 {
-    return platform::runtime::msgSend<std::string>(commandClass, Selector::named("category"));
+    return zentari::platform::runtime::msgSend<std::string>(commandClass, Selector::named("category"));
 }
 
 std::string ZTCommand::name(Class* commandClass)
 {
-    return platform::runtime::msgSend<std::string>(commandClass, Selector::named("name"));
+    return zentari::platform::runtime::msgSend<std::string>(commandClass, Selector::named("name"));
 }
 
 std::string ZTCommand::identifier(Class* commandClass)
 {
-    return platform::runtime::msgSend<std::string>(commandClass, Selector::named("identifier"));
+    return zentari::platform::runtime::msgSend<std::string>(commandClass, Selector::named("identifier"));
 }
 
 void ZTCommand::setComplete(Completion complete)
@@ -53,7 +53,7 @@ void ZTCommand::setComplete(Completion complete)
     if (complete)
         complete_ = std::move(complete);
     else
-        complete_ = [](const platform::Value&) {};
+        complete_ = [](const zentari::platform::Value&) {};
 }
 
 void ZTCommand::setFail(Failure fail)

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/runtime/Class.h"
-#include "platform/runtime/Object.h"
+#include "platform/standins/runtime/Class.h"
+#include "platform/standins/runtime/Object.h"
 #include "platform/values/Value.h"
 
 class ZTCommand;
@@ -22,9 +22,9 @@ using ZTCommandCallback = std::function<void(const std::shared_ptr<ZTCommand>& c
 //     class DeployCommand : public ZTCommand {
 //     public:
 //         std::optional<std::string> server;  // NSString
-//         platform::Value count;              // NSNumber (absent for nil)
+//         zentari::platform::Value count;              // NSNumber (absent for nil)
 //         bool force = false;                 // BOOL
-//         std::optional<platform::Date> when; // NSDate
+//         std::optional<zentari::platform::Date> when; // NSDate
 //     };
 //     ClassBuilder("DeployCommand", ZTCommand::commandClass())
 //         .instancesOf<DeployCommand>()
@@ -34,21 +34,21 @@ using ZTCommandCallback = std::function<void(const std::shared_ptr<ZTCommand>& c
 //         .property("force", &DeployCommand::force)
 //         .property("when", &DeployCommand::when)
 //         .registerClass();
-class ZTCommand : public platform::runtime::Object {
+class ZTCommand : public zentari::platform::runtime::Object {
 public:
-    using Completion = std::function<void(const platform::Value& result)>;
+    using Completion = std::function<void(const zentari::platform::Value& result)>;
     using Failure = std::function<void()>;
 
     static constexpr const char* kClassName = "ZTCommand";
 
     // The runtime class "ZTCommand", registered on first use; nullptr when that name was taken.
-    static platform::runtime::Class* commandClass();
+    static zentari::platform::runtime::Class* commandClass();
 
     // Sent to the class, so that its own class methods answer: "Other" and the class's name unless
     // overridden; the identifier is "<category>.<name>".
-    static std::string category(platform::runtime::Class* commandClass);
-    static std::string name(platform::runtime::Class* commandClass);
-    static std::string identifier(platform::runtime::Class* commandClass);
+    static std::string category(zentari::platform::runtime::Class* commandClass);
+    static std::string name(zentari::platform::runtime::Class* commandClass);
+    static std::string identifier(zentari::platform::runtime::Class* commandClass);
 
     // Callable at any time: they do nothing until the monitor sets them on an instance it runs.
     const Completion& complete() const { return complete_; }
@@ -57,6 +57,6 @@ public:
     void setFail(Failure fail);
 
 private:
-    Completion complete_ = [](const platform::Value&) {};
+    Completion complete_ = [](const zentari::platform::Value&) {};
     Failure fail_ = [] {};
 };

@@ -7,12 +7,12 @@
 // One argument of an execute request: its name and the value the service sent.
 class ZTCommandArgument {
 public:
-    ZTCommandArgument(std::string name, platform::Value value) : name_(std::move(name)), value_(std::move(value)) {}
+    ZTCommandArgument(std::string name, zentari::platform::Value value) : name_(std::move(name)), value_(std::move(value)) {}
 
     const std::string& name() const { return name_; }
-    const platform::Value& value() const { return value_; }
+    const zentari::platform::Value& value() const { return value_; }
 
 private:
     std::string name_;
-    platform::Value value_;
+    zentari::platform::Value value_;
 };

@@ -3,7 +3,7 @@
 #include "Monitors/Commands/ZTCommand.h"
 #include "Monitors/Commands/ZTCommandsConstants.h"
 
-ZTCommandInfo::ZTCommandInfo(platform::runtime::Class* commandClass)
+ZTCommandInfo::ZTCommandInfo(zentari::platform::runtime::Class* commandClass)
     : category_(ZTCommand::category(commandClass)), name_(ZTCommand::name(commandClass)), arguments_(argumentsFor(commandClass))
 {
 }
@@ -17,7 +17,7 @@ ZTEKObjectMapping ZTCommandInfo::objectMapping()
     });
 }
 
-ZTCommandInfo::Arguments ZTCommandInfo::argumentsFor(const platform::runtime::Class* commandClass)
+ZTCommandInfo::Arguments ZTCommandInfo::argumentsFor(const zentari::platform::runtime::Class* commandClass)
 {
     Arguments arguments;
     if (!commandClass)

@@ -8,7 +8,7 @@
 #include "Core/ObjectMapping/ZTModel.h"
 #include "Core/Protocol/MessageCodec/ZTPayloadInfoProtocol.h"
 #include "Monitors/Commands/ZTCommandArgumentInfo.h"
-#include "platform/runtime/Class.h"
+#include "platform/standins/runtime/Class.h"
 
 // A command as the service sees it: {"category", "name", "arguments": [...]}; also the
 // "command-added" event that announces it.
@@ -18,14 +18,14 @@ public:
 
     ZTCommandInfo() = default;
     // Asks the class for its category and name and reads its arguments.
-    explicit ZTCommandInfo(platform::runtime::Class* commandClass);
+    explicit ZTCommandInfo(zentari::platform::runtime::Class* commandClass);
 
     static ZTEKObjectMapping objectMapping();
     std::string payloadId() const override { return "command-added"; }
 
     // The properties the class declares itself whose type maps to an argument type, in declaration
     // order; none for a nil class.
-    static Arguments argumentsFor(const platform::runtime::Class* commandClass);
+    static Arguments argumentsFor(const zentari::platform::runtime::Class* commandClass);
     // The argument type of a property's attribute type ("NSString", "B", "id", "@?"...), if any.
     static std::optional<std::string> argumentType(const std::string& attributeType);
     // The type of a property's type attribute: the class name for `@"Class"`, "id" for a bare "@",

@@ -1,6 +1,6 @@
 #include "Monitors/Commands/ZTCommandResult.h"
 
-ZTCommandResult::ZTCommandResult(platform::Value response)
+ZTCommandResult::ZTCommandResult(zentari::platform::Value response)
     : response_(std::move(response)), serializableResponse_(response_.objectAs<ZTSerializable>())
 {
 }

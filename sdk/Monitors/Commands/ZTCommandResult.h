@@ -10,13 +10,13 @@
 class ZTCommandResult final : public ZTModel<ZTCommandResult, "ZTCommandResult"> {
 public:
     ZTCommandResult() = default;
-    explicit ZTCommandResult(platform::Value response);
+    explicit ZTCommandResult(zentari::platform::Value response);
 
     static ZTEKObjectMapping objectMapping();
 
-    const platform::Value& response() const { return response_; }
+    const zentari::platform::Value& response() const { return response_; }
 
 private:
-    platform::Value response_;
+    zentari::platform::Value response_;
     std::shared_ptr<const ZTSerializable> serializableResponse_;
 };

@@ -4,12 +4,12 @@
 
 #include "Core/Environment/Logger/ZTLogger.h"
 #include "Core/ObjectMapping/ZTDateTransformer.h"
-#include "platform/runtime/KeyValueCoding.h"
-#include "platform/runtime/MessageSend.h"
+#include "platform/standins/runtime/KeyValueCoding.h"
+#include "platform/standins/runtime/MessageSend.h"
 
-using platform::Value;
-using platform::runtime::Id;
-using platform::runtime::Selector;
+using zentari::platform::Value;
+using zentari::platform::runtime::Id;
+using zentari::platform::runtime::Selector;
 
 namespace {
 
@@ -35,7 +35,7 @@ std::optional<Value> argumentValue(const std::string& type, const Value& value)
 
 }  // namespace
 
-ZTCommandSubscription::ZTCommandSubscription(platform::runtime::Class* commandClass, ZTCommandCallback callback)
+ZTCommandSubscription::ZTCommandSubscription(zentari::platform::runtime::Class* commandClass, ZTCommandCallback callback)
     : commandClass_(commandClass),
       commandInfo_(std::make_shared<const ZTCommandInfo>(commandClass)),
       callback_(std::move(callback))
@@ -45,8 +45,8 @@ ZTCommandSubscription::ZTCommandSubscription(platform::runtime::Class* commandCl
 void ZTCommandSubscription::performWithArguments(const std::vector<ZTCommandArgument>& arguments,
                                                  ZTCommand::Completion completion, ZTCommand::Failure failure) const
 {
-    Id allocated = platform::runtime::msgSend<Id>(commandClass_, Selector::named("alloc"));
-    auto command = std::dynamic_pointer_cast<ZTCommand>(platform::runtime::msgSend<Id>(allocated, Selector::named("init")));
+    Id allocated = zentari::platform::runtime::msgSend<Id>(commandClass_, Selector::named("alloc"));
+    auto command = std::dynamic_pointer_cast<ZTCommand>(zentari::platform::runtime::msgSend<Id>(allocated, Selector::named("init")));
     if (!command || !callback_) {
         if (failure)
             failure();
@@ -66,13 +66,13 @@ void ZTCommandSubscription::performWithArguments(const std::vector<ZTCommandArgu
 bool ZTCommandSubscription::setArgument(ZTCommand& command, const ZTCommandArgument& argument) const
 {
     const ZTCommandArgumentInfo* info = commandInfo_->argumentNamed(argument.name());
-    if (!info || !platform::runtime::respondsToSelector(&command, Selector::named(argument.name()))) {
+    if (!info || !zentari::platform::runtime::respondsToSelector(&command, Selector::named(argument.name()))) {
         ZT_LOG(ZTLogLevel::Debug, "COMMANDS-MONITOR", "Skipping argument '%@' that command '%@' does not declare", argument.name(),
                commandClass_->name());
         return true;
     }
     std::optional<Value> value = argumentValue(info->type(), argument.value());
-    if (value && platform::runtime::setValueForKey(&command, argument.name(), *value))
+    if (value && zentari::platform::runtime::setValueForKey(&command, argument.name(), *value))
         return true;
     ZT_LOG(ZTLogLevel::Debug, "COMMANDS-MONITOR", "Argument '%@' of command '%@' is not a %@", argument.name(), commandClass_->name(),
            info->type());

@@ -10,9 +10,9 @@
 // One registered command: its class, what the service is told of it, and the host's callback.
 class ZTCommandSubscription {
 public:
-    ZTCommandSubscription(platform::runtime::Class* commandClass, ZTCommandCallback callback);
+    ZTCommandSubscription(zentari::platform::runtime::Class* commandClass, ZTCommandCallback callback);
 
-    platform::runtime::Class* commandClass() const { return commandClass_; }
+    zentari::platform::runtime::Class* commandClass() const { return commandClass_; }
     const std::shared_ptr<const ZTCommandInfo>& commandInfo() const { return commandInfo_; }
     const ZTCommandCallback& callback() const { return callback_; }
 
@@ -26,7 +26,7 @@ public:
 private:
     bool setArgument(ZTCommand& command, const ZTCommandArgument& argument) const;
 
-    platform::runtime::Class* commandClass_;
+    zentari::platform::runtime::Class* commandClass_;
     std::shared_ptr<const ZTCommandInfo> commandInfo_;
     ZTCommandCallback callback_;
 };

@@ -6,7 +6,7 @@ const std::shared_ptr<ZTCommandsBuffer>& ZTCommandsBuffer::defaultBuffer()
     return buffer;
 }
 
-void ZTCommandsBuffer::addCommand(const platform::runtime::Class* commandClass, ZTCommandCallback callback)
+void ZTCommandsBuffer::addCommand(const zentari::platform::runtime::Class* commandClass, ZTCommandCallback callback)
 {
     if (!commandClass)
         return;

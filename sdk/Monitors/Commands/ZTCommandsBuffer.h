@@ -24,7 +24,7 @@ public:
     // withdraws the entry, for monitors made later), then hands that one command to the callback if
     // one is set. A nil class has no effect. The callback runs under the buffer's lock, which is
     // re-entrant.
-    void addCommand(const platform::runtime::Class* commandClass, ZTCommandCallback callback);
+    void addCommand(const zentari::platform::runtime::Class* commandClass, ZTCommandCallback callback);
     // When the callback is set and commands are kept, hands it all of them at once.
     void setCallback(Callback callback);
     Commands commands() const;

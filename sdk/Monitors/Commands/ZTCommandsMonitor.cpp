@@ -11,9 +11,9 @@
 #include "Monitors/Commands/ZTListKeychainItemsCommand.h"
 #include "Monitors/Commands/ZTReadKeychainItemCommand.h"
 #include "Monitors/Commands/ZTUpdateKeychainItemCommand.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/runtime/Runtime.h"
 
-using platform::runtime::Class;
+using zentari::platform::runtime::Class;
 
 std::optional<std::string> ZTCommandsMonitor::monitorId()
 {
@@ -25,12 +25,12 @@ void ZTCommandsMonitor::addCommand(Class* commandClass, ZTCommandCallback callba
     ZTCommandsBuffer::defaultBuffer()->addCommand(commandClass, std::move(callback));
 }
 
-void ZTCommandsMonitor::initWithArguments(const platform::Array& arguments)
+void ZTCommandsMonitor::initWithArguments(const zentari::platform::Array& arguments)
 {
     initWithArguments(arguments, ZTCommandsBuffer::defaultBuffer());
 }
 
-void ZTCommandsMonitor::initWithArguments(const platform::Array& arguments, std::shared_ptr<ZTCommandsBuffer> commandsBuffer)
+void ZTCommandsMonitor::initWithArguments(const zentari::platform::Array& arguments, std::shared_ptr<ZTCommandsBuffer> commandsBuffer)
 {
     ZTMonitor::initWithArguments(arguments);
     commandsBuffer_ = std::move(commandsBuffer);
@@ -53,7 +53,7 @@ void ZTCommandsMonitor::start()
             if (!self)
                 return;
             for (const auto& [className, callback] : commands)
-                if (Class* commandClass = platform::runtime::lookUpClass(className))
+                if (Class* commandClass = zentari::platform::runtime::lookUpClass(className))
                     self->registerCommand(commandClass, callback);
         });
     });
@@ -79,7 +79,7 @@ void ZTCommandsMonitor::registerCommand(Class* commandClass, ZTCommandCallback c
         std::string name = commandClass ? commandClass->name() : "(null)";
         ZT_LOG_EXTRA(
             ZTLogLevel::Error, "COMMANDS-MONITOR",
-            (platform::Map{{"ERROR", platform::format("Command class should be inherited from 'ZTCommand', adding '%@' as a "
+            (zentari::platform::Map{{"ERROR", zentari::platform::format("Command class should be inherited from 'ZTCommand', adding '%@' as a "
                                                       "command, will have no effect",
                                                       name)}}),
             "Invalid command class");
@@ -110,22 +110,22 @@ void ZTCommandsMonitor::handleRunCommandRequest(const std::shared_ptr<ZTRunComma
 {
     std::weak_ptr<ZTResponseSender> weakSender = responseSender();
     auto subscription = request->category() && request->name()
-                            ? subscriptionFor(platform::format("%@.%@", *request->category(), *request->name()))
+                            ? subscriptionFor(zentari::platform::format("%@.%@", *request->category(), *request->name()))
                             : nullptr;
     if (!subscription) {
         if (auto sender = weakSender.lock())
-            sender->respondWithError(platform::Error(ZTCommandsMonitorDomain, ZTCommandNotFoundError), *request);
+            sender->respondWithError(zentari::platform::Error(ZTCommandsMonitorDomain, ZTCommandNotFoundError), *request);
         return;
     }
     subscription->performWithArguments(
         request->arguments(),
-        [weakSender, request](const platform::Value& result) {
+        [weakSender, request](const zentari::platform::Value& result) {
             if (auto sender = weakSender.lock())
                 sender->respondWithObject(std::make_shared<ZTCommandResult>(result), *request);
         },
         [weakSender, request] {
             if (auto sender = weakSender.lock())
-                sender->respondWithError(platform::Error(ZTCommandsMonitorDomain, ZTCommandFailedError), *request);
+                sender->respondWithError(zentari::platform::Error(ZTCommandsMonitorDomain, ZTCommandFailedError), *request);
         });
 }
 

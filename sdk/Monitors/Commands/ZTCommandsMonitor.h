@@ -26,11 +26,11 @@ public:
     static std::optional<std::string> monitorId();
 
     // What Zentari::addCommand does, from any thread: into the process-wide buffer.
-    static void addCommand(platform::runtime::Class* commandClass, ZTCommandCallback callback);
+    static void addCommand(zentari::platform::runtime::Class* commandClass, ZTCommandCallback callback);
 
     // With the process-wide buffer.
-    void initWithArguments(const platform::Array& arguments) override;
-    void initWithArguments(const platform::Array& arguments, std::shared_ptr<ZTCommandsBuffer> commandsBuffer);
+    void initWithArguments(const zentari::platform::Array& arguments) override;
+    void initWithArguments(const zentari::platform::Array& arguments, std::shared_ptr<ZTCommandsBuffer> commandsBuffer);
 
     // Registers the keychain commands; the first start also takes the buffer's commands, and from
     // then on each new one at once, also while the monitor is stopped.
@@ -38,7 +38,7 @@ public:
 
     // Registers a command under its identifier, replacing one of the same identifier, and announces
     // it; a class that is no command is logged and left out.
-    void registerCommand(platform::runtime::Class* commandClass, ZTCommandCallback callback);
+    void registerCommand(zentari::platform::runtime::Class* commandClass, ZTCommandCallback callback);
     void sendCommandAddEvent(const ZTCommandSubscription& subscription);
     void handleListCommandsRequest(const std::shared_ptr<ZTListCommandsRequest>& request);
     void handleRunCommandRequest(const std::shared_ptr<ZTRunCommandRequest>& request);

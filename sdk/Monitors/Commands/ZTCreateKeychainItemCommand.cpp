@@ -1,12 +1,12 @@
 #include "Monitors/Commands/ZTCreateKeychainItemCommand.h"
 
 #include "Monitors/Commands/ZTKeychainCommandText.h"
-#include "platform/runtime/ClassBuilder.h"
+#include "platform/standins/runtime/ClassBuilder.h"
 #include "platform/text/Format.h"
 
-using platform::runtime::Class;
-using platform::runtime::ClassBuilder;
-using platform::runtime::Object;
+using zentari::platform::runtime::Class;
+using zentari::platform::runtime::ClassBuilder;
+using zentari::platform::runtime::Object;
 
 Class* ZTCreateKeychainItemCommand::commandClass()
 {
@@ -21,7 +21,7 @@ Class* ZTCreateKeychainItemCommand::commandClass()
             .instanceMethod("description",
                             [](Object* self) -> std::string {
                                 auto* command = dynamic_cast<ZTCreateKeychainItemCommand*>(self);
-                                return platform::format(
+                                return zentari::platform::format(
                                     "%@ - (%@ : %@ : %@)", ZTKeychainCommandText::inheritedDescription(self, kClassName),
                                     ZTKeychainCommandText::textOrNull(command ? command->account : std::nullopt),
                                     ZTKeychainCommandText::kPasswordMask,
@@ -42,6 +42,6 @@ ZTCommandCallback ZTCreateKeychainItemCommand::callbackWithKeychainService(
         if (typed && service)
             result = service->createItemWithServer(typed->server.value_or(""), typed->account.value_or(""),
                                                    typed->password.value_or(""));
-        command->complete()(platform::Value(std::shared_ptr<const platform::Object>(result)));
+        command->complete()(zentari::platform::Value(std::shared_ptr<const zentari::platform::Object>(result)));
     };
 }

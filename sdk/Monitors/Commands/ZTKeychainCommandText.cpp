@@ -1,12 +1,12 @@
 #include "Monitors/Commands/ZTKeychainCommandText.h"
 
-#include "platform/runtime/MessageSend.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/runtime/MessageSend.h"
+#include "platform/standins/runtime/Runtime.h"
 
-std::string ZTKeychainCommandText::inheritedDescription(platform::runtime::Object* self, const char* className)
+std::string ZTKeychainCommandText::inheritedDescription(zentari::platform::runtime::Object* self, const char* className)
 {
-    return platform::runtime::msgSendSuper<std::string>(self, platform::runtime::lookUpClass(className),
-                                                        platform::runtime::Selector::named("description"));
+    return zentari::platform::runtime::msgSendSuper<std::string>(self, zentari::platform::runtime::lookUpClass(className),
+                                                        zentari::platform::runtime::Selector::named("description"));
 }
 
 std::string ZTKeychainCommandText::textOrNull(const std::optional<std::string>& text)

@@ -1,37 +1,37 @@
 #include "Monitors/Commands/ZTKeychainCredentials.h"
 
-#include "platform/keychain/KeychainKeys.h"
+#include "platform/standins/keychain/KeychainKeys.h"
 #include "platform/text/Utf8.h"
 
 namespace {
 
-std::optional<std::string> textOf(const platform::Value& value)
+std::optional<std::string> textOf(const zentari::platform::Value& value)
 {
     return value.string() ? std::optional<std::string>(*value.string()) : std::nullopt;
 }
 
-std::optional<std::string> utf8TextOf(const platform::Value& value)
+std::optional<std::string> utf8TextOf(const zentari::platform::Value& value)
 {
-    const platform::Bytes* data = value.data();
-    if (!data || !platform::Utf8::isValid(data->data(), data->size()))
+    const zentari::platform::Bytes* data = value.data();
+    if (!data || !zentari::platform::Utf8::isValid(data->data(), data->size()))
         return std::nullopt;
     return std::string(data->begin(), data->end());
 }
 
-std::optional<platform::Date> dateOf(const platform::Value& value)
+std::optional<zentari::platform::Date> dateOf(const zentari::platform::Value& value)
 {
-    return value.date() ? std::optional<platform::Date>(*value.date()) : std::nullopt;
+    return value.date() ? std::optional<zentari::platform::Date>(*value.date()) : std::nullopt;
 }
 
 }  // namespace
 
-ZTKeychainCredentials::ZTKeychainCredentials(const platform::Map& params)
-    : server_(textOf(params[platform::keychain::kSecAttrServer])),
-      account_(textOf(params[platform::keychain::kSecAttrAccount])),
-      password_(utf8TextOf(params[platform::keychain::kSecValueData])),
-      creationDate_(dateOf(params[platform::keychain::kSecAttrCreationDate])),
-      modificationDate_(dateOf(params[platform::keychain::kSecAttrModificationDate])),
-      accessGroup_(textOf(params[platform::keychain::kSecAttrAccessGroup]))
+ZTKeychainCredentials::ZTKeychainCredentials(const zentari::platform::Map& params)
+    : server_(textOf(params[zentari::platform::keychain::kSecAttrServer])),
+      account_(textOf(params[zentari::platform::keychain::kSecAttrAccount])),
+      password_(utf8TextOf(params[zentari::platform::keychain::kSecValueData])),
+      creationDate_(dateOf(params[zentari::platform::keychain::kSecAttrCreationDate])),
+      modificationDate_(dateOf(params[zentari::platform::keychain::kSecAttrModificationDate])),
+      accessGroup_(textOf(params[zentari::platform::keychain::kSecAttrAccessGroup]))
 {
 }
 

@@ -12,22 +12,22 @@ class ZTKeychainCredentials final : public ZTModel<ZTKeychainCredentials, "ZTKey
 public:
     ZTKeychainCredentials() = default;
     // From an attribute dictionary of the keychain; the password data only when it is UTF-8.
-    explicit ZTKeychainCredentials(const platform::Map& params);
+    explicit ZTKeychainCredentials(const zentari::platform::Map& params);
 
     static ZTEKObjectMapping objectMapping();
 
     const std::optional<std::string>& server() const { return server_; }
     const std::optional<std::string>& account() const { return account_; }
     const std::optional<std::string>& password() const { return password_; }
-    const std::optional<platform::Date>& creationDate() const { return creationDate_; }
-    const std::optional<platform::Date>& modificationDate() const { return modificationDate_; }
+    const std::optional<zentari::platform::Date>& creationDate() const { return creationDate_; }
+    const std::optional<zentari::platform::Date>& modificationDate() const { return modificationDate_; }
     const std::optional<std::string>& accessGroup() const { return accessGroup_; }
 
 private:
     std::optional<std::string> server_;
     std::optional<std::string> account_;
     std::optional<std::string> password_;
-    std::optional<platform::Date> creationDate_;
-    std::optional<platform::Date> modificationDate_;
+    std::optional<zentari::platform::Date> creationDate_;
+    std::optional<zentari::platform::Date> modificationDate_;
     std::optional<std::string> accessGroup_;
 };

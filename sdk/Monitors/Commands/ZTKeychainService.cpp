@@ -1,17 +1,17 @@
 #include "Monitors/Commands/ZTKeychainService.h"
 
-#include "platform/keychain/KeychainKeys.h"
-#include "platform/keychain/SecItem.h"
+#include "platform/standins/keychain/KeychainKeys.h"
+#include "platform/standins/keychain/SecItem.h"
 
-using platform::Map;
-using platform::Value;
-using namespace platform::keychain;
+using zentari::platform::Map;
+using zentari::platform::Value;
+using namespace zentari::platform::keychain;
 
 namespace {
 
 Value utf8Data(const std::string& text)
 {
-    return Value(platform::Bytes(text.begin(), text.end()));
+    return Value(zentari::platform::Bytes(text.begin(), text.end()));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Monitors/Commands/ZTKeychainResult.h"
-#include "platform/keychain/KeychainStatus.h"
+#include "platform/standins/keychain/KeychainStatus.h"
 
 // The keychain operations of the keychain commands, on Internet passwords identified by their
 // server. Every outcome, a failure of the keychain included, is a result with its status.
@@ -20,5 +20,5 @@ public:
     // not-found is the status, and the items found are listed whatever it is.
     std::shared_ptr<ZTKeychainResult> listItems() const;
 
-    std::shared_ptr<ZTKeychainResult> handleOssStatus(platform::keychain::OSStatus status) const;
+    std::shared_ptr<ZTKeychainResult> handleOssStatus(zentari::platform::keychain::OSStatus status) const;
 };

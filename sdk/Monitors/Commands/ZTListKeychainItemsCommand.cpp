@@ -1,11 +1,11 @@
 #include "Monitors/Commands/ZTListKeychainItemsCommand.h"
 
-#include "platform/runtime/ClassBuilder.h"
+#include "platform/standins/runtime/ClassBuilder.h"
 #include "platform/text/Format.h"
 
-using platform::runtime::Class;
-using platform::runtime::ClassBuilder;
-using platform::runtime::Object;
+using zentari::platform::runtime::Class;
+using zentari::platform::runtime::ClassBuilder;
+using zentari::platform::runtime::Object;
 
 Class* ZTListKeychainItemsCommand::commandClass()
 {
@@ -26,6 +26,6 @@ ZTCommandCallback ZTListKeychainItemsCommand::callbackWithKeychainService(
         std::shared_ptr<ZTKeychainResult> result;
         if (service)
             result = service->listItems();
-        command->complete()(platform::Value(std::shared_ptr<const platform::Object>(result)));
+        command->complete()(zentari::platform::Value(std::shared_ptr<const zentari::platform::Object>(result)));
     };
 }

@@ -1,12 +1,12 @@
 #include "Monitors/Commands/ZTReadKeychainItemCommand.h"
 
 #include "Monitors/Commands/ZTKeychainCommandText.h"
-#include "platform/runtime/ClassBuilder.h"
+#include "platform/standins/runtime/ClassBuilder.h"
 #include "platform/text/Format.h"
 
-using platform::runtime::Class;
-using platform::runtime::ClassBuilder;
-using platform::runtime::Object;
+using zentari::platform::runtime::Class;
+using zentari::platform::runtime::ClassBuilder;
+using zentari::platform::runtime::Object;
 
 Class* ZTReadKeychainItemCommand::commandClass()
 {
@@ -19,7 +19,7 @@ Class* ZTReadKeychainItemCommand::commandClass()
             .instanceMethod("description",
                             [](Object* self) -> std::string {
                                 auto* command = dynamic_cast<ZTReadKeychainItemCommand*>(self);
-                                return platform::format(
+                                return zentari::platform::format(
                                     "%@ - (%@)", ZTKeychainCommandText::inheritedDescription(self, kClassName),
                                     ZTKeychainCommandText::textOrNull(command ? command->server : std::nullopt));
                             })
@@ -37,6 +37,6 @@ ZTCommandCallback ZTReadKeychainItemCommand::callbackWithKeychainService(
         std::shared_ptr<ZTKeychainResult> result;
         if (typed && service)
             result = service->readItemForServer(typed->server.value_or(""));
-        command->complete()(platform::Value(std::shared_ptr<const platform::Object>(result)));
+        command->complete()(zentari::platform::Value(std::shared_ptr<const zentari::platform::Object>(result)));
     };
 }

@@ -4,7 +4,7 @@
 
 namespace {
 
-std::optional<std::string> textOf(const platform::Value& value)
+std::optional<std::string> textOf(const zentari::platform::Value& value)
 {
     return value.string() ? std::optional<std::string>(*value.string()) : std::nullopt;
 }
@@ -17,7 +17,7 @@ ZTRunCommandRequest::ZTRunCommandRequest(const ZTPacket& packet)
       category_(textOf(requestPayload()[kZTCommandCategoryKey])),
       isTyped_(requestPayload()[kZTCommandTypedKey].boolValue())
 {
-    const platform::Map* arguments = requestPayload()[kZTCommandArgumentsKey].map();
+    const zentari::platform::Map* arguments = requestPayload()[kZTCommandArgumentsKey].map();
     if (!arguments)
         return;
     for (const auto& [key, value] : *arguments)

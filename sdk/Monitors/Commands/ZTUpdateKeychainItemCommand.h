@@ -13,7 +13,7 @@ public:
     static constexpr const char* kClassName = "ZTUpdateKeychainItemCommand";
 
     // The runtime class, registered on first use.
-    static platform::runtime::Class* commandClass();
+    static zentari::platform::runtime::Class* commandClass();
     // Runs the operation on the service (held weakly) and completes the command with its result.
     static ZTCommandCallback callbackWithKeychainService(const std::shared_ptr<ZTKeychainService>& keychainService);
 

@@ -2,20 +2,20 @@
 
 #include "Core/Utilities/ZTPropertyAccessor.h"
 #include "Monitors/CoreData/Observing/ZTCDOKeys.h"
-#include "platform/objectstore/AttributeDescription.h"
-#include "platform/objectstore/EntityDescription.h"
-#include "platform/objectstore/ManagedObject.h"
-#include "platform/objectstore/ManagedObjectContext.h"
-#include "platform/objectstore/ManagedObjectModel.h"
-#include "platform/objectstore/PersistentStore.h"
-#include "platform/objectstore/PersistentStoreCoordinator.h"
-#include "platform/objectstore/RelationshipDescription.h"
-#include "platform/runtime/MessageSend.h"
+#include "platform/standins/objectstore/AttributeDescription.h"
+#include "platform/standins/objectstore/EntityDescription.h"
+#include "platform/standins/objectstore/ManagedObject.h"
+#include "platform/standins/objectstore/ManagedObjectContext.h"
+#include "platform/standins/objectstore/ManagedObjectModel.h"
+#include "platform/standins/objectstore/PersistentStore.h"
+#include "platform/standins/objectstore/PersistentStoreCoordinator.h"
+#include "platform/standins/objectstore/RelationshipDescription.h"
+#include "platform/standins/runtime/MessageSend.h"
 
-namespace os = platform::objectstore;
-using platform::Array;
-using platform::Map;
-using platform::Value;
+namespace os = zentari::platform::objectstore;
+using zentari::platform::Array;
+using zentari::platform::Map;
+using zentari::platform::Value;
 
 namespace {
 
@@ -32,9 +32,9 @@ Value orNull(Value value)
 }
 
 // An id the hooks attached, never assigned here.
-Value taggedId(const platform::runtime::Object* object, const void* key)
+Value taggedId(const zentari::platform::runtime::Object* object, const void* key)
 {
-    Value id = ZTPropertyAccessor::associatedValueForKey(key, const_cast<platform::runtime::Object*>(object));
+    Value id = ZTPropertyAccessor::associatedValueForKey(key, const_cast<zentari::platform::runtime::Object*>(object));
     return id.isString() ? id : Value();
 }
 
@@ -201,7 +201,7 @@ Value ZTCDMetadataBuilder::valuesOf(os::ManagedObject& object) const
             continue;
         }
         auto* attribute = dynamic_cast<const os::AttributeDescription*>(property.get());
-        if (!attribute || !platform::runtime::respondsToSelector(&object, platform::runtime::Selector::named(attribute->name())))
+        if (!attribute || !zentari::platform::runtime::respondsToSelector(&object, zentari::platform::runtime::Selector::named(attribute->name())))
             continue;
         // The store holds UUIDs as their text form already.
         values.set(Value(attribute->name()), orNull(object.valueForKey(attribute->name())));

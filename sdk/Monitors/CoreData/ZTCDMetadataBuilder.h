@@ -3,7 +3,7 @@
 #include "Monitors/CoreData/ZTCDMetadataValueTransformer.h"
 #include "platform/values/Map.h"
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 class AttributeDescription;
 class EntityDescription;
 class ManagedObject;
@@ -12,7 +12,7 @@ class ManagedObjectModel;
 class PersistentStore;
 class PersistentStoreCoordinator;
 class RelationshipDescription;
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore
 
 // Describes Core Data objects as plain dictionaries, from their current state. Reads the ids the
 // observation hooks attached; assigns only a managed object's and a store's own id. Keeps no state
@@ -22,18 +22,18 @@ class ZTCDMetadataBuilder {
 public:
     const ZTCDMetadataValueTransformer& valueTransformer() const { return valueTransformer_; }
 
-    platform::Map metadataForPSC(const platform::objectstore::PersistentStoreCoordinator* coordinator) const;
-    platform::Map metadataForModel(const platform::objectstore::ManagedObjectModel* model) const;
-    platform::Map metadataForEntity(const platform::objectstore::EntityDescription* entity) const;
-    platform::Map metadataForContext(const platform::objectstore::ManagedObjectContext* context) const;
-    platform::Map metadataForManagedObject(platform::objectstore::ManagedObject* object) const;
-    platform::Map metadataForStore(platform::objectstore::PersistentStore* store) const;
+    zentari::platform::Map metadataForPSC(const zentari::platform::objectstore::PersistentStoreCoordinator* coordinator) const;
+    zentari::platform::Map metadataForModel(const zentari::platform::objectstore::ManagedObjectModel* model) const;
+    zentari::platform::Map metadataForEntity(const zentari::platform::objectstore::EntityDescription* entity) const;
+    zentari::platform::Map metadataForContext(const zentari::platform::objectstore::ManagedObjectContext* context) const;
+    zentari::platform::Map metadataForManagedObject(zentari::platform::objectstore::ManagedObject* object) const;
+    zentari::platform::Map metadataForStore(zentari::platform::objectstore::PersistentStore* store) const;
 
 private:
-    platform::Map metadataForAttribute(const platform::objectstore::AttributeDescription& attribute) const;
-    platform::Map metadataForRelationship(const platform::objectstore::RelationshipDescription& relationship) const;
-    platform::Map propertiesOf(const platform::objectstore::EntityDescription& entity) const;
-    platform::Value valuesOf(platform::objectstore::ManagedObject& object) const;
+    zentari::platform::Map metadataForAttribute(const zentari::platform::objectstore::AttributeDescription& attribute) const;
+    zentari::platform::Map metadataForRelationship(const zentari::platform::objectstore::RelationshipDescription& relationship) const;
+    zentari::platform::Map propertiesOf(const zentari::platform::objectstore::EntityDescription& entity) const;
+    zentari::platform::Value valuesOf(zentari::platform::objectstore::ManagedObject& object) const;
 
     ZTCDMetadataValueTransformer valueTransformer_;
 };

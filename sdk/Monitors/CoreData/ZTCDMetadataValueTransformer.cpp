@@ -1,10 +1,10 @@
 #include "Monitors/CoreData/ZTCDMetadataValueTransformer.h"
 
-#include "platform/objectstore/AttributeDescription.h"
-#include "platform/objectstore/ManagedObjectContext.h"
-#include "platform/objectstore/RelationshipDescription.h"
+#include "platform/standins/objectstore/AttributeDescription.h"
+#include "platform/standins/objectstore/ManagedObjectContext.h"
+#include "platform/standins/objectstore/RelationshipDescription.h"
 
-namespace os = platform::objectstore;
+namespace os = zentari::platform::objectstore;
 
 std::string ZTCDMetadataValueTransformer::attributeType(int64_t type) const
 {

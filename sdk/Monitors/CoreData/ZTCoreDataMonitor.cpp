@@ -12,11 +12,11 @@
 #include "Monitors/CoreData/Observing/ZTCDOPSCAddedEvent.h"
 #include "Monitors/CoreData/Responses/ZTCDInfoResponse.h"
 #include "Monitors/CoreData/Responses/ZTCDListResponse.h"
-#include "platform/objectstore/ManagedObjectContext.h"
-#include "platform/objectstore/PersistentStoreCoordinator.h"
+#include "platform/standins/objectstore/ManagedObjectContext.h"
+#include "platform/standins/objectstore/PersistentStoreCoordinator.h"
 
-namespace os = platform::objectstore;
-using platform::runtime::Id;
+namespace os = zentari::platform::objectstore;
+using zentari::platform::runtime::Id;
 
 namespace {
 
@@ -29,7 +29,7 @@ std::optional<std::string> ZTCoreDataMonitor::monitorId()
     return ZT_COREDATA_MONITOR;
 }
 
-void ZTCoreDataMonitor::initWithArguments(const platform::Array& arguments)
+void ZTCoreDataMonitor::initWithArguments(const zentari::platform::Array& arguments)
 {
     initWithArguments(arguments, std::make_shared<ZTCoreDataStorage>(std::make_shared<ZTCDMetadataBuilder>()),
                       ZTCDOEventDispatcher::defaultDispatcher());
@@ -37,7 +37,7 @@ void ZTCoreDataMonitor::initWithArguments(const platform::Array& arguments)
 
 // Every request goes through the monitor's request queue: the list requests describe every known
 // object, and a fetch on a confinement context runs where its request is handled.
-void ZTCoreDataMonitor::initWithArguments(const platform::Array& arguments, std::shared_ptr<ZTCoreDataStorage> storage,
+void ZTCoreDataMonitor::initWithArguments(const zentari::platform::Array& arguments, std::shared_ptr<ZTCoreDataStorage> storage,
                                           ZTCDOEventDispatcher& eventDispatcher)
 {
     ZTMonitor::initWithArguments(arguments);
@@ -79,8 +79,8 @@ void ZTCoreDataMonitor::handleZTCDPSCRequest(const std::shared_ptr<ZTCDPSCReques
 
 void ZTCoreDataMonitor::handleZTCDModelRequest(const std::shared_ptr<ZTCDModelRequest>& request)
 {
-    platform::Error error;
-    std::optional<platform::Map> model = storage_->metadataForModelWithPSCUUID(request->pscUUID(), &error);
+    zentari::platform::Error error;
+    std::optional<zentari::platform::Map> model = storage_->metadataForModelWithPSCUUID(request->pscUUID(), &error);
     if (!model) {
         if (auto errors = errorSender())
             errors->respondWithError(error, *request);
@@ -105,11 +105,11 @@ void ZTCoreDataMonitor::handleZTCDRelationsRequest(const std::shared_ptr<ZTCDRel
     storage_->getRelations(*request, listCompletion(request));
 }
 
-void ZTCoreDataMonitor::sendResponse(platform::Array list, const ZTRequest& request)
+void ZTCoreDataMonitor::sendResponse(zentari::platform::Array list, const ZTRequest& request)
 {
     auto response = std::make_shared<ZTCDInfoResponse>(ZTCDInfoResponse::listResponse(std::move(list)));
     ZT_LOG(ZTLogLevel::Routine, kTag, "%@ response:\n%@", request.requestClass().requestName().rawID(),
-           platform::Value(ZTEKSerializer::serializeObject(*response, ZTCDInfoResponse::objectMapping())));
+           zentari::platform::Value(ZTEKSerializer::serializeObject(*response, ZTCDInfoResponse::objectMapping())));
     if (auto sender = responseSender())
         sender->respondWithObject(response, request);
 }
@@ -162,7 +162,7 @@ void ZTCoreDataMonitor::sendEvent(const std::shared_ptr<ZTCoreDataEvent>& event)
 ZTCoreDataStorage::Completion ZTCoreDataMonitor::listCompletion(const std::shared_ptr<ZTRequest>& request)
 {
     std::weak_ptr<ZTCoreDataMonitor> weakSelf = std::static_pointer_cast<ZTCoreDataMonitor>(shared_from_this());
-    return [weakSelf, request](std::optional<platform::Array> descriptions, int64_t count, std::optional<platform::Error> error) {
+    return [weakSelf, request](std::optional<zentari::platform::Array> descriptions, int64_t count, std::optional<zentari::platform::Error> error) {
         auto self = weakSelf.lock();
         if (!self)
             return;

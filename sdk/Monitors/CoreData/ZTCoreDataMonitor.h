@@ -25,8 +25,8 @@ public:
     static std::optional<std::string> monitorId();
 
     // With a new storage over a new builder, and the default dispatcher.
-    void initWithArguments(const platform::Array& arguments) override;
-    void initWithArguments(const platform::Array& arguments, std::shared_ptr<ZTCoreDataStorage> storage,
+    void initWithArguments(const zentari::platform::Array& arguments) override;
+    void initWithArguments(const zentari::platform::Array& arguments, std::shared_ptr<ZTCoreDataStorage> storage,
                            ZTCDOEventDispatcher& eventDispatcher);
 
     void start() override;
@@ -42,14 +42,14 @@ public:
     void handleZTCDRelationsRequest(const std::shared_ptr<ZTCDRelationsRequest>& request);
 
     // The answer of the two list requests.
-    void sendResponse(platform::Array list, const ZTRequest& request);
+    void sendResponse(zentari::platform::Array list, const ZTRequest& request);
 
 private:
-    using EventAction = void (ZTCoreDataMonitor::*)(const std::shared_ptr<ZTCoreDataEvent>& event, const platform::runtime::Id& sender);
-    void contextAssigned(const std::shared_ptr<ZTCoreDataEvent>& event, const platform::runtime::Id& sender);
-    void coordinatorAdded(const std::shared_ptr<ZTCoreDataEvent>& event, const platform::runtime::Id& sender);
-    void failureRaised(const std::shared_ptr<ZTCoreDataEvent>& event, const platform::runtime::Id& sender);
-    void otherEventRaised(const std::shared_ptr<ZTCoreDataEvent>& event, const platform::runtime::Id& sender);
+    using EventAction = void (ZTCoreDataMonitor::*)(const std::shared_ptr<ZTCoreDataEvent>& event, const zentari::platform::runtime::Id& sender);
+    void contextAssigned(const std::shared_ptr<ZTCoreDataEvent>& event, const zentari::platform::runtime::Id& sender);
+    void coordinatorAdded(const std::shared_ptr<ZTCoreDataEvent>& event, const zentari::platform::runtime::Id& sender);
+    void failureRaised(const std::shared_ptr<ZTCoreDataEvent>& event, const zentari::platform::runtime::Id& sender);
+    void otherEventRaised(const std::shared_ptr<ZTCoreDataEvent>& event, const zentari::platform::runtime::Id& sender);
     // A handler that holds the monitor weakly and runs the action while the monitor exists.
     ZTCDOEventDispatcher::Handler handlerFor(EventAction action);
     void sendEvent(const std::shared_ptr<ZTCoreDataEvent>& event);

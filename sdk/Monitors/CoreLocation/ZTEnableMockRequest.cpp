@@ -15,7 +15,7 @@ ZTEnableMockRequest::ZTEnableMockRequest(const ZTPacket& packet) : ZTRequest(pac
     mockLocation_.course = numberArgument("course");
     mockLocation_.speed = numberArgument("speed");
     mockLocation_.timestamp = timestampArgument();
-    const platform::Value& mockID = requestPayload()["mockID"];
+    const zentari::platform::Value& mockID = requestPayload()["mockID"];
     if (const std::string* text = mockID.string())
         mockID_ = *text;
     else
@@ -31,20 +31,20 @@ bool ZTEnableMockRequest::hasValidValues() const
 
 double ZTEnableMockRequest::numberArgument(const char* name) const
 {
-    const platform::Value& value = requestPayload()[name];
+    const zentari::platform::Value& value = requestPayload()[name];
     if (value.isNil())
         return 0;
     return value.float64().value_or(std::numeric_limits<double>::quiet_NaN());
 }
 
-platform::Date ZTEnableMockRequest::timestampArgument() const
+zentari::platform::Date ZTEnableMockRequest::timestampArgument() const
 {
     const std::string* text = requestPayload()["timestamp"].string();
     if (!text)
-        return platform::Date::now();
+        return zentari::platform::Date::now();
     // Also the form the SDK writes in its own events.
     for (const char* format : {kTimestampFormat, ZTLocationEvent::kTimestampFormat})
-        if (auto parsed = platform::DateFormatter(format).parse(*text))
+        if (auto parsed = zentari::platform::DateFormatter(format).parse(*text))
             return *parsed;
-    return platform::Date::now();
+    return zentari::platform::Date::now();
 }

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Core/RequestHandling/ZTRequest.h"
-#include "platform/location/Location.h"
+#include "platform/standins/location/Location.h"
 
 // "location-monitor.enable-mock": the fake location to report, from the numbers "latitude",
 // "longitude", "altitude", "horizontalAccuracy", "verticalAccuracy", "course", "speed" (0 when
@@ -19,16 +19,16 @@ public:
 
     // A value given as something other than a number leaves its field not a number (NaN), so the
     // coordinate check refuses it.
-    const platform::Location& mockLocation() const { return mockLocation_; }
+    const zentari::platform::Location& mockLocation() const { return mockLocation_; }
     const std::optional<std::string>& mockID() const { return mockID_; }
     // Every value other than the coordinate is a finite number, and the mock id text or nil.
     bool hasValidValues() const;
 
 private:
     double numberArgument(const char* name) const;
-    platform::Date timestampArgument() const;
+    zentari::platform::Date timestampArgument() const;
 
-    platform::Location mockLocation_;
+    zentari::platform::Location mockLocation_;
     std::optional<std::string> mockID_;
     bool mockIDValid_ = true;
 };

@@ -2,9 +2,9 @@
 
 #include "platform/text/DateFormatter.h"
 
-using platform::Value;
+using zentari::platform::Value;
 
-ZTLocationEvent::ZTLocationEvent(const std::optional<platform::Location>& location, std::optional<std::string> mockID)
+ZTLocationEvent::ZTLocationEvent(const std::optional<zentari::platform::Location>& location, std::optional<std::string> mockID)
     : location_(location ? std::make_shared<ZTLocationModel>(*location) : nullptr), mockID_(std::move(mockID))
 {
 }
@@ -23,5 +23,5 @@ Value ZTLocationEvent::timestampText() const
 {
     if (!location_)
         return Value();
-    return Value(platform::DateFormatter(kTimestampFormat, platform::DateFormatter::Zone::Local).format(location_->location().timestamp));
+    return Value(zentari::platform::DateFormatter(kTimestampFormat, zentari::platform::DateFormatter::Zone::Local).format(location_->location().timestamp));
 }

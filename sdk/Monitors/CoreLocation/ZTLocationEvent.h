@@ -15,7 +15,7 @@ public:
     static constexpr const char* kTimestampFormat = "yyyy-MM-dd HH:mm:ss ZZZ";
 
     ZTLocationEvent() = default;
-    ZTLocationEvent(const std::optional<platform::Location>& location, std::optional<std::string> mockID);
+    ZTLocationEvent(const std::optional<zentari::platform::Location>& location, std::optional<std::string> mockID);
 
     static ZTEKObjectMapping objectMapping();
     std::string payloadId() const override { return "location-updated"; }
@@ -24,7 +24,7 @@ public:
     const std::optional<std::string>& mockID() const { return mockID_; }
 
 private:
-    platform::Value timestampText() const;
+    zentari::platform::Value timestampText() const;
 
     std::shared_ptr<ZTLocationModel> location_;
     std::optional<std::string> mockID_;

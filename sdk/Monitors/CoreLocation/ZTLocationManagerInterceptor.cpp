@@ -2,18 +2,18 @@
 
 #include "Core/Environment/ZTEnvironment.h"
 #include "platform/dispatch/MainQueue.h"
-#include "platform/runtime/MessageSend.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/runtime/MessageSend.h"
+#include "platform/standins/runtime/Runtime.h"
 
-using platform::Location;
-using platform::LocationManager;
-using platform::Locations;
-using platform::runtime::Class;
-using platform::runtime::Id;
-using platform::runtime::Imp;
-using platform::runtime::Method;
-using platform::runtime::Object;
-using platform::runtime::Selector;
+using zentari::platform::Location;
+using zentari::platform::LocationManager;
+using zentari::platform::Locations;
+using zentari::platform::runtime::Class;
+using zentari::platform::runtime::Id;
+using zentari::platform::runtime::Imp;
+using zentari::platform::runtime::Method;
+using zentari::platform::runtime::Object;
+using zentari::platform::runtime::Selector;
 
 namespace {
 
@@ -52,7 +52,7 @@ void ZTLocationManagerInterceptor::injectIntoLocationManagerDelegates()
 {
     // Host classes are registered at run time, also after the monitor is made: each is looked at
     // as it is registered, the existing ones first.
-    platform::runtime::observeClassRegistrations([this](Class* cls) { injectLocationsUpdateInto(cls); });
+    zentari::platform::runtime::observeClassRegistrations([this](Class* cls) { injectLocationsUpdateInto(cls); });
 }
 
 void ZTLocationManagerInterceptor::injectLocationsUpdateInto(Class* cls)
@@ -65,12 +65,12 @@ void ZTLocationManagerInterceptor::injectLocationsUpdateInto(Class* cls)
     if (!declared || !(own->typeEncoding() == declared->typeEncoding))
         return;
     Imp original = own->implementation();
-    Imp hook = platform::runtime::makeImp([this, original](Object* self, const Id& manager, const Locations& locations) {
+    Imp hook = zentari::platform::runtime::makeImp([this, original](Object* self, const Id& manager, const Locations& locations) {
         deliverThroughHook(original, self, manager, locations);
     });
     Selector hookSelector = hookSelectorFor(selector);
     if (cls->addMethod(hookSelector, hook, declared->typeEncoding))
-        platform::runtime::exchangeImplementations(own, cls->ownMethod(hookSelector));
+        zentari::platform::runtime::exchangeImplementations(own, cls->ownMethod(hookSelector));
 }
 
 void ZTLocationManagerInterceptor::injectLocationGetter()
@@ -85,13 +85,13 @@ void ZTLocationManagerInterceptor::injectLocationGetter()
     }
     if (!found)
         return;
-    Imp hook = platform::runtime::makeImp([this](Object* self) -> std::optional<Location> {
+    Imp hook = zentari::platform::runtime::makeImp([this](Object* self) -> std::optional<Location> {
         if (auto mock = locationMock())
             return mock->location();
-        return platform::runtime::msgSend<std::optional<Location>>(self, hookSelector);
+        return zentari::platform::runtime::msgSend<std::optional<Location>>(self, hookSelector);
     });
     if (target->addMethod(hookSelector, hook, found->typeEncoding()))
-        platform::runtime::exchangeImplementations(found, target->ownMethod(hookSelector));
+        zentari::platform::runtime::exchangeImplementations(found, target->ownMethod(hookSelector));
 }
 
 void ZTLocationManagerInterceptor::deliverThroughHook(Imp original, Object* delegate, const Id& manager,
@@ -160,16 +160,16 @@ void ZTLocationManagerInterceptor::forceLocationUpdate()
     const Selector& didUpdate = didUpdateLocationsSelector();
     std::optional<Location> last = lastLocation();
     for (const Id& manager : managers_.allObjects()) {
-        Id delegate = platform::runtime::msgSend<Id>(manager, delegateSelector);
-        if (!platform::runtime::respondsToSelector(delegate, didUpdate))
+        Id delegate = zentari::platform::runtime::msgSend<Id>(manager, delegateSelector);
+        if (!zentari::platform::runtime::respondsToSelector(delegate, didUpdate))
             continue;
         if (last) {
-            platform::MainQueue::queue()->async([manager, delegate, last, didUpdate] {
-                platform::runtime::msgSend<void(Id, Locations)>(delegate, didUpdate, manager, Locations{*last});
+            zentari::platform::MainQueue::queue()->async([manager, delegate, last, didUpdate] {
+                zentari::platform::runtime::msgSend<void(Id, Locations)>(delegate, didUpdate, manager, Locations{*last});
             });
-        } else if (platform::runtime::respondsToSelector(manager, requestLocation) &&
-                   platform::runtime::respondsToSelector(delegate, didFail)) {
-            platform::runtime::msgSend<void>(manager, requestLocation);
+        } else if (zentari::platform::runtime::respondsToSelector(manager, requestLocation) &&
+                   zentari::platform::runtime::respondsToSelector(delegate, didFail)) {
+            zentari::platform::runtime::msgSend<void>(manager, requestLocation);
         }
     }
 }

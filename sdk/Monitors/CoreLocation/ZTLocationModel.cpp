@@ -1,7 +1,7 @@
 #include "Monitors/CoreLocation/ZTLocationModel.h"
 
-using platform::Map;
-using platform::Value;
+using zentari::platform::Map;
+using zentari::platform::Value;
 
 ZTEKObjectMapping ZTLocationModel::objectMapping()
 {

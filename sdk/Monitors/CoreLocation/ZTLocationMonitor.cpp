@@ -10,26 +10,26 @@
 #include "Monitors/CoreLocation/ZTLocationTrackingEvent.h"
 #include "platform/dispatch/MainQueue.h"
 
-using platform::Location;
-using platform::Locations;
+using zentari::platform::Location;
+using zentari::platform::Locations;
 
 std::optional<std::string> ZTLocationMonitor::monitorId()
 {
     return ZT_LOCATION_MONITOR;
 }
 
-void ZTLocationMonitor::initWithArguments(const platform::Array& arguments)
+void ZTLocationMonitor::initWithArguments(const zentari::platform::Array& arguments)
 {
     initWithArguments(arguments, ZTLocationManagerInterceptor::defaultInterceptor());
 }
 
-void ZTLocationMonitor::initWithArguments(const platform::Array& arguments,
+void ZTLocationMonitor::initWithArguments(const zentari::platform::Array& arguments,
                                           std::shared_ptr<ZTLocationManagerInterceptor> interceptor)
 {
     ZTMonitor::initWithArguments(arguments);
     interceptor_ = std::move(interceptor);
     std::weak_ptr<ZTLocationMonitor> weakSelf = std::static_pointer_cast<ZTLocationMonitor>(shared_from_this());
-    platform::MainQueue::queue()->async([weakSelf] {
+    zentari::platform::MainQueue::queue()->async([weakSelf] {
         if (auto self = weakSelf.lock())
             self->createStatusObserver();
     });
@@ -42,7 +42,7 @@ void ZTLocationMonitor::initWithArguments(const platform::Array& arguments,
 
 void ZTLocationMonitor::createStatusObserver()
 {
-    auto observer = ZTLocationStatusObserver::initWithLocationManager(platform::LocationManager::create());
+    auto observer = ZTLocationStatusObserver::initWithLocationManager(zentari::platform::LocationManager::create());
     std::lock_guard lock(observerMutex_);
     statusObserver_ = observer;
     // The monitor may have started before the main queue got here.
@@ -92,7 +92,7 @@ void ZTLocationMonitor::stop()
 int32_t ZTLocationMonitor::currentStatus() const
 {
     auto observer = statusObserver();
-    return observer ? observer->currentStatus() : platform::kLocationAuthorizationNotDetermined;
+    return observer ? observer->currentStatus() : zentari::platform::kLocationAuthorizationNotDetermined;
 }
 
 void ZTLocationMonitor::dispatchStatusEvent(int32_t status)
@@ -116,15 +116,15 @@ void ZTLocationMonitor::sendEvent(std::shared_ptr<ZTSerializable> event)
 void ZTLocationMonitor::handlePermissionsRequest(const std::shared_ptr<ZTForcePermissionsRequest>& request)
 {
     switch (int32_t status = currentStatus()) {
-    case platform::kLocationAuthorizationRestricted:
-    case platform::kLocationAuthorizationDenied:
+    case zentari::platform::kLocationAuthorizationRestricted:
+    case zentari::platform::kLocationAuthorizationDenied:
         respondWithStatus(false, *request);
         break;
-    case platform::kLocationAuthorizationAlways:
+    case zentari::platform::kLocationAuthorizationAlways:
         respondWithStatus(true, *request);
         dispatchStatusEvent(status);
         break;
-    case platform::kLocationAuthorizationNotDetermined:
+    case zentari::platform::kLocationAuthorizationNotDetermined:
         if (auto observer = statusObserver())
             observer->askPermissions();
         respondWithStatus(true, *request);
@@ -176,8 +176,8 @@ void ZTLocationMonitor::respondWithStatus(bool success, const ZTRequest& request
 
 void ZTLocationMonitor::respondWithError(int64_t code, const std::string& text, const ZTRequest& request)
 {
-    platform::Error error(kErrorDomain, code,
-                          platform::Map{{"request", request.requestPayload()}, {platform::Error::kLocalizedDescriptionKey, text}});
+    zentari::platform::Error error(kErrorDomain, code,
+                          zentari::platform::Map{{"request", request.requestPayload()}, {zentari::platform::Error::kLocalizedDescriptionKey, text}});
     if (auto sender = errorSender())
         sender->respondWithError(error, request);
 }

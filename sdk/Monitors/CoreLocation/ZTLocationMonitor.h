@@ -27,8 +27,8 @@ public:
     static std::optional<std::string> monitorId();
 
     // With the default interceptor, whose hooks are installed then.
-    void initWithArguments(const platform::Array& arguments) override;
-    void initWithArguments(const platform::Array& arguments, std::shared_ptr<ZTLocationManagerInterceptor> interceptor);
+    void initWithArguments(const zentari::platform::Array& arguments) override;
+    void initWithArguments(const zentari::platform::Array& arguments, std::shared_ptr<ZTLocationManagerInterceptor> interceptor);
 
     void start() override;
     void stop() override;
@@ -44,7 +44,7 @@ public:
     void handleStatusRequest(const std::shared_ptr<ZTStatusRequest>& request);
 
     void dispatchStatusEvent(int32_t status);
-    void dispatchLocationEvent(const std::optional<platform::Location>& location);
+    void dispatchLocationEvent(const std::optional<zentari::platform::Location>& location);
 
 private:
     void createStatusObserver();

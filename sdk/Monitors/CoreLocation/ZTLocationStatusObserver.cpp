@@ -1,20 +1,20 @@
 #include "Monitors/CoreLocation/ZTLocationStatusObserver.h"
 
-#include "platform/runtime/ClassBuilder.h"
-#include "platform/runtime/MessageSend.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/runtime/ClassBuilder.h"
+#include "platform/standins/runtime/MessageSend.h"
+#include "platform/standins/runtime/Runtime.h"
 
-using platform::runtime::Class;
-using platform::runtime::Id;
-using platform::runtime::Object;
+using zentari::platform::runtime::Class;
+using zentari::platform::runtime::Id;
+using zentari::platform::runtime::Object;
 
 Class* ZTLocationStatusObserver::observerClass()
 {
     static Class* const cls =
-        platform::runtime::ClassBuilder(kClassName, platform::runtime::rootClass())
+        zentari::platform::runtime::ClassBuilder(kClassName, zentari::platform::runtime::rootClass())
             .instancesOf<ZTLocationStatusObserver>()
-            .adopt(platform::LocationManager::delegateProtocol())
-            .instanceMethod(platform::LocationManager::kDidChangeAuthorizationStatus,
+            .adopt(zentari::platform::LocationManager::delegateProtocol())
+            .instanceMethod(zentari::platform::LocationManager::kDidChangeAuthorizationStatus,
                             [](Object* self, const Id&, int32_t status) {
                                 if (auto* observer = dynamic_cast<ZTLocationStatusObserver*>(self))
                                     observer->locationManagerDidChangeAuthorizationStatus(status);
@@ -24,7 +24,7 @@ Class* ZTLocationStatusObserver::observerClass()
 }
 
 std::shared_ptr<ZTLocationStatusObserver> ZTLocationStatusObserver::initWithLocationManager(
-    std::shared_ptr<platform::LocationManager> manager)
+    std::shared_ptr<zentari::platform::LocationManager> manager)
 {
     auto observer = std::dynamic_pointer_cast<ZTLocationStatusObserver>(observerClass()->createInstance());
     if (!observer)
@@ -32,7 +32,7 @@ std::shared_ptr<ZTLocationStatusObserver> ZTLocationStatusObserver::initWithLoca
     observer->manager_ = std::move(manager);
     if (observer->manager_)
         observer->manager_->setDelegate(observer);
-    observer->currentStatus_ = platform::LocationManager::authorizationStatus();
+    observer->currentStatus_ = zentari::platform::LocationManager::authorizationStatus();
     return observer;
 }
 

@@ -6,21 +6,21 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/location/LocationManager.h"
-#include "platform/runtime/Class.h"
-#include "platform/runtime/Object.h"
+#include "platform/standins/location/LocationManager.h"
+#include "platform/standins/runtime/Class.h"
+#include "platform/standins/runtime/Object.h"
 
 // Follows the location authorization status as the delegate (runtime class
 // "ZTLocationStatusObserver") of a location manager of its own.
-class ZTLocationStatusObserver : public platform::runtime::Object {
+class ZTLocationStatusObserver : public zentari::platform::runtime::Object {
 public:
     using Callback = std::function<void(int32_t status)>;
 
     static constexpr const char* kClassName = "ZTLocationStatusObserver";
-    static platform::runtime::Class* observerClass();
+    static zentari::platform::runtime::Class* observerClass();
 
     // Becomes the manager's delegate and starts from the status the manager class reports.
-    static std::shared_ptr<ZTLocationStatusObserver> initWithLocationManager(std::shared_ptr<platform::LocationManager> manager);
+    static std::shared_ptr<ZTLocationStatusObserver> initWithLocationManager(std::shared_ptr<zentari::platform::LocationManager> manager);
 
     int32_t currentStatus() const { return currentStatus_.load(); }
     void setCallback(Callback callback);
@@ -30,8 +30,8 @@ public:
     void locationManagerDidChangeAuthorizationStatus(int32_t status);
 
 private:
-    std::shared_ptr<platform::LocationManager> manager_;
-    std::atomic<int32_t> currentStatus_{platform::kLocationAuthorizationNotDetermined};
+    std::shared_ptr<zentari::platform::LocationManager> manager_;
+    std::atomic<int32_t> currentStatus_{zentari::platform::kLocationAuthorizationNotDetermined};
     std::mutex mutex_;
     Callback callback_;
 };

@@ -1,10 +1,10 @@
 #include "Monitors/CoreLocation/ZTLocationTrackingEvent.h"
 
-#include "platform/location/LocationAuthorizationStatus.h"
+#include "platform/standins/location/LocationAuthorizationStatus.h"
 
 std::shared_ptr<ZTLocationTrackingEvent> ZTLocationTrackingEvent::eventWithStatus(int32_t status)
 {
-    return std::make_shared<ZTLocationTrackingEvent>(status == platform::kLocationAuthorizationAlways);
+    return std::make_shared<ZTLocationTrackingEvent>(status == zentari::platform::kLocationAuthorizationAlways);
 }
 
 ZTEKObjectMapping ZTLocationTrackingEvent::objectMapping()

@@ -10,5 +10,5 @@
 struct ZTCustomEventPayload {
     std::string name;
     std::string category;
-    platform::Value payload;
+    zentari::platform::Value payload;
 };

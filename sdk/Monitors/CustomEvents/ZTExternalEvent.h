@@ -8,17 +8,17 @@
 // captured it: "http-request" or "http-response" for "http", "log" for "logs".
 class ZTExternalEvent {
 public:
-    ZTExternalEvent(std::string monitorID, std::string eventID, platform::Map payload)
+    ZTExternalEvent(std::string monitorID, std::string eventID, zentari::platform::Map payload)
         : monitorID_(std::move(monitorID)), eventID_(std::move(eventID)), payload_(std::move(payload))
     {
     }
 
     const std::string& monitorID() const { return monitorID_; }
     const std::string& eventID() const { return eventID_; }
-    const platform::Map& payload() const { return payload_; }
+    const zentari::platform::Map& payload() const { return payload_; }
 
 private:
     std::string monitorID_;
     std::string eventID_;
-    platform::Map payload_;
+    zentari::platform::Map payload_;
 };

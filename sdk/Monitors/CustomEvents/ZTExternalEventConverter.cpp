@@ -13,7 +13,7 @@ namespace {
 
 // The integer a number or a decimal text stands for (leading blanks skipped, what follows the
 // digits ignored); 0 for anything else, and for values below 0.
-ZTLogEventLevel integerLevel(const platform::Value& value)
+ZTLogEventLevel integerLevel(const zentari::platform::Value& value)
 {
     int64_t number = 0;
     if (const std::string* text = value.string()) {
@@ -35,21 +35,21 @@ ZTLogEventLevel integerLevel(const platform::Value& value)
     return ZTLogEventLevel(number);
 }
 
-std::shared_ptr<const ZTSerializable> requestEvent(const platform::Map& payload)
+std::shared_ptr<const ZTSerializable> requestEvent(const zentari::platform::Map& payload)
 {
     auto info = std::make_shared<ZTHTTPRequestInfo>(payload);
     bool largeBody = info->hasLargeBody();
     return std::make_shared<ZTHTTPRequestEvent>(std::move(info), largeBody);
 }
 
-std::shared_ptr<const ZTSerializable> responseEvent(const platform::Map& payload)
+std::shared_ptr<const ZTSerializable> responseEvent(const zentari::platform::Map& payload)
 {
     auto info = std::make_shared<ZTHTTPResponseInfo>(payload);
     bool largeBody = info->hasLargeBody();
     return std::make_shared<ZTHTTPResponseEvent>(std::move(info), largeBody);
 }
 
-std::shared_ptr<const ZTSerializable> logEvent(const platform::Map& payload)
+std::shared_ptr<const ZTSerializable> logEvent(const zentari::platform::Map& payload)
 {
     const std::string* message = payload["message"].string();
     const std::string* tag = payload["tag"].string();

@@ -12,8 +12,8 @@ class ZTEnvironmentInfo final : public ZTModel<ZTEnvironmentInfo, "ZTEnvironment
 public:
     static ZTEKObjectMapping objectMapping();
 
-    platform::Map deviceInfo;
-    platform::Map infoPlist;
-    platform::Map envVariables;
+    zentari::platform::Map deviceInfo;
+    zentari::platform::Map infoPlist;
+    zentari::platform::Map envVariables;
     std::vector<std::string> cliArguments;
 };

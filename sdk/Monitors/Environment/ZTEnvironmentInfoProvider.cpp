@@ -26,11 +26,11 @@ bool isSecretWord(std::string_view part)
 }  // namespace
 
 ZTEnvironmentInfoProvider::ZTEnvironmentInfoProvider()
-    : ZTEnvironmentInfoProvider(platform::Bundle::mainBundle(), &processEnvironment, &processArguments)
+    : ZTEnvironmentInfoProvider(zentari::platform::Bundle::mainBundle(), &processEnvironment, &processArguments)
 {
 }
 
-ZTEnvironmentInfoProvider::ZTEnvironmentInfoProvider(platform::Bundle bundle, EntriesSource environment, EntriesSource arguments)
+ZTEnvironmentInfoProvider::ZTEnvironmentInfoProvider(zentari::platform::Bundle bundle, EntriesSource environment, EntriesSource arguments)
     : bundle_(std::move(bundle)), environment_(std::move(environment)), arguments_(std::move(arguments))
 {
 }
@@ -45,19 +45,19 @@ std::shared_ptr<ZTEnvironmentInfo> ZTEnvironmentInfoProvider::environmentInfo() 
     return info;
 }
 
-platform::Map ZTEnvironmentInfoProvider::deviceInfo() const
+zentari::platform::Map ZTEnvironmentInfoProvider::deviceInfo() const
 {
-    return platform::Map{{"name", ""}, {"model", ""}, {"system_name", ""}, {"system_version", ""}};
+    return zentari::platform::Map{{"name", ""}, {"model", ""}, {"system_name", ""}, {"system_version", ""}};
 }
 
-platform::Map ZTEnvironmentInfoProvider::infoPlist() const
+zentari::platform::Map ZTEnvironmentInfoProvider::infoPlist() const
 {
     return bundle_.infoDictionary();
 }
 
-platform::Map ZTEnvironmentInfoProvider::environmentVariables() const
+zentari::platform::Map ZTEnvironmentInfoProvider::environmentVariables() const
 {
-    platform::Map variables;
+    zentari::platform::Map variables;
     for (const std::string& entry : environment_()) {
         auto equals = entry.find('=');
         if (equals == std::string::npos || equals == 0)
@@ -65,9 +65,9 @@ platform::Map ZTEnvironmentInfoProvider::environmentVariables() const
         std::string name = entry.substr(0, equals);
         std::string value = entry.substr(equals + 1);
         // The first definition is the one the process sees (getenv).
-        if (variables.contains(platform::Value(name)))
+        if (variables.contains(zentari::platform::Value(name)))
             continue;
-        variables.set(name, namesSecret(name) ? platform::SecretMask::mask(value) : value);
+        variables.set(name, namesSecret(name) ? zentari::platform::SecretMask::mask(value) : value);
     }
     return variables;
 }

@@ -19,13 +19,13 @@ public:
 
     // The main bundle, the live process environment and the kernel's command line.
     ZTEnvironmentInfoProvider();
-    ZTEnvironmentInfoProvider(platform::Bundle bundle, EntriesSource environment, EntriesSource arguments);
+    ZTEnvironmentInfoProvider(zentari::platform::Bundle bundle, EntriesSource environment, EntriesSource arguments);
 
     std::shared_ptr<ZTEnvironmentInfo> environmentInfo() const;
-    platform::Map deviceInfo() const;
-    platform::Map infoPlist() const;
+    zentari::platform::Map deviceInfo() const;
+    zentari::platform::Map infoPlist() const;
     // Values of variables whose names look like secrets are masked.
-    platform::Map environmentVariables() const;
+    zentari::platform::Map environmentVariables() const;
     // Program path first.
     std::vector<std::string> cliArguments() const;
 
@@ -35,7 +35,7 @@ public:
     static bool namesSecret(std::string_view name);
 
 private:
-    platform::Bundle bundle_;
+    zentari::platform::Bundle bundle_;
     EntriesSource environment_;
     EntriesSource arguments_;
 };

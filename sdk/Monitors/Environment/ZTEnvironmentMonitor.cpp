@@ -11,12 +11,12 @@ std::optional<std::string> ZTEnvironmentMonitor::monitorId()
     return ZT_ENVIRONMENT_MONITOR;
 }
 
-void ZTEnvironmentMonitor::initWithArguments(const platform::Array& arguments)
+void ZTEnvironmentMonitor::initWithArguments(const zentari::platform::Array& arguments)
 {
     initWithArguments(arguments, std::make_shared<ZTEnvironmentInfoProvider>());
 }
 
-void ZTEnvironmentMonitor::initWithArguments(const platform::Array& arguments,
+void ZTEnvironmentMonitor::initWithArguments(const zentari::platform::Array& arguments,
                                              std::shared_ptr<ZTEnvironmentInfoProvider> infoProvider)
 {
     ZTMonitor::initWithArguments(arguments);

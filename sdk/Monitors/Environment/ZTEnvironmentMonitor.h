@@ -16,8 +16,8 @@ public:
     static std::optional<std::string> monitorId();
 
     // With a provider of the real process facts.
-    void initWithArguments(const platform::Array& arguments) override;
-    void initWithArguments(const platform::Array& arguments, std::shared_ptr<ZTEnvironmentInfoProvider> infoProvider);
+    void initWithArguments(const zentari::platform::Array& arguments) override;
+    void initWithArguments(const zentari::platform::Array& arguments, std::shared_ptr<ZTEnvironmentInfoProvider> infoProvider);
 
     void start() override;
     void sendInfoEvent();

@@ -12,8 +12,8 @@
 #include "platform/system/Bundle.h"
 #include "platform/system/StandardFolders.h"
 
-using platform::Error;
-using platform::Url;
+using zentari::platform::Error;
+using zentari::platform::Url;
 
 namespace {
 
@@ -39,15 +39,15 @@ std::optional<std::string> ZTFileSystemMonitor::monitorId()
     return ZT_FS_MONITOR;
 }
 
-void ZTFileSystemMonitor::initWithArguments(const platform::Array& arguments)
+void ZTFileSystemMonitor::initWithArguments(const zentari::platform::Array& arguments)
 {
     auto errorFactory = std::make_shared<ZTFSErrorFactory>();
-    auto driver = std::make_shared<ZTFSDriver>(std::make_shared<platform::FileManager>(), std::make_shared<ZTFSInfoProvider>(),
+    auto driver = std::make_shared<ZTFSDriver>(std::make_shared<zentari::platform::FileManager>(), std::make_shared<ZTFSInfoProvider>(),
                                                errorFactory);
     initWithArguments(arguments, std::move(driver), std::move(errorFactory));
 }
 
-void ZTFileSystemMonitor::initWithArguments(const platform::Array& arguments, std::shared_ptr<ZTFSDriver> fsDriver,
+void ZTFileSystemMonitor::initWithArguments(const zentari::platform::Array& arguments, std::shared_ptr<ZTFSDriver> fsDriver,
                                             std::shared_ptr<ZTFSErrorFactory> errorFactory, RootURLsProvider rootURLsProvider)
 {
     ZTMonitor::initWithArguments(arguments);
@@ -67,7 +67,7 @@ std::vector<Url> ZTFileSystemMonitor::rootURLs() const
 {
     if (rootURLsProvider_)
         return rootURLsProvider_();
-    return {Url::fileUrl(platform::StandardFolders::home()), Url::fileUrl(platform::Bundle::mainBundle().bundlePath())};
+    return {Url::fileUrl(zentari::platform::StandardFolders::home()), Url::fileUrl(zentari::platform::Bundle::mainBundle().bundlePath())};
 }
 
 bool ZTFileSystemMonitor::verifyRequest(const ZTRequestValidation& request, const std::vector<std::string>& fields,

@@ -24,17 +24,17 @@ class ZTFileSystemMonitor : public ZTMonitor {
 public:
     static constexpr const char* kClassName = "ZTFileSystemMonitor";
     // The folders listed for the path "/".
-    using RootURLsProvider = std::function<std::vector<platform::Url>()>;
+    using RootURLsProvider = std::function<std::vector<zentari::platform::Url>()>;
 
     static std::optional<std::string> monitorId();
 
     // With a driver over the real file system.
-    void initWithArguments(const platform::Array& arguments) override;
+    void initWithArguments(const zentari::platform::Array& arguments) override;
     // Without a provider, the roots are the home folder and the main bundle's folder.
-    void initWithArguments(const platform::Array& arguments, std::shared_ptr<ZTFSDriver> fsDriver,
+    void initWithArguments(const zentari::platform::Array& arguments, std::shared_ptr<ZTFSDriver> fsDriver,
                            std::shared_ptr<ZTFSErrorFactory> errorFactory, RootURLsProvider rootURLsProvider = nullptr);
 
-    std::vector<platform::Url> rootURLs() const;
+    std::vector<zentari::platform::Url> rootURLs() const;
 
     void handleListRequest(const std::shared_ptr<ZTListDirectoryRequest>& request);
     void handleSizeRequest(const std::shared_ptr<ZTGetSizeRequest>& request);
@@ -48,13 +48,13 @@ public:
     template <class Request>
     bool assertRequestIsValid(const Request& request)
     {
-        platform::Error error;
+        zentari::platform::Error error;
         if (verifyRequest(request, request.requiredFields(), &error))
             return true;
         respondWithError(error, request);
         return false;
     }
-    bool verifyRequest(const ZTRequestValidation& request, const std::vector<std::string>& fields, platform::Error* error) const;
+    bool verifyRequest(const ZTRequestValidation& request, const std::vector<std::string>& fields, zentari::platform::Error* error) const;
 
     const std::shared_ptr<ZTFSDriver>& fsDriver() const { return fsDriver_; }
     const std::shared_ptr<ZTFSErrorFactory>& errorFactory() const { return errorFactory_; }
@@ -62,10 +62,10 @@ public:
 private:
     std::vector<std::shared_ptr<ZTFileSystemItem>> rootItems() const;
     // Answers the new item, or the error of the operation that made it.
-    void respondWithCreatedItem(bool created, const platform::Error& operationError, const platform::Url& url,
+    void respondWithCreatedItem(bool created, const zentari::platform::Error& operationError, const zentari::platform::Url& url,
                                 const ZTRequest& request);
     void respond(std::shared_ptr<const ZTSerializable> object, const ZTRequest& request);
-    void respondWithError(const platform::Error& error, const ZTRequest& request);
+    void respondWithError(const zentari::platform::Error& error, const ZTRequest& request);
 
     std::shared_ptr<ZTFSDriver> fsDriver_;
     std::shared_ptr<ZTFSErrorFactory> errorFactory_;

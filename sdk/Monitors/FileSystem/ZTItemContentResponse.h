@@ -8,7 +8,7 @@
 class ZTItemContentResponse final : public ZTModel<ZTItemContentResponse, "ZTItemContentResponse"> {
 public:
     ZTItemContentResponse() = default;
-    explicit ZTItemContentResponse(platform::Bytes content) : content_(std::move(content)) {}
+    explicit ZTItemContentResponse(zentari::platform::Bytes content) : content_(std::move(content)) {}
 
     // The map's header, its key "content" and the bin header of the bytes.
     static constexpr uint64_t kMapOverhead = 1 + 8 + 5;
@@ -17,8 +17,8 @@ public:
 
     static ZTEKObjectMapping objectMapping();
 
-    const platform::Bytes& content() const { return content_; }
+    const zentari::platform::Bytes& content() const { return content_; }
 
 private:
-    platform::Bytes content_;
+    zentari::platform::Bytes content_;
 };

@@ -2,11 +2,11 @@
 
 namespace {
 
-std::optional<platform::Bytes> contentBytes(const platform::Value& content)
+std::optional<zentari::platform::Bytes> contentBytes(const zentari::platform::Value& content)
 {
     if (const std::string* text = content.string())
-        return platform::Bytes(text->begin(), text->end());
-    if (const platform::Bytes* bytes = content.data())
+        return zentari::platform::Bytes(text->begin(), text->end());
+    if (const zentari::platform::Bytes* bytes = content.data())
         return *bytes;
     return std::nullopt;
 }

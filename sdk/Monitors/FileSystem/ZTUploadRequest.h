@@ -16,8 +16,8 @@ public:
     std::vector<std::string> requiredFields() const override { return {"path", "content"}; }
     bool hasValueForField(const std::string& field) const override;
 
-    const std::optional<platform::Bytes>& content() const { return content_; }
+    const std::optional<zentari::platform::Bytes>& content() const { return content_; }
 
 private:
-    std::optional<platform::Bytes> content_;
+    std::optional<zentari::platform::Bytes> content_;
 };

@@ -28,7 +28,7 @@ void ZTHTTPCaptureSwitch::setEnabled(bool enabled)
     std::lock_guard lock(changeMutex());
     const auto& defaults = ZTEnvironment::current().zentariDefaults();
     if (defaults && defaults->boolForKey(kDefaultsKey) != enabled)
-        defaults->setObject(kDefaultsKey, platform::Value(enabled));
+        defaults->setObject(kDefaultsKey, zentari::platform::Value(enabled));
     if (enabled)
         word().fetch_or(kEnabledBit, std::memory_order_acq_rel);
     else

@@ -3,12 +3,12 @@
 #include "Monitors/HTTP/Model/ZTHTTPRequestEvent.h"
 #include "Monitors/HTTP/Model/ZTHTTPResponseEvent.h"
 
-std::shared_ptr<ZTHTTPEvent> ZTHTTPEvent::eventWithRequest(const platform::HttpRequest& request)
+std::shared_ptr<ZTHTTPEvent> ZTHTTPEvent::eventWithRequest(const zentari::platform::HttpRequest& request)
 {
     return std::make_shared<ZTHTTPEvent>(request, std::nullopt);
 }
 
-std::shared_ptr<ZTHTTPEvent> ZTHTTPEvent::eventWithResponse(const std::optional<platform::HttpResponse>& response)
+std::shared_ptr<ZTHTTPEvent> ZTHTTPEvent::eventWithResponse(const std::optional<zentari::platform::HttpResponse>& response)
 {
     return std::make_shared<ZTHTTPEvent>(std::nullopt, response);
 }

@@ -13,13 +13,13 @@
 class ZTHTTPEvent final : public ZTModel<ZTHTTPEvent, "ZTHTTPEvent"> {
 public:
     ZTHTTPEvent() = default;
-    ZTHTTPEvent(std::optional<platform::HttpRequest> request, std::optional<platform::HttpResponse> response)
+    ZTHTTPEvent(std::optional<zentari::platform::HttpRequest> request, std::optional<zentari::platform::HttpResponse> response)
         : request(std::move(request)), response(std::move(response))
     {
     }
 
-    static std::shared_ptr<ZTHTTPEvent> eventWithRequest(const platform::HttpRequest& request);
-    static std::shared_ptr<ZTHTTPEvent> eventWithResponse(const std::optional<platform::HttpResponse>& response);
+    static std::shared_ptr<ZTHTTPEvent> eventWithRequest(const zentari::platform::HttpRequest& request);
+    static std::shared_ptr<ZTHTTPEvent> eventWithResponse(const std::optional<zentari::platform::HttpResponse>& response);
     // From a ZTHTTPRequestEvent or a ZTHTTPResponseEvent; anything else gives an event with neither.
     static std::shared_ptr<ZTHTTPEvent> eventWithEvent(const std::shared_ptr<const ZTSerializable>& event);
 
@@ -28,6 +28,6 @@ public:
     std::string description() const override;
 
     bool blocked = false;
-    std::optional<platform::HttpRequest> request;
-    std::optional<platform::HttpResponse> response;
+    std::optional<zentari::platform::HttpRequest> request;
+    std::optional<zentari::platform::HttpResponse> response;
 };

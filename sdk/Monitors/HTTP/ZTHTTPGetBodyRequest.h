@@ -20,7 +20,7 @@ public:
     ZTHTTPType httpType;
 
 private:
-    static std::optional<std::string> textOf(const platform::Value& value)
+    static std::optional<std::string> textOf(const zentari::platform::Value& value)
     {
         const std::string* text = value.string();
         return text ? std::optional<std::string>(*text) : std::nullopt;

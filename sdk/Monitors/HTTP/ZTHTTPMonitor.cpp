@@ -20,12 +20,12 @@ std::optional<std::string> ZTHTTPMonitor::monitorId()
     return ZT_HTTP_MONITOR;
 }
 
-void ZTHTTPMonitor::initWithArguments(const platform::Array& arguments)
+void ZTHTTPMonitor::initWithArguments(const zentari::platform::Array& arguments)
 {
     initWithArguments(arguments, ZTHTTPRecorder::defaultRecorder());
 }
 
-void ZTHTTPMonitor::initWithArguments(const platform::Array& arguments, std::shared_ptr<ZTHTTPRecorder> recorder)
+void ZTHTTPMonitor::initWithArguments(const zentari::platform::Array& arguments, std::shared_ptr<ZTHTTPRecorder> recorder)
 {
     ZTMonitor::initWithArguments(arguments);
     recorder_ = std::move(recorder);
@@ -39,7 +39,7 @@ namespace {
 // The URL's host as DNS compares it: without case, and without the root's trailing point.
 std::optional<std::string> hostOf(const std::string& url)
 {
-    auto parsed = platform::Url::parse(url);
+    auto parsed = zentari::platform::Url::parse(url);
     if (!parsed)
         return std::nullopt;
     std::string host = parsed->host();
@@ -220,7 +220,7 @@ void ZTHTTPMonitor::handleGetBodyRequest(const std::shared_ptr<ZTHTTPGetBodyRequ
         return;
     auto answer = std::make_shared<ZTHTTPGetBodyResponse>();
     if (request->requestUid && (request->httpType == ZTHTTPTypeResponse || request->httpType == ZTHTTPTypeRequest)) {
-        platform::Error error;
+        zentari::platform::Error error;
         answer->setBody(recorder_->dataWithID(*request->requestUid, request->httpType,
                                               ZTHTTPGetBodyResponse::kMaximumBodySize, &error));
         // The service waits for one answer: a body that one frame cannot carry is answered as a failure.

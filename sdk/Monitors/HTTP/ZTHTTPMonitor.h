@@ -28,8 +28,8 @@ public:
     static std::optional<std::string> monitorId();
 
     // With the process's recorder.
-    void initWithArguments(const platform::Array& arguments) override;
-    void initWithArguments(const platform::Array& arguments, std::shared_ptr<ZTHTTPRecorder> recorder);
+    void initWithArguments(const zentari::platform::Array& arguments) override;
+    void initWithArguments(const zentari::platform::Array& arguments, std::shared_ptr<ZTHTTPRecorder> recorder);
     void configureFilters();
 
     // Takes the held host-reported events, then the recorded ones, and switches capture on.

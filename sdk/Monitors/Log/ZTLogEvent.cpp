@@ -14,9 +14,9 @@ constexpr const char* kVerboseName = "verbose";
 }  // namespace
 
 ZTLogEvent::ZTLogEvent(std::string message, ZTLogEventLevel level, std::optional<std::string> tag)
-    : message_(platform::Utf8::replacingInvalid(message)),
+    : message_(zentari::platform::Utf8::replacingInvalid(message)),
       level_(level),
-      tag_(tag ? std::optional<std::string>(platform::Utf8::replacingInvalid(*tag)) : std::nullopt),
+      tag_(tag ? std::optional<std::string>(zentari::platform::Utf8::replacingInvalid(*tag)) : std::nullopt),
       sourceType_(ZTLogEventSourceTypeSystem),
       madeInsideHostFilter_(ZTHostLogFilterScope::isActive())
 {
@@ -29,7 +29,7 @@ std::string ZTLogEvent::levelName(ZTLogEventLevel level)
     return kVerboseName;
 }
 
-ZTLogEventLevel ZTLogEvent::levelFromName(const platform::Value& name)
+ZTLogEventLevel ZTLogEvent::levelFromName(const zentari::platform::Value& name)
 {
     const std::string* text = name.string();
     if (!text)
@@ -49,8 +49,8 @@ ZTEKObjectMapping ZTLogEvent::objectMapping()
         mapping.map("sourceType", &Self::sourceType_);
         mapping.map(
             "level", &Self::level_,
-            [](const std::string&, const platform::Value& name) { return platform::Value(uint64_t(levelFromName(name))); },
-            [](const platform::Value& level) { return platform::Value(levelName(ZTLogEventLevel(level.uint64().value_or(0)))); });
+            [](const std::string&, const zentari::platform::Value& name) { return zentari::platform::Value(uint64_t(levelFromName(name))); },
+            [](const zentari::platform::Value& level) { return zentari::platform::Value(levelName(ZTLogEventLevel(level.uint64().value_or(0)))); });
         mapping.map("tag", &Self::tag_);
     });
 }

@@ -21,7 +21,7 @@ public:
     // "debug", "info", "warn", "error" and "assert" for 3 to 7; "verbose" for every other level.
     static std::string levelName(ZTLogEventLevel level);
     // The level of one of the six names, 0 for any other value.
-    static ZTLogEventLevel levelFromName(const platform::Value& name);
+    static ZTLogEventLevel levelFromName(const zentari::platform::Value& name);
 
     const std::string& message() const { return message_; }
     ZTLogEventLevel level() const { return level_; }

@@ -22,7 +22,7 @@ std::optional<std::string> ZTLogMonitor::monitorId()
     return ZT_LOG_MONITOR;
 }
 
-void ZTLogMonitor::initWithArguments(const platform::Array& arguments)
+void ZTLogMonitor::initWithArguments(const zentari::platform::Array& arguments)
 {
     // The console source gets its callback now, not only at start, so that an uncaught-exception
     // report made before the first start already reaches the monitor.
@@ -32,7 +32,7 @@ void ZTLogMonitor::initWithArguments(const platform::Array& arguments)
                                   ZTZentariLogger::defaultLogger()});
 }
 
-void ZTLogMonitor::initWithArguments(const platform::Array& arguments, std::vector<std::shared_ptr<ZTLogInterceptor>> interceptors)
+void ZTLogMonitor::initWithArguments(const zentari::platform::Array& arguments, std::vector<std::shared_ptr<ZTLogInterceptor>> interceptors)
 {
     ZTMonitor::initWithArguments(arguments);
     interceptors_ = std::move(interceptors);

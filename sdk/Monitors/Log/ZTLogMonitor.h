@@ -21,9 +21,9 @@ public:
     static std::optional<std::string> monitorId();
 
     // With the process's log sources.
-    void initWithArguments(const platform::Array& arguments) override;
+    void initWithArguments(const zentari::platform::Array& arguments) override;
     // With the given sources, in the order they are started.
-    void initWithArguments(const platform::Array& arguments, std::vector<std::shared_ptr<ZTLogInterceptor>> interceptors);
+    void initWithArguments(const zentari::platform::Array& arguments, std::vector<std::shared_ptr<ZTLogInterceptor>> interceptors);
 
     // Gives every source the callback, starts them, then takes the held host-reported events.
     void start() override;

@@ -12,13 +12,13 @@ std::optional<std::string> ZTNotificationCenterMonitor::monitorId()
     return ZT_NOTIFICATION_MONITOR;
 }
 
-void ZTNotificationCenterMonitor::initWithArguments(const platform::Array& arguments)
+void ZTNotificationCenterMonitor::initWithArguments(const zentari::platform::Array& arguments)
 {
-    initWithArguments(arguments, platform::NotificationCenter::defaultCenter(), ZTNotificationsObserver::defaultObserver());
+    initWithArguments(arguments, zentari::platform::NotificationCenter::defaultCenter(), ZTNotificationsObserver::defaultObserver());
 }
 
-void ZTNotificationCenterMonitor::initWithArguments(const platform::Array& arguments,
-                                                    std::shared_ptr<platform::NotificationCenter> center,
+void ZTNotificationCenterMonitor::initWithArguments(const zentari::platform::Array& arguments,
+                                                    std::shared_ptr<zentari::platform::NotificationCenter> center,
                                                     std::shared_ptr<ZTNotificationsObserver> observer)
 {
     ZTMonitor::initWithArguments(arguments);
@@ -50,17 +50,17 @@ void ZTNotificationCenterMonitor::handleNotificationRequest(const std::shared_pt
         return;
     }
     // Observers read the user info as a map; anything else is not handed to them.
-    std::optional<platform::Map> userInfo;
-    if (const platform::Map* map = request->userInfo().map())
+    std::optional<zentari::platform::Map> userInfo;
+    if (const zentari::platform::Map* map = request->userInfo().map())
         userInfo = *map;
     notificationCenter_->postNotificationName(*name, nullptr, userInfo);
     if (auto sender = responseSender())
         sender->respondWithObject(ZTStatusResponse::successResponse(), *request);
 }
 
-platform::Error ZTNotificationCenterMonitor::invalidNotificationNameError()
+zentari::platform::Error ZTNotificationCenterMonitor::invalidNotificationNameError()
 {
-    return platform::Error(kErrorDomain, kInvalidNotificationNameCode, "Incorrect or absent notification name");
+    return zentari::platform::Error(kErrorDomain, kInvalidNotificationNameCode, "Incorrect or absent notification name");
 }
 
 namespace {

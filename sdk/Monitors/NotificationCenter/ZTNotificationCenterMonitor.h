@@ -7,7 +7,7 @@
 #include "Core/Monitors/ZTMonitor.h"
 #include "Monitors/NotificationCenter/ZTNotificationsObserver.h"
 #include "Monitors/NotificationCenter/ZTPostNotificationRequest.h"
-#include "platform/notifications/NotificationCenter.h"
+#include "platform/standins/notifications/NotificationCenter.h"
 #include "platform/values/Error.h"
 
 // Reports the default notification center's traffic (posts, subscriptions, removals) while it runs,
@@ -23,19 +23,19 @@ public:
     static std::optional<std::string> monitorId();
 
     // With the default center and the shared observer.
-    void initWithArguments(const platform::Array& arguments) override;
-    void initWithArguments(const platform::Array& arguments, std::shared_ptr<platform::NotificationCenter> center,
+    void initWithArguments(const zentari::platform::Array& arguments) override;
+    void initWithArguments(const zentari::platform::Array& arguments, std::shared_ptr<zentari::platform::NotificationCenter> center,
                            std::shared_ptr<ZTNotificationsObserver> observer);
 
     void start() override;
     void stop() override;
     void handleNotificationRequest(const std::shared_ptr<ZTPostNotificationRequest>& request);
-    static platform::Error invalidNotificationNameError();
+    static zentari::platform::Error invalidNotificationNameError();
 
-    const std::shared_ptr<platform::NotificationCenter>& notificationCenter() const { return notificationCenter_; }
+    const std::shared_ptr<zentari::platform::NotificationCenter>& notificationCenter() const { return notificationCenter_; }
     const std::shared_ptr<ZTNotificationsObserver>& observer() const { return observer_; }
 
 private:
-    std::shared_ptr<platform::NotificationCenter> notificationCenter_;
+    std::shared_ptr<zentari::platform::NotificationCenter> notificationCenter_;
     std::shared_ptr<ZTNotificationsObserver> observer_;
 };

@@ -10,25 +10,25 @@
 #include "Core/Utilities/ZTSwizzleSelector.h"
 #include "Monitors/NotificationCenter/ZTNotificationsFilter.h"
 #include "Monitors/NotificationCenter/ZTNotificationsObserver.h"
-#include "platform/notifications/NotificationCenter.h"
-#include "platform/runtime/DispatchFrames.h"
-#include "platform/runtime/MessageSend.h"
+#include "platform/standins/notifications/NotificationCenter.h"
+#include "platform/standins/runtime/DispatchFrames.h"
+#include "platform/standins/runtime/MessageSend.h"
 #include "platform/system/CallStackSymbols.h"
 
-using platform::NotificationCenter;
-using platform::runtime::Class;
-using platform::runtime::Id;
-using platform::runtime::Imp;
-using platform::runtime::Object;
-using platform::runtime::Selector;
+using zentari::platform::NotificationCenter;
+using zentari::platform::runtime::Class;
+using zentari::platform::runtime::Id;
+using zentari::platform::runtime::Imp;
+using zentari::platform::runtime::Object;
+using zentari::platform::runtime::Selector;
 using Name = NotificationCenter::Name;
 
 namespace {
 
 // Set once, before the first hook is in place, and never cleared: hooks read it without a lock.
-std::atomic<const std::shared_ptr<platform::DispatchQueue>*>& queueSlot()
+std::atomic<const std::shared_ptr<zentari::platform::DispatchQueue>*>& queueSlot()
 {
-    static std::atomic<const std::shared_ptr<platform::DispatchQueue>*> slot{nullptr};
+    static std::atomic<const std::shared_ptr<zentari::platform::DispatchQueue>*> slot{nullptr};
     return slot;
 }
 
@@ -101,20 +101,20 @@ void reportRemoval(Object* center, const Name& name, const Id& observer, const I
 
 Imp addObserverReplacement()
 {
-    return platform::runtime::makeImp([](Object* self, const Id& observer, const Selector& selector, const Name& name, const Id& object) {
+    return zentari::platform::runtime::makeImp([](Object* self, const Id& observer, const Selector& selector, const Name& name, const Id& object) {
         static const Selector through = Selector::named("ztr_addObserver:selector:name:object:");
-        platform::runtime::msgSend<void(Id, Selector, Name, Id)>(self, through, observer, selector, name, object);
+        zentari::platform::runtime::msgSend<void(Id, Selector, Name, Id)>(self, through, observer, selector, name, object);
         reportSubscription(self, name, observer, selector, object);
     });
 }
 
 Imp addObserverForNameReplacement()
 {
-    return platform::runtime::makeImp([](Object* self, const Name& name, const Id& object,
+    return zentari::platform::runtime::makeImp([](Object* self, const Name& name, const Id& object,
                                          const NotificationCenter::QueuePointer& queue,
                                          const NotificationCenter::ObserverBlock& block) -> Id {
         static const Selector through = Selector::named("ztr_addObserverForName:object:queue:usingBlock:");
-        Id token = platform::runtime::msgSend<Id(Name, Id, NotificationCenter::QueuePointer, NotificationCenter::ObserverBlock)>(
+        Id token = zentari::platform::runtime::msgSend<Id(Name, Id, NotificationCenter::QueuePointer, NotificationCenter::ObserverBlock)>(
             self, through, name, object, queue, block);
         reportSubscription(self, name, nullptr, Selector(), object);
         return token;
@@ -123,18 +123,18 @@ Imp addObserverForNameReplacement()
 
 Imp removeObserverReplacement()
 {
-    return platform::runtime::makeImp([](Object* self, const Id& observer) {
+    return zentari::platform::runtime::makeImp([](Object* self, const Id& observer) {
         static const Selector through = Selector::named("ztr_removeObserver:");
-        platform::runtime::msgSend<void(Id)>(self, through, observer);
+        zentari::platform::runtime::msgSend<void(Id)>(self, through, observer);
         reportRemoval(self, std::nullopt, observer, nullptr);
     });
 }
 
 Imp removeObserverForNameReplacement()
 {
-    return platform::runtime::makeImp([](Object* self, const Id& observer, const Name& name, const Id& object) {
+    return zentari::platform::runtime::makeImp([](Object* self, const Id& observer, const Name& name, const Id& object) {
         static const Selector through = Selector::named("ztr_removeObserver:name:object:");
-        platform::runtime::msgSend<void(Id, Name, Id)>(self, through, observer, name, object);
+        zentari::platform::runtime::msgSend<void(Id, Name, Id)>(self, through, observer, name, object);
         reportRemoval(self, name, observer, object);
     });
 }
@@ -142,35 +142,35 @@ Imp removeObserverForNameReplacement()
 // The stack is taken right here, so its first frame is the replacement's own.
 Imp postNotificationReplacement()
 {
-    return platform::runtime::makeImp([](Object* self, const Id& notification) {
+    return zentari::platform::runtime::makeImp([](Object* self, const Id& notification) {
         static const Selector through = Selector::named("ztr_postNotification:");
-        platform::runtime::msgSend<void(Id)>(self, through, notification);
-        auto* posted = dynamic_cast<platform::Notification*>(notification.get());
+        zentari::platform::runtime::msgSend<void(Id)>(self, through, notification);
+        auto* posted = dynamic_cast<zentari::platform::Notification*>(notification.get());
         if (!posted || ZTNotificationCenterObserving::shouldSkip(posted->name()))
             return;
         ZTNotificationCenterObserving::postNotificationWithName(self->retain(), posted->name(), posted->object(),
-                                                                posted->userInfo(), platform::CallStackSymbols::returnAddresses());
+                                                                posted->userInfo(), zentari::platform::CallStackSymbols::returnAddresses());
     });
 }
 
 Imp postNotificationNameReplacement()
 {
-    return platform::runtime::makeImp(
-        [](Object* self, const std::string& name, const Id& object, const std::optional<platform::Map>& userInfo) {
+    return zentari::platform::runtime::makeImp(
+        [](Object* self, const std::string& name, const Id& object, const std::optional<zentari::platform::Map>& userInfo) {
             static const Selector through = Selector::named("ztr_postNotificationName:object:userInfo:");
-            platform::runtime::msgSend<void(std::string, Id, std::optional<platform::Map>)>(self, through, name, object, userInfo);
+            zentari::platform::runtime::msgSend<void(std::string, Id, std::optional<zentari::platform::Map>)>(self, through, name, object, userInfo);
             if (ZTNotificationCenterObserving::shouldSkip(name))
                 return;
             ZTNotificationCenterObserving::postNotificationWithName(self->retain(), name, object, userInfo,
-                                                                    platform::CallStackSymbols::returnAddresses());
+                                                                    zentari::platform::CallStackSymbols::returnAddresses());
         });
 }
 
 void installHooksNow()
 {
-    queueSlot().store(new std::shared_ptr<platform::DispatchQueue>(platform::DispatchQueue::serial(
+    queueSlot().store(new std::shared_ptr<zentari::platform::DispatchQueue>(zentari::platform::DispatchQueue::serial(
                           ZTNotificationCenterObserving::kProcessingQueueLabel,
-                          {.qos = platform::DispatchQualityOfService::Background, .relativePriority = -15, .clock = nullptr})),
+                          {.qos = zentari::platform::DispatchQualityOfService::Background, .relativePriority = -15, .clock = nullptr})),
                       std::memory_order_release);
     Class* center = NotificationCenter::centerClass();
     exchangeNotificationCenterMethod(center, Selector::named("addObserver:selector:name:object:"), addObserverReplacement());
@@ -198,21 +198,21 @@ void ZTNotificationCenterObserving::installHooks()
     std::call_once(installOnce(), installHooksNow);
 }
 
-std::shared_ptr<platform::DispatchQueue> ZTNotificationCenterObserving::processingQueue()
+std::shared_ptr<zentari::platform::DispatchQueue> ZTNotificationCenterObserving::processingQueue()
 {
     const auto* queue = queueSlot().load(std::memory_order_acquire);
     return queue ? *queue : nullptr;
 }
 
 void ZTNotificationCenterObserving::postNotificationWithName(const Id& center, const std::string& name, const Id& object,
-                                                            const std::optional<platform::Map>& userInfo,
+                                                            const std::optional<zentari::platform::Map>& userInfo,
                                                             std::vector<uintptr_t> callStack)
 {
     std::string objectClass = object ? object->className() : "nil";
     std::weak_ptr<Object> weakCenter = center;
     makeOnProcessingQueue([weakCenter, name, objectClass = std::move(objectClass), userInfo, callStack = std::move(callStack)] {
         std::vector<std::string> lines =
-            platform::CallStackSymbols::lines(platform::runtime::DispatchFrames::withoutDispatch(callStack));
+            zentari::platform::CallStackSymbols::lines(zentari::platform::runtime::DispatchFrames::withoutDispatch(callStack));
         if (!lines.empty())
             lines.erase(lines.begin());
         ZTCallStack stack(lines);

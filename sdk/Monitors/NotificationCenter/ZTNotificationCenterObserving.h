@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/dispatch/DispatchQueue.h"
-#include "platform/runtime/Object.h"
+#include "platform/standins/runtime/Object.h"
 #include "platform/values/Map.h"
 
 // The hooks on the platform's notification center: six of its methods exchanged for replacements
@@ -23,12 +23,12 @@ public:
     // Once per process, and only when injection is allowed; the hooks are never removed.
     static void installHooks();
     // The queue events are made on; null until the hooks are installed.
-    static std::shared_ptr<platform::DispatchQueue> processingQueue();
+    static std::shared_ptr<zentari::platform::DispatchQueue> processingQueue();
 
     // Takes the object's class name at once and makes the post event on the processing queue. The
     // call stack holds return addresses, the hook's own frame first.
-    static void postNotificationWithName(const platform::runtime::Id& center, const std::string& name,
-                                         const platform::runtime::Id& object, const std::optional<platform::Map>& userInfo,
+    static void postNotificationWithName(const zentari::platform::runtime::Id& center, const std::string& name,
+                                         const zentari::platform::runtime::Id& object, const std::optional<zentari::platform::Map>& userInfo,
                                          std::vector<uintptr_t> callStack);
     // Whether a hook reports nothing: no consumer is set, or the name is blocked.
     static bool shouldSkip(const std::optional<std::string>& name);

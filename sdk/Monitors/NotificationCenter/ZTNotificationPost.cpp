@@ -33,12 +33,12 @@ bool contains(const std::optional<std::string>& field, const std::string& part)
 }  // namespace
 
 ZTNotificationPost::ZTNotificationPost(std::string name, std::optional<std::string> sender, std::string object,
-                                       std::optional<platform::Map> userInfo, Frames frames)
+                                       std::optional<zentari::platform::Map> userInfo, Frames frames)
     : name(std::move(name)),
       sender(std::move(sender)),
       object(std::move(object)),
       userInfo(std::move(userInfo)),
-      date(platform::Date::now()),
+      date(zentari::platform::Date::now()),
       order(ZTCounter::incrementShared())
 {
     if (callStackContainsSDKFrame(frames)) {
@@ -57,7 +57,7 @@ ZTEKObjectMapping ZTNotificationPost::objectMapping()
         mapping.map("notification.userInfo", &Self::userInfo);
         mapping.map("private", &Self::privateNotification);
         mapping.map("time", &Self::date, nullptr,
-                    [](const platform::Value& value) { return ZTDateTransformer().transformedValue(value); });
+                    [](const zentari::platform::Value& value) { return ZTDateTransformer().transformedValue(value); });
         mapping.map("order", &Self::order);
         mapping.hasMany("callStack", &Self::callStack);
     });
@@ -65,7 +65,7 @@ ZTEKObjectMapping ZTNotificationPost::objectMapping()
 
 std::string ZTNotificationPost::description() const
 {
-    return platform::format("%@, name: %@, sender: %@", platform::Object::description(), name, sender.value_or("nil"));
+    return zentari::platform::format("%@, name: %@, sender: %@", zentari::platform::Object::description(), name, sender.value_or("nil"));
 }
 
 void ZTNotificationPost::updatePrivateState()

@@ -23,7 +23,7 @@ public:
 
     // Takes the next process-wide order number and the present moment.
     ZTNotificationPost(std::string name, std::optional<std::string> sender, std::string object,
-                       std::optional<platform::Map> userInfo, Frames callStack);
+                       std::optional<zentari::platform::Map> userInfo, Frames callStack);
 
     static ZTEKObjectMapping objectMapping();
     std::string payloadId() const override { return "notification-posted"; }
@@ -38,9 +38,9 @@ public:
     std::string name;
     std::optional<std::string> sender;
     std::string object;
-    std::optional<platform::Map> userInfo;
+    std::optional<zentari::platform::Map> userInfo;
     bool privateNotification = false;
-    platform::Date date;
+    zentari::platform::Date date;
     int32_t order = 0;
     Frames callStack;
 };

@@ -19,6 +19,6 @@ ZTEKObjectMapping ZTNotificationRemoval::objectMapping()
 
 std::string ZTNotificationRemoval::description() const
 {
-    return platform::format("%@, name: %@, subscriber: %@", platform::Object::description(), name.value_or("nil"),
+    return zentari::platform::format("%@, name: %@, subscriber: %@", zentari::platform::Object::description(), name.value_or("nil"),
                             subscriberClass.value_or("nil"));
 }

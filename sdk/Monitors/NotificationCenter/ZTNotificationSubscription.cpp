@@ -11,7 +11,7 @@ ZTNotificationSubscription::ZTNotificationSubscription(std::optional<std::string
     : name(std::move(name)),
       sender(std::move(sender)),
       subscriber(std::move(subscriber)),
-      date(platform::Date::now()),
+      date(zentari::platform::Date::now()),
       selector(std::move(selector)),
       order(ZTCounter::incrementShared())
 {
@@ -24,11 +24,11 @@ ZTEKObjectMapping ZTNotificationSubscription::objectMapping()
         mapping.map("notification.object", &Self::sender);
         mapping.map("subscriber.subscriberClass", &Self::subscriber);
         mapping.map("private", &Self::privateSubscription);
-        mapping.map("time", &Self::date, nullptr, [](const platform::Value& value) -> platform::Value {
-            const platform::Date* date = value.date();
+        mapping.map("time", &Self::date, nullptr, [](const zentari::platform::Value& value) -> zentari::platform::Value {
+            const zentari::platform::Date* date = value.date();
             if (!date)
-                return platform::Value();
-            return platform::DateFormatter(kZTDefaultDateFormat, platform::DateFormatter::Zone::Local).format(*date);
+                return zentari::platform::Value();
+            return zentari::platform::DateFormatter(kZTDefaultDateFormat, zentari::platform::DateFormatter::Zone::Local).format(*date);
         });
         mapping.map("selector", &Self::selector);
         mapping.map("order", &Self::order);
@@ -37,7 +37,7 @@ ZTEKObjectMapping ZTNotificationSubscription::objectMapping()
 
 std::string ZTNotificationSubscription::description() const
 {
-    return platform::format("%@, name: %@, subscriber: %@", platform::Object::description(), name.value_or("nil"),
+    return zentari::platform::format("%@, name: %@, subscriber: %@", zentari::platform::Object::description(), name.value_or("nil"),
                             subscriber.value_or("nil"));
 }
 

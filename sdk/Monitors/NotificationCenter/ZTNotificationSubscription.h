@@ -31,7 +31,7 @@ public:
     std::optional<std::string> sender;
     std::optional<std::string> subscriber;
     bool privateSubscription = false;
-    platform::Date date;
+    zentari::platform::Date date;
     std::optional<std::string> selector;
     int32_t order = 0;
 };

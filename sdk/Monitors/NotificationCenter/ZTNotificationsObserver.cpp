@@ -1,6 +1,6 @@
 #include "Monitors/NotificationCenter/ZTNotificationsObserver.h"
 
-#include "platform/notifications/NotificationCenter.h"
+#include "platform/standins/notifications/NotificationCenter.h"
 
 const std::shared_ptr<ZTNotificationsObserver>& ZTNotificationsObserver::defaultObserver()
 {
@@ -21,30 +21,30 @@ void ZTNotificationsObserver::setCallback(ZTEventsBuffer::Callback callback)
 }
 
 void ZTNotificationsObserver::trackSubscription(const std::shared_ptr<ZTNotificationSubscription>& event,
-                                                const platform::runtime::Id& sender)
+                                                const zentari::platform::runtime::Id& sender)
 {
     event->updatePrivateState();
     trackEvent(event, sender);
 }
 
-void ZTNotificationsObserver::trackRemoval(const std::shared_ptr<ZTNotificationRemoval>& event, const platform::runtime::Id& sender)
+void ZTNotificationsObserver::trackRemoval(const std::shared_ptr<ZTNotificationRemoval>& event, const zentari::platform::runtime::Id& sender)
 {
     trackEvent(event, sender);
 }
 
-void ZTNotificationsObserver::trackPost(const std::shared_ptr<ZTNotificationPost>& event, const platform::runtime::Id& sender)
+void ZTNotificationsObserver::trackPost(const std::shared_ptr<ZTNotificationPost>& event, const zentari::platform::runtime::Id& sender)
 {
     event->updatePrivateState();
     trackEvent(event, sender);
 }
 
-void ZTNotificationsObserver::trackEvent(ZTEventsBuffer::Event event, const platform::runtime::Id& sender)
+void ZTNotificationsObserver::trackEvent(ZTEventsBuffer::Event event, const zentari::platform::runtime::Id& sender)
 {
     if (senderAllowed(sender))
         eventBuffer_->addEvent(std::move(event));
 }
 
-bool ZTNotificationsObserver::senderAllowed(const platform::runtime::Id& sender) const
+bool ZTNotificationsObserver::senderAllowed(const zentari::platform::runtime::Id& sender) const
 {
-    return sender && sender == platform::NotificationCenter::defaultCenter();
+    return sender && sender == zentari::platform::NotificationCenter::defaultCenter();
 }

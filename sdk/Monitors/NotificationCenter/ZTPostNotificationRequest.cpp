@@ -2,7 +2,7 @@
 
 ZTPostNotificationRequest::ZTPostNotificationRequest(const ZTPacket& packet) : ZTRequest(packet)
 {
-    const platform::Map* notification = requestPayload()["notification"].map();
+    const zentari::platform::Map* notification = requestPayload()["notification"].map();
     if (!notification)
         return;
     if (const std::string* text = notification->get("name").string())

@@ -15,9 +15,9 @@ public:
 
     // Nil when "notification" is not a map or its "name" is not text.
     const std::optional<std::string>& name() const { return name_; }
-    const platform::Value& userInfo() const { return userInfo_; }
+    const zentari::platform::Value& userInfo() const { return userInfo_; }
 
 private:
     std::optional<std::string> name_;
-    platform::Value userInfo_;
+    zentari::platform::Value userInfo_;
 };

@@ -16,22 +16,22 @@ std::optional<std::string> ZTPerformanceMonitor::monitorId()
     return ZT_PERFORMANCE_MONITOR;
 }
 
-void ZTPerformanceMonitor::initWithArguments(const platform::Array& arguments)
+void ZTPerformanceMonitor::initWithArguments(const zentari::platform::Array& arguments)
 {
     initWithArguments(arguments, Options{});
 }
 
-void ZTPerformanceMonitor::initWithArguments(const platform::Array& arguments, Options options)
+void ZTPerformanceMonitor::initWithArguments(const zentari::platform::Array& arguments, Options options)
 {
     ZTMonitor::initWithArguments(arguments);
     options_ = std::move(options);
     if (!options_.clock)
-        options_.clock = platform::DispatchClock::steady();
+        options_.clock = zentari::platform::DispatchClock::steady();
     if (!options_.facts)
-        options_.facts = std::make_shared<platform::ProcessFacts>();
-    processingQueue_ = platform::DispatchQueue::concurrent(
+        options_.facts = std::make_shared<zentari::platform::ProcessFacts>();
+    processingQueue_ = zentari::platform::DispatchQueue::concurrent(
         kProcessingQueueLabel,
-        {.qos = platform::DispatchQualityOfService::Utility, .relativePriority = -15, .clock = options_.clock});
+        {.qos = zentari::platform::DispatchQualityOfService::Utility, .relativePriority = -15, .clock = options_.clock});
     cpuUsageProvider_ = std::make_unique<ZTCPUUsageProvider>(options_.facts, options_.clock);
     memoryUsageProvider_ = std::make_unique<ZTMemoryUsageProvider>(options_.facts);
     networkUsageProvider_ = std::make_unique<ZTNetworkUsageProvider>(options_.facts, options_.clock);
@@ -51,14 +51,14 @@ void ZTPerformanceMonitor::start()
         cpuUsageProvider_->restartMeasurement();
     }
     std::weak_ptr<ZTPerformanceMonitor> weakSelf = std::static_pointer_cast<ZTPerformanceMonitor>(shared_from_this());
-    processingTimer_ = platform::DispatchTimer::start(
+    processingTimer_ = zentari::platform::DispatchTimer::start(
         processingQueue_, {.startDelay = options_.interval, .interval = options_.interval, .leeway = kTimerLeeway}, weakSelf,
         [](ZTPerformanceMonitor& monitor) { monitor.updatePerformanceMeasures(); });
 }
 
 void ZTPerformanceMonitor::stop()
 {
-    std::shared_ptr<platform::DispatchTimer> timer;
+    std::shared_ptr<zentari::platform::DispatchTimer> timer;
     {
         std::lock_guard lock(timerMutex_);
         timer = std::move(processingTimer_);

@@ -25,16 +25,16 @@ public:
     struct Options {
         // The clock of the sampling timer and of the CPU, network and disk measures; the steady clock
         // when empty.
-        std::shared_ptr<platform::DispatchClock> clock;
-        platform::DispatchClock::Duration interval = std::chrono::seconds(1);
+        std::shared_ptr<zentari::platform::DispatchClock> clock;
+        zentari::platform::DispatchClock::Duration interval = std::chrono::seconds(1);
         // Where the process facts come from; the live kernel files when empty.
-        std::shared_ptr<const platform::ProcessFacts> facts;
+        std::shared_ptr<const zentari::platform::ProcessFacts> facts;
     };
 
     static std::optional<std::string> monitorId();
 
-    void initWithArguments(const platform::Array& arguments) override;
-    void initWithArguments(const platform::Array& arguments, Options options);
+    void initWithArguments(const zentari::platform::Array& arguments) override;
+    void initWithArguments(const zentari::platform::Array& arguments, Options options);
 
     // Starts sampling: the first sample one interval later, with the CPU use of that interval.
     // Starting again while sampling changes nothing.
@@ -44,13 +44,13 @@ public:
     // Takes one sample and sends it.
     void updatePerformanceMeasures();
 
-    const std::shared_ptr<platform::DispatchQueue>& processingQueue() const { return processingQueue_; }
+    const std::shared_ptr<zentari::platform::DispatchQueue>& processingQueue() const { return processingQueue_; }
 
 private:
     Options options_;
-    std::shared_ptr<platform::DispatchQueue> processingQueue_;
+    std::shared_ptr<zentari::platform::DispatchQueue> processingQueue_;
     std::mutex timerMutex_;
-    std::shared_ptr<platform::DispatchTimer> processingTimer_;
+    std::shared_ptr<zentari::platform::DispatchTimer> processingTimer_;
     // A tick of a timer that is being stopped may still run when a new timer's first tick comes.
     std::mutex measuresMutex_;
     std::unique_ptr<ZTCPUUsageProvider> cpuUsageProvider_;

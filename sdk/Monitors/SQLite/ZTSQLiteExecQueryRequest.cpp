@@ -4,6 +4,6 @@ ZTSQLiteExecQueryRequest::ZTSQLiteExecQueryRequest(const ZTPacket& packet) : ZTR
 {
     if (const std::string* text = requestPayload().get("query").string())
         query_ = *text;
-    const platform::Value& database = requestPayload().get("database");
+    const zentari::platform::Value& database = requestPayload().get("database");
     databaseIdentifier_ = database.string() ? *database.string() : database.isNil() ? std::string() : database.description();
 }

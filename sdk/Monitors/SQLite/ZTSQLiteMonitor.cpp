@@ -15,13 +15,13 @@ std::optional<std::string> ZTSQLiteMonitor::monitorId()
     return ZT_SQLITE_MONITOR;
 }
 
-void ZTSQLiteMonitor::initWithArguments(const platform::Array& arguments)
+void ZTSQLiteMonitor::initWithArguments(const zentari::platform::Array& arguments)
 {
     auto pathMapper = std::make_shared<ZTDatabasePathMapper>(std::make_shared<ZTCounter>());
     initWithArguments(arguments, std::make_shared<ZTSearchProcessor>(pathMapper), ZTSQLiteQueryInterceptor::sharedInterceptor());
 }
 
-void ZTSQLiteMonitor::initWithArguments(const platform::Array& arguments, std::shared_ptr<ZTSearchProcessor> searchProcessor,
+void ZTSQLiteMonitor::initWithArguments(const zentari::platform::Array& arguments, std::shared_ptr<ZTSearchProcessor> searchProcessor,
                                         ZTSQLiteQueryInterceptor& interceptor)
 {
     ZTMonitor::initWithArguments(arguments);
@@ -42,14 +42,14 @@ void ZTSQLiteMonitor::start()
         if (auto self = weakSelf.lock())
             self->sendLogQueryEvent(path, query, duration);
     });
-    std::shared_ptr<platform::DispatchTimer> previousTimer;
+    std::shared_ptr<zentari::platform::DispatchTimer> previousTimer;
     {
         std::lock_guard lock(connectionsMutex_);
         ++runGeneration_;
         previousTimer = std::move(newImagesTimer_);
-        platform::DispatchTimer::Schedule schedule{kNewImagesInterval, kNewImagesInterval, std::chrono::milliseconds(100)};
-        newImagesTimer_ = platform::DispatchTimer::start(
-            requestQueue(), schedule, [] { platform::rebind_symbols_for_new_images(); }, clock_);
+        zentari::platform::DispatchTimer::Schedule schedule{kNewImagesInterval, kNewImagesInterval, std::chrono::milliseconds(100)};
+        newImagesTimer_ = zentari::platform::DispatchTimer::start(
+            requestQueue(), schedule, [] { zentari::platform::rebind_symbols_for_new_images(); }, clock_);
     }
     if (previousTimer)
         previousTimer->cancel();
@@ -80,7 +80,7 @@ void ZTSQLiteMonitor::discoverDatabasesForStart()
 void ZTSQLiteMonitor::stop()
 {
     interceptor_->setHookBlock(nullptr);
-    std::shared_ptr<platform::DispatchTimer> timer;
+    std::shared_ptr<zentari::platform::DispatchTimer> timer;
     std::shared_ptr<const ConnectionHandlers> handlers;
     {
         std::lock_guard lock(connectionsMutex_);
@@ -94,13 +94,13 @@ void ZTSQLiteMonitor::stop()
     ZTMonitor::stop();
 }
 
-void ZTSQLiteMonitor::setClock(std::shared_ptr<platform::DispatchClock> clock)
+void ZTSQLiteMonitor::setClock(std::shared_ptr<zentari::platform::DispatchClock> clock)
 {
     std::lock_guard lock(connectionsMutex_);
-    clock_ = clock ? std::move(clock) : platform::DispatchClock::steady();
+    clock_ = clock ? std::move(clock) : zentari::platform::DispatchClock::steady();
 }
 
-std::shared_ptr<platform::DispatchClock> ZTSQLiteMonitor::clock() const
+std::shared_ptr<zentari::platform::DispatchClock> ZTSQLiteMonitor::clock() const
 {
     std::lock_guard lock(connectionsMutex_);
     return clock_;
@@ -109,7 +109,7 @@ std::shared_ptr<platform::DispatchClock> ZTSQLiteMonitor::clock() const
 // Libraries loaded since the last look have their SQLite imports rebound before each request.
 void ZTSQLiteMonitor::handleGetDatabasesRequest(const std::shared_ptr<ZTSQLiteGetDatabasesRequest>& request)
 {
-    platform::rebind_symbols_for_new_images();
+    zentari::platform::rebind_symbols_for_new_images();
     std::vector<std::shared_ptr<ZTDatabaseInfo>> databases = searchProcessor_->listDatabases();
     cacheDatabasesConnections(databases);
     if (auto sender = responseSender())
@@ -118,7 +118,7 @@ void ZTSQLiteMonitor::handleGetDatabasesRequest(const std::shared_ptr<ZTSQLiteGe
 
 void ZTSQLiteMonitor::handleExecuteQueryRequest(const std::shared_ptr<ZTSQLiteExecQueryRequest>& request)
 {
-    platform::rebind_symbols_for_new_images();
+    zentari::platform::rebind_symbols_for_new_images();
     std::shared_ptr<ZTSQLiteDatabaseConnection> connection = connectionForIdentifier(request->databaseIdentifier());
     auto errors = errorSender();
     if (!connection) {
@@ -128,7 +128,7 @@ void ZTSQLiteMonitor::handleExecuteQueryRequest(const std::shared_ptr<ZTSQLiteEx
                 available += (available.empty() ? "" : ", ") + identifier;
         if (errors)
             errors->respondWithErrorString(
-                platform::format("Can't connect to database (ID: %@), Available IDs: %@", request->databaseIdentifier(), available), *request);
+                zentari::platform::format("Can't connect to database (ID: %@), Available IDs: %@", request->databaseIdentifier(), available), *request);
         return;
     }
     if (!request->query()) {
@@ -140,7 +140,7 @@ void ZTSQLiteMonitor::handleExecuteQueryRequest(const std::shared_ptr<ZTSQLiteEx
     ZTSQLiteExecutionQueryInfo result = connection->executeQuery(*request->query(), limits);
     if (result.queryFailed) {
         if (errors)
-            errors->respondWithErrorString(platform::format("Error executing query: '%@' - %@", *request->query(),
+            errors->respondWithErrorString(zentari::platform::format("Error executing query: '%@' - %@", *request->query(),
                                                             result.error ? result.error->localizedDescription() : std::string()),
                                            *request);
         return;

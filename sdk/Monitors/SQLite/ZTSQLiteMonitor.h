@@ -35,8 +35,8 @@ public:
     // Database id and its connection, in discovery order; replaced whole, never edited.
     using ConnectionHandlers = std::vector<std::pair<std::string, std::shared_ptr<ZTSQLiteDatabaseConnection>>>;
 
-    void initWithArguments(const platform::Array& arguments) override;
-    void initWithArguments(const platform::Array& arguments, std::shared_ptr<ZTSearchProcessor> searchProcessor,
+    void initWithArguments(const zentari::platform::Array& arguments) override;
+    void initWithArguments(const zentari::platform::Array& arguments, std::shared_ptr<ZTSearchProcessor> searchProcessor,
                            ZTSQLiteQueryInterceptor& interceptor);
 
     void start() override;
@@ -57,8 +57,8 @@ public:
 
     // The clock of statement deadlines and of the look for new libraries; the steady clock unless
     // set. A new clock counts from the next statement and the next start.
-    void setClock(std::shared_ptr<platform::DispatchClock> clock);
-    std::shared_ptr<platform::DispatchClock> clock() const;
+    void setClock(std::shared_ptr<zentari::platform::DispatchClock> clock);
+    std::shared_ptr<zentari::platform::DispatchClock> clock() const;
 
 private:
     void setConnectionHandlers(std::shared_ptr<const ConnectionHandlers> handlers);
@@ -74,6 +74,6 @@ private:
     std::shared_ptr<const ConnectionHandlers> connectionHandlers_;
     // Counts starts and stops, under connectionsMutex_.
     uint64_t runGeneration_ = 0;
-    std::shared_ptr<platform::DispatchClock> clock_ = platform::DispatchClock::steady();
-    std::shared_ptr<platform::DispatchTimer> newImagesTimer_;
+    std::shared_ptr<zentari::platform::DispatchClock> clock_ = zentari::platform::DispatchClock::steady();
+    std::shared_ptr<zentari::platform::DispatchTimer> newImagesTimer_;
 };

@@ -49,9 +49,9 @@ int traceNewConnection(sqlite3* database, char**, const sqlite3_api_routines*)
     return SQLITE_OK;
 }
 
-bool registerRebindings(platform::rebinding_record* records, size_t count)
+bool registerRebindings(zentari::platform::rebinding_record* records, size_t count)
 {
-    if (platform::rebind_symbols(records, count) == 0)
+    if (zentari::platform::rebind_symbols(records, count) == 0)
         return true;
     ZT_LOG(ZTLogLevel::Error, "SQLITE-MONITOR", "Failed to rebind SQLite functions");
     return false;
@@ -61,19 +61,19 @@ bool registerRebindings(platform::rebinding_record* records, size_t count)
 // auto extension traces their connections in the meantime.
 int fake_sqlite3_open(const char* filename, sqlite3** database)
 {
-    platform::rebind_symbols_for_new_images();
+    zentari::platform::rebind_symbols_for_new_images();
     return traced(original_sqlite3_open(filename, database), database);
 }
 
 int fake_sqlite3_open16(const void* filename, sqlite3** database)
 {
-    platform::rebind_symbols_for_new_images();
+    zentari::platform::rebind_symbols_for_new_images();
     return traced(original_sqlite3_open16(filename, database), database);
 }
 
 int fake_sqlite3_open_v2(const char* filename, sqlite3** database, int flags, const char* vfs)
 {
-    platform::rebind_symbols_for_new_images();
+    zentari::platform::rebind_symbols_for_new_images();
     return traced(original_sqlite3_open_v2(filename, database, flags, vfs), database);
 }
 
@@ -121,9 +121,9 @@ const ZTSQLiteQueryHooks& sqliteQueryHooks()
 
 bool installSQLiteQueryHooks(int libraryVersionNumber)
 {
-    platform::exclude_image_containing(reinterpret_cast<const void*>(&traceNewConnection));
+    zentari::platform::exclude_image_containing(reinterpret_cast<const void*>(&traceNewConnection));
     if (libraryVersionNumber < kFirstVersionWithTraceV2) {
-        platform::rebinding_record records[] = {
+        zentari::platform::rebinding_record records[] = {
             {"sqlite3_exec", reinterpret_cast<void*>(&fake_sqlite3_exec), reinterpret_cast<void**>(&original_sqlite3_exec), kExcludedImages},
             {"sqlite3_step", reinterpret_cast<void*>(&fake_sqlite3_step), reinterpret_cast<void**>(&original_sqlite3_step), kExcludedImages},
         };
@@ -131,7 +131,7 @@ bool installSQLiteQueryHooks(int libraryVersionNumber)
     }
     if (sqlite3_auto_extension(reinterpret_cast<void (*)()>(&traceNewConnection)) != SQLITE_OK)
         ZT_LOG(ZTLogLevel::Error, "SQLITE-MONITOR", "Failed to trace new SQLite connections");
-    platform::rebinding_record records[] = {
+    zentari::platform::rebinding_record records[] = {
         {"sqlite3_open", reinterpret_cast<void*>(&fake_sqlite3_open), reinterpret_cast<void**>(&original_sqlite3_open), kExcludedImages},
         {"sqlite3_open16", reinterpret_cast<void*>(&fake_sqlite3_open16), reinterpret_cast<void**>(&original_sqlite3_open16), kExcludedImages},
         {"sqlite3_open_v2", reinterpret_cast<void*>(&fake_sqlite3_open_v2), reinterpret_cast<void**>(&original_sqlite3_open_v2), kExcludedImages},

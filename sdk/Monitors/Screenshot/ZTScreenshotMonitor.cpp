@@ -12,12 +12,12 @@ std::optional<std::string> ZTScreenshotMonitor::monitorId()
     return ZT_SCREENSHOT_MONITOR;
 }
 
-void ZTScreenshotMonitor::initWithArguments(const platform::Array& arguments)
+void ZTScreenshotMonitor::initWithArguments(const zentari::platform::Array& arguments)
 {
     initWithArguments(arguments, std::make_shared<ZTScreenshotPicker>());
 }
 
-void ZTScreenshotMonitor::initWithArguments(const platform::Array& arguments,
+void ZTScreenshotMonitor::initWithArguments(const zentari::platform::Array& arguments,
                                             std::shared_ptr<ZTScreenshotPicker> screenshotPicker)
 {
     ZTMonitor::initWithArguments(arguments);
@@ -29,7 +29,7 @@ void ZTScreenshotMonitor::handleScreenshotRequest(const std::shared_ptr<ZTScreen
 {
     // There is no screen of the process to capture and the picker is always empty, so nothing here
     // waits on the main queue: a host that drains it itself and is busy cannot hold the request.
-    platform::Bytes screenshot = picker_->takeScreenshotData();
+    zentari::platform::Bytes screenshot = picker_->takeScreenshotData();
     auto size = static_cast<int>(screenshot.size());
     if (auto sender = responseSender())
         sender->respondWithObject(std::make_shared<ZTScreenshotResponse>(std::move(screenshot)), *request);

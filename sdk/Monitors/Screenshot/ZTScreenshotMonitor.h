@@ -15,8 +15,8 @@ public:
     static constexpr const char* kClassName = "ZTScreenshotMonitor";
     static std::optional<std::string> monitorId();
 
-    void initWithArguments(const platform::Array& arguments) override;
-    void initWithArguments(const platform::Array& arguments, std::shared_ptr<ZTScreenshotPicker> screenshotPicker);
+    void initWithArguments(const zentari::platform::Array& arguments) override;
+    void initWithArguments(const zentari::platform::Array& arguments, std::shared_ptr<ZTScreenshotPicker> screenshotPicker);
 
     void handleScreenshotRequest(const std::shared_ptr<ZTScreenshotRequest>& request);
 

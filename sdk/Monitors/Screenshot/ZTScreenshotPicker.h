@@ -7,5 +7,5 @@
 class ZTScreenshotPicker {
 public:
     virtual ~ZTScreenshotPicker() = default;
-    virtual platform::Bytes takeScreenshotData() { return {}; }
+    virtual zentari::platform::Bytes takeScreenshotData() { return {}; }
 };

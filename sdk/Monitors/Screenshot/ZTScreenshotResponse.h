@@ -7,12 +7,12 @@
 class ZTScreenshotResponse final : public ZTModel<ZTScreenshotResponse, "ZTScreenshotResponse"> {
 public:
     ZTScreenshotResponse() = default;
-    explicit ZTScreenshotResponse(platform::Bytes screenshotData) : screenshotData_(std::move(screenshotData)) {}
+    explicit ZTScreenshotResponse(zentari::platform::Bytes screenshotData) : screenshotData_(std::move(screenshotData)) {}
 
     static ZTEKObjectMapping objectMapping();
 
-    const platform::Bytes& screenshotData() const { return screenshotData_; }
+    const zentari::platform::Bytes& screenshotData() const { return screenshotData_; }
 
 private:
-    platform::Bytes screenshotData_;
+    zentari::platform::Bytes screenshotData_;
 };

@@ -2,14 +2,14 @@
 
 #include "Monitors/UserDefaults/ZTDefaultsValueMapping.h"
 
-std::shared_ptr<ZTDefaultsChange> ZTDefaultsChange::updatedValue(platform::Value value, platform::Value key)
+std::shared_ptr<ZTDefaultsChange> ZTDefaultsChange::updatedValue(zentari::platform::Value value, zentari::platform::Value key)
 {
     return std::make_shared<ZTDefaultsChange>(kChangeTypeUpdate, std::move(key), std::move(value));
 }
 
-std::shared_ptr<ZTDefaultsChange> ZTDefaultsChange::removedKey(platform::Value key)
+std::shared_ptr<ZTDefaultsChange> ZTDefaultsChange::removedKey(zentari::platform::Value key)
 {
-    return std::make_shared<ZTDefaultsChange>(kChangeTypeRemoval, std::move(key), platform::Value());
+    return std::make_shared<ZTDefaultsChange>(kChangeTypeRemoval, std::move(key), zentari::platform::Value());
 }
 
 ZTEKObjectMapping ZTDefaultsChange::objectMapping()

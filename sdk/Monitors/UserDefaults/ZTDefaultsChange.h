@@ -14,18 +14,18 @@ public:
     static constexpr unsigned long kChangeTypeRemoval = 2;
 
     ZTDefaultsChange() = default;
-    ZTDefaultsChange(unsigned long changeType, platform::Value key, platform::Value value)
+    ZTDefaultsChange(unsigned long changeType, zentari::platform::Value key, zentari::platform::Value value)
         : changeType(changeType), key(std::move(key)), value(std::move(value))
     {
     }
 
-    static std::shared_ptr<ZTDefaultsChange> updatedValue(platform::Value value, platform::Value key);
-    static std::shared_ptr<ZTDefaultsChange> removedKey(platform::Value key);
+    static std::shared_ptr<ZTDefaultsChange> updatedValue(zentari::platform::Value value, zentari::platform::Value key);
+    static std::shared_ptr<ZTDefaultsChange> removedKey(zentari::platform::Value key);
 
     static ZTEKObjectMapping objectMapping();
     std::string payloadId() const override;
 
     unsigned long changeType = kChangeTypeUpdate;
-    platform::Value key;
-    platform::Value value;
+    zentari::platform::Value key;
+    zentari::platform::Value value;
 };

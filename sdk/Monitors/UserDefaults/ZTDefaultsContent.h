@@ -8,9 +8,9 @@ class ZTDefaultsContent final : public ZTModel<ZTDefaultsContent, "ZTDefaultsCon
 public:
     ZTDefaultsContent() = default;
     // Kept plain; the mapping wraps it on the way out.
-    explicit ZTDefaultsContent(platform::Map content) : contents(std::move(content)) {}
+    explicit ZTDefaultsContent(zentari::platform::Map content) : contents(std::move(content)) {}
 
     static ZTEKObjectMapping objectMapping();
 
-    platform::Value contents;
+    zentari::platform::Value contents;
 };

@@ -12,10 +12,10 @@ class ZTDefaultsContentEvent final : public ZTModel<ZTDefaultsContentEvent, "ZTD
                                      public ZTPayloadInfoProtocol {
 public:
     ZTDefaultsContentEvent() = default;
-    explicit ZTDefaultsContentEvent(platform::Value content) : content(std::move(content)) {}
+    explicit ZTDefaultsContentEvent(zentari::platform::Value content) : content(std::move(content)) {}
 
     static ZTEKObjectMapping objectMapping();
     std::string payloadId() const override { return "defaults-content-updated"; }
 
-    platform::Value content;
+    zentari::platform::Value content;
 };

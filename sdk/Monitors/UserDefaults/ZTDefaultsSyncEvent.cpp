@@ -2,8 +2,8 @@
 
 #include "Core/ObjectMapping/ZTDateTransformer.h"
 
-ZTDefaultsSyncEvent::ZTDefaultsSyncEvent(bool success, platform::Date date)
-    : success(success), date(platform::DateFormatter(kZTDefaultDateFormat, platform::DateFormatter::Zone::Local).format(date))
+ZTDefaultsSyncEvent::ZTDefaultsSyncEvent(bool success, zentari::platform::Date date)
+    : success(success), date(zentari::platform::DateFormatter(kZTDefaultDateFormat, zentari::platform::DateFormatter::Zone::Local).format(date))
 {
 }
 

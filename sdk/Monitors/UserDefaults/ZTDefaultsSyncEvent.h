@@ -11,7 +11,7 @@
 class ZTDefaultsSyncEvent final : public ZTModel<ZTDefaultsSyncEvent, "ZTDefaultsSyncEvent">, public ZTPayloadInfoProtocol {
 public:
     ZTDefaultsSyncEvent() = default;
-    ZTDefaultsSyncEvent(bool success, platform::Date date);
+    ZTDefaultsSyncEvent(bool success, zentari::platform::Date date);
 
     static ZTEKObjectMapping objectMapping();
     std::string payloadId() const override { return "synchronize"; }

@@ -9,10 +9,10 @@ class ZTDefaultsValue final : public ZTModel<ZTDefaultsValue, "ZTDefaultsValue">
 public:
     ZTDefaultsValue() = default;
     // Kept plain; the mapping wraps the value on the way out.
-    ZTDefaultsValue(platform::Value key, platform::Value value) : key(std::move(key)), value(std::move(value)) {}
+    ZTDefaultsValue(zentari::platform::Value key, zentari::platform::Value value) : key(std::move(key)), value(std::move(value)) {}
 
     static ZTEKObjectMapping objectMapping();
 
-    platform::Value key;
-    platform::Value value;
+    zentari::platform::Value key;
+    zentari::platform::Value value;
 };

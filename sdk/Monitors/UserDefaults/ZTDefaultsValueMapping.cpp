@@ -2,14 +2,14 @@
 
 #include "Monitors/UserDefaults/ZTDefaultsValueTransformer.h"
 
-platform::Value ZTDefaultsValueMapping::wrapped(const platform::Value& value)
+zentari::platform::Value ZTDefaultsValueMapping::wrapped(const zentari::platform::Value& value)
 {
     if (value.isNil())
-        return platform::Value::null();
+        return zentari::platform::Value::null();
     return ZTDefaultsValueTransformer().wrappedValue(value);
 }
 
-platform::Value ZTDefaultsValueMapping::unwrapped(const std::string&, const platform::Value& value)
+zentari::platform::Value ZTDefaultsValueMapping::unwrapped(const std::string&, const zentari::platform::Value& value)
 {
     return ZTDefaultsValueTransformer().unwrappedValue(value);
 }

@@ -9,11 +9,11 @@
 // unwrapped, each time with a fresh transformer.
 class ZTDefaultsValueMapping {
 public:
-    static platform::Value wrapped(const platform::Value& value);
-    static platform::Value unwrapped(const std::string& keyPath, const platform::Value& value);
+    static zentari::platform::Value wrapped(const zentari::platform::Value& value);
+    static zentari::platform::Value unwrapped(const std::string& keyPath, const zentari::platform::Value& value);
 
     template <class T, class C>
-    static void mapWrapped(ZTEKMappingBuilder<T>& mapping, std::string keyPath, platform::Value C::*member)
+    static void mapWrapped(ZTEKMappingBuilder<T>& mapping, std::string keyPath, zentari::platform::Value C::*member)
     {
         mapping.map(std::move(keyPath), member, &unwrapped, &wrapped);
     }

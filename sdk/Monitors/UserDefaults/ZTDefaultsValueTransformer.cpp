@@ -3,11 +3,11 @@
 #include <charconv>
 
 #include "Core/ObjectMapping/ZTDateTransformer.h"
-#include "platform/system/KeyedArchive.h"
+#include "platform/standins/defaults/KeyedArchive.h"
 #include "platform/text/Base64.h"
 #include "platform/values/Map.h"
 
-using platform::Value;
+using zentari::platform::Value;
 
 namespace {
 
@@ -16,7 +16,7 @@ constexpr const char* kDataKey = "data";
 
 Value wrapper(const char* type, Value data)
 {
-    return platform::Map{{kTypeKey, type}, {kDataKey, std::move(data)}};
+    return zentari::platform::Map{{kTypeKey, type}, {kDataKey, std::move(data)}};
 }
 
 // The shortest text that reads back as the same number, as the platform's numbers print themselves.
@@ -49,39 +49,39 @@ std::string textOf(const Value& value)
 
 }  // namespace
 
-ZTDefaultsValueTransformer::ZTDefaultsValueTransformer() : dateFormatter_(kZTDefaultDateFormat, platform::DateFormatter::Zone::Local) {}
+ZTDefaultsValueTransformer::ZTDefaultsValueTransformer() : dateFormatter_(kZTDefaultDateFormat, zentari::platform::DateFormatter::Zone::Local) {}
 
 Value ZTDefaultsValueTransformer::wrappedValue(const Value& value) const
 {
-    if (const platform::Array* array = value.array())
+    if (const zentari::platform::Array* array = value.array())
         return wrappedArray(*array);
-    if (const platform::Map* map = value.map())
+    if (const zentari::platform::Map* map = value.map())
         return wrappedDictionary(*map);
     if (value.isString())
         return wrapper("string", value);
     if (value.isNumber() || value.isBool())
         return wrapper("number", value);
-    if (const platform::Date* date = value.date())
+    if (const zentari::platform::Date* date = value.date())
         return wrapper("date", dateFormatter_.format(*date));
-    if (const platform::Bytes* bytes = value.data())
+    if (const zentari::platform::Bytes* bytes = value.data())
         return wrappedData(*bytes);
-    if (const platform::Url* url = value.url())
+    if (const zentari::platform::Url* url = value.url())
         return wrapper("url", url->absoluteString());
     return wrapper("string", value.description());
 }
 
-Value ZTDefaultsValueTransformer::wrappedArray(const platform::Array& array) const
+Value ZTDefaultsValueTransformer::wrappedArray(const zentari::platform::Array& array) const
 {
-    platform::Array elements;
+    zentari::platform::Array elements;
     elements.reserve(array.size());
     for (const Value& element : array)
         elements.push_back(wrappedValue(element));
     return wrapper("array", std::move(elements));
 }
 
-Value ZTDefaultsValueTransformer::wrappedDictionary(const platform::Map& map) const
+Value ZTDefaultsValueTransformer::wrappedDictionary(const zentari::platform::Map& map) const
 {
-    platform::Map entries;
+    zentari::platform::Map entries;
     for (const auto& [key, entry] : map)
         entries.set(key, wrappedValue(entry));
     return wrapper("dictionary", std::move(entries));
@@ -89,24 +89,24 @@ Value ZTDefaultsValueTransformer::wrappedDictionary(const platform::Map& map) co
 
 // Only our own archive format is read, so host or service bytes can never make the unarchiver
 // build an object they name; anything that is not an archive of a URL travels as its bytes.
-Value ZTDefaultsValueTransformer::wrappedData(const platform::Bytes& bytes) const
+Value ZTDefaultsValueTransformer::wrappedData(const zentari::platform::Bytes& bytes) const
 {
-    auto root = platform::KeyedArchive::unarchivedRoot(bytes);
+    auto root = zentari::platform::KeyedArchive::unarchivedRoot(bytes);
     if (root && root->isUrl())
         return wrapper("url", root->url()->absoluteString());
-    return wrapper("data", platform::Base64::encode(bytes));
+    return wrapper("data", zentari::platform::Base64::encode(bytes));
 }
 
 Value ZTDefaultsValueTransformer::unwrappedValue(const Value& value) const
 {
-    if (const platform::Array* array = value.array()) {
-        platform::Array elements;
+    if (const zentari::platform::Array* array = value.array()) {
+        zentari::platform::Array elements;
         elements.reserve(array->size());
         for (const Value& element : *array)
             elements.push_back(unwrappedValue(element));
         return elements;
     }
-    if (const platform::Map* map = value.map()) {
+    if (const zentari::platform::Map* map = value.map()) {
         if (map->contains(kTypeKey) && map->contains(kDataKey))
             return unwrappedValue(map->get(kDataKey));
         return unwrappedDictionary(*map);
@@ -114,9 +114,9 @@ Value ZTDefaultsValueTransformer::unwrappedValue(const Value& value) const
     return value;
 }
 
-Value ZTDefaultsValueTransformer::unwrappedDictionary(const platform::Map& map) const
+Value ZTDefaultsValueTransformer::unwrappedDictionary(const zentari::platform::Map& map) const
 {
-    platform::Map entries;
+    zentari::platform::Map entries;
     for (const auto& [key, entry] : map)
         entries.set(key, entry.isMap() ? unwrappedValue(entry) : entry);
     return entries;
@@ -128,13 +128,13 @@ bool ZTDefaultsValueTransformer::isValidValue(const Value& value) const
 {
     if (value.isString() || value.isNumber() || value.isBool() || value.isDate() || value.isData())
         return true;
-    if (const platform::Array* array = value.array()) {
+    if (const zentari::platform::Array* array = value.array()) {
         for (const Value& element : *array)
             if (!isValidValue(element))
                 return false;
         return true;
     }
-    if (const platform::Map* map = value.map()) {
+    if (const zentari::platform::Map* map = value.map()) {
         for (const auto& [key, entry] : *map)
             if (!key.isString() || !isValidValue(entry))
                 return false;
@@ -184,7 +184,7 @@ Value ZTDefaultsValueTransformer::castToData(const Value& value) const
 {
     if (value.isData())
         return value;
-    auto bytes = platform::Base64::decode(textOf(value));
+    auto bytes = zentari::platform::Base64::decode(textOf(value));
     return bytes ? Value(std::move(*bytes)) : Value();
 }
 
@@ -192,6 +192,6 @@ Value ZTDefaultsValueTransformer::castToURL(const Value& value) const
 {
     if (value.isUrl())
         return value;
-    auto url = platform::Url::parse(textOf(value));
+    auto url = zentari::platform::Url::parse(textOf(value));
     return url ? Value(*url) : Value();
 }

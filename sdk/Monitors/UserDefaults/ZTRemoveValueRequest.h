@@ -9,5 +9,5 @@ public:
 
     explicit ZTRemoveValueRequest(const ZTPacket& packet) : ZTRequest(packet), key(requestPayload()["key"]) {}
 
-    platform::Value key;
+    zentari::platform::Value key;
 };

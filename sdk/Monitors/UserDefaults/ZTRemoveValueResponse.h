@@ -7,9 +7,9 @@
 class ZTRemoveValueResponse final : public ZTModel<ZTRemoveValueResponse, "ZTRemoveValueResponse"> {
 public:
     ZTRemoveValueResponse() = default;
-    explicit ZTRemoveValueResponse(platform::Value key) : key(std::move(key)) {}
+    explicit ZTRemoveValueResponse(zentari::platform::Value key) : key(std::move(key)) {}
 
     static ZTEKObjectMapping objectMapping();
 
-    platform::Value key;
+    zentari::platform::Value key;
 };

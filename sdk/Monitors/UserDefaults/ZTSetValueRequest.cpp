@@ -4,15 +4,15 @@
 
 ZTSetValueRequest::ZTSetValueRequest(const ZTPacket& packet) : ZTRequest(packet)
 {
-    if (const platform::Value& given = requestPayload()["key"]; !given.isNull())
+    if (const zentari::platform::Value& given = requestPayload()["key"]; !given.isNull())
         key = given;
-    const platform::Map* wrapper = requestPayload()["value"].map();
+    const zentari::platform::Map* wrapper = requestPayload()["value"].map();
     if (!wrapper)
         return;
     const std::string* tag = wrapper->get("type").string();
-    const platform::Value& data = wrapper->get("data");
+    const zentari::platform::Value& data = wrapper->get("data");
     if (!tag || data.isAbsent())
         return;
-    value = ZTDefaultsValueTransformer().unwrappedValue(platform::Value(*wrapper));
+    value = ZTDefaultsValueTransformer().unwrappedValue(zentari::platform::Value(*wrapper));
     type = *tag;
 }

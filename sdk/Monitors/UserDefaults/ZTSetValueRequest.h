@@ -14,7 +14,7 @@ public:
 
     explicit ZTSetValueRequest(const ZTPacket& packet);
 
-    platform::Value key;
-    platform::Value value;
+    zentari::platform::Value key;
+    zentari::platform::Value value;
     std::optional<std::string> type;
 };

@@ -10,8 +10,8 @@
 #include "Monitors/UserDefaults/ZTRemoveValueResponse.h"
 #include "platform/text/Format.h"
 
-using platform::Error;
-using platform::Value;
+using zentari::platform::Error;
+using zentari::platform::Value;
 
 namespace {
 
@@ -29,14 +29,14 @@ std::optional<std::string> ZTUserDefaultsMonitor::monitorId()
     return ZT_DEFAULTS_MONITOR;
 }
 
-void ZTUserDefaultsMonitor::initWithArguments(const platform::Array& arguments)
+void ZTUserDefaultsMonitor::initWithArguments(const zentari::platform::Array& arguments)
 {
-    initWithArguments(arguments, platform::UserDefaultsObject::standardUserDefaults(), ZTUserDefaultsObserver::defaultObserver(),
+    initWithArguments(arguments, zentari::platform::UserDefaultsObject::standardUserDefaults(), ZTUserDefaultsObserver::defaultObserver(),
                       std::make_shared<ZTDefaultsValueTransformer>());
 }
 
-void ZTUserDefaultsMonitor::initWithArguments(const platform::Array& arguments,
-                                              std::shared_ptr<platform::UserDefaultsObject> defaults,
+void ZTUserDefaultsMonitor::initWithArguments(const zentari::platform::Array& arguments,
+                                              std::shared_ptr<zentari::platform::UserDefaultsObject> defaults,
                                               std::shared_ptr<ZTUserDefaultsObserver> observer,
                                               std::shared_ptr<ZTDefaultsValueTransformer> valueTransformer)
 {
@@ -132,13 +132,13 @@ Error ZTUserDefaultsMonitor::invalidParametersError()
 
 Error ZTUserDefaultsMonitor::keyDoesntExistError(const Value& key)
 {
-    return Error(kErrorDomain, ZTUserDefaultsMonitorErrorKeyDoesntExist, platform::format("Defaults does not contain key %@", key));
+    return Error(kErrorDomain, ZTUserDefaultsMonitorErrorKeyDoesntExist, zentari::platform::format("Defaults does not contain key %@", key));
 }
 
 Error ZTUserDefaultsMonitor::typeMismatchError(const std::string& type, const Value& value)
 {
     return Error(kErrorDomain, ZTUserDefaultsMonitorErrorTypeMismatch,
-                 platform::format("Value: '%@' can not be casted to type '%@'", value, type));
+                 zentari::platform::format("Value: '%@' can not be casted to type '%@'", value, type));
 }
 
 void ZTUserDefaultsMonitor::respond(std::shared_ptr<const ZTSerializable> answer, const ZTRequest& request)

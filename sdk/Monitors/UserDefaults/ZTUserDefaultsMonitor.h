@@ -11,7 +11,7 @@
 #include "Monitors/UserDefaults/ZTRemoveValueRequest.h"
 #include "Monitors/UserDefaults/ZTSetValueRequest.h"
 #include "Monitors/UserDefaults/ZTUserDefaultsObserver.h"
-#include "platform/system/UserDefaultsObject.h"
+#include "platform/standins/defaults/UserDefaultsObject.h"
 
 // Shows the host's standard defaults to the service: the whole content at each start, then every
 // write, removal and synchronisation the hooks see; and reads and edits them on request. Values
@@ -23,8 +23,8 @@ public:
     static std::optional<std::string> monitorId();
 
     // Over the standard defaults and the shared observer.
-    void initWithArguments(const platform::Array& arguments) override;
-    void initWithArguments(const platform::Array& arguments, std::shared_ptr<platform::UserDefaultsObject> defaults,
+    void initWithArguments(const zentari::platform::Array& arguments) override;
+    void initWithArguments(const zentari::platform::Array& arguments, std::shared_ptr<zentari::platform::UserDefaultsObject> defaults,
                            std::shared_ptr<ZTUserDefaultsObserver> observer,
                            std::shared_ptr<ZTDefaultsValueTransformer> valueTransformer);
 
@@ -37,18 +37,18 @@ public:
     void handleSetDefaultsValueRequest(const std::shared_ptr<ZTSetValueRequest>& request);
     void handleRemoveDefaultsValueRequest(const std::shared_ptr<ZTRemoveValueRequest>& request);
 
-    static platform::Error invalidValueError();
-    static platform::Error invalidParametersError();
-    static platform::Error keyDoesntExistError(const platform::Value& key);
-    static platform::Error typeMismatchError(const std::string& type, const platform::Value& value);
+    static zentari::platform::Error invalidValueError();
+    static zentari::platform::Error invalidParametersError();
+    static zentari::platform::Error keyDoesntExistError(const zentari::platform::Value& key);
+    static zentari::platform::Error typeMismatchError(const std::string& type, const zentari::platform::Value& value);
 
-    const std::shared_ptr<platform::UserDefaultsObject>& defaults() const { return defaults_; }
+    const std::shared_ptr<zentari::platform::UserDefaultsObject>& defaults() const { return defaults_; }
 
 private:
     void respond(std::shared_ptr<const ZTSerializable> answer, const ZTRequest& request);
-    void respondWithError(const platform::Error& error, const ZTRequest& request);
+    void respondWithError(const zentari::platform::Error& error, const ZTRequest& request);
 
-    std::shared_ptr<platform::UserDefaultsObject> defaults_;
+    std::shared_ptr<zentari::platform::UserDefaultsObject> defaults_;
     std::shared_ptr<ZTUserDefaultsObserver> observer_;
     std::shared_ptr<ZTDefaultsValueTransformer> valueTransformer_;
 };

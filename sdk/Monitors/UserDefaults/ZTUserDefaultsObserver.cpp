@@ -1,6 +1,6 @@
 #include "Monitors/UserDefaults/ZTUserDefaultsObserver.h"
 
-#include "platform/system/UserDefaultsObject.h"
+#include "platform/standins/defaults/UserDefaultsObject.h"
 
 const std::shared_ptr<ZTUserDefaultsObserver>& ZTUserDefaultsObserver::defaultObserver()
 {
@@ -15,13 +15,13 @@ void ZTUserDefaultsObserver::setCallback(ZTEventsBuffer::Callback callback)
     eventsBuffer_->setCallback(std::move(callback));
 }
 
-void ZTUserDefaultsObserver::trackEvent(ZTEventsBuffer::Event event, const platform::runtime::Object* sender)
+void ZTUserDefaultsObserver::trackEvent(ZTEventsBuffer::Event event, const zentari::platform::runtime::Object* sender)
 {
     if (senderAllowed(sender))
         eventsBuffer_->addEvent(std::move(event));
 }
 
-bool ZTUserDefaultsObserver::senderAllowed(const platform::runtime::Object* sender) const
+bool ZTUserDefaultsObserver::senderAllowed(const zentari::platform::runtime::Object* sender) const
 {
-    return sender && sender == platform::UserDefaultsObject::standardUserDefaults().get();
+    return sender && sender == zentari::platform::UserDefaultsObject::standardUserDefaults().get();
 }

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "Core/Monitors/ZTEventsBuffer.h"
-#include "platform/runtime/Object.h"
+#include "platform/standins/runtime/Object.h"
 
 // Collects what the defaults hooks see, for the whole process, in an events buffer that holds it
 // until the monitor sets its callback. Only writes through the standard defaults object count.
@@ -17,9 +17,9 @@ public:
     const std::shared_ptr<ZTEventsBuffer>& eventsBuffer() const { return eventsBuffer_; }
     void setCallback(ZTEventsBuffer::Callback callback);
     // Adds the event to the buffer when senderAllowed accepts the sender.
-    void trackEvent(ZTEventsBuffer::Event event, const platform::runtime::Object* sender);
+    void trackEvent(ZTEventsBuffer::Event event, const zentari::platform::runtime::Object* sender);
     // True exactly when the sender is the standard defaults object itself.
-    bool senderAllowed(const platform::runtime::Object* sender) const;
+    bool senderAllowed(const zentari::platform::runtime::Object* sender) const;
 
 private:
     std::shared_ptr<ZTEventsBuffer> eventsBuffer_;

@@ -7,14 +7,14 @@
 #include "Monitors/UserDefaults/ZTDefaultsChange.h"
 #include "Monitors/UserDefaults/ZTDefaultsSyncEvent.h"
 #include "Monitors/UserDefaults/ZTUserDefaultsObserver.h"
-#include "platform/runtime/MessageSend.h"
-#include "platform/system/UserDefaultsObject.h"
+#include "platform/standins/runtime/MessageSend.h"
+#include "platform/standins/defaults/UserDefaultsObject.h"
 
-using platform::Value;
-using platform::runtime::makeImp;
-using platform::runtime::msgSend;
-using platform::runtime::Object;
-using platform::runtime::Selector;
+using zentari::platform::Value;
+using zentari::platform::runtime::makeImp;
+using zentari::platform::runtime::msgSend;
+using zentari::platform::runtime::Object;
+using zentari::platform::runtime::Selector;
 
 namespace {
 
@@ -31,7 +31,7 @@ Selector replacementOf(const char* selector)
 // A replacement for a writer of one value: the host's write first, so that a refused write is not
 // reported as a change.
 template <class T>
-platform::runtime::Imp valueWriter(const char* selector)
+zentari::platform::runtime::Imp valueWriter(const char* selector)
 {
     Selector previous = replacementOf(selector);
     return makeImp([previous](Object* self, const T& value, const Value& key) -> bool {
@@ -42,7 +42,7 @@ platform::runtime::Imp valueWriter(const char* selector)
     });
 }
 
-platform::runtime::Imp removalWriter()
+zentari::platform::runtime::Imp removalWriter()
 {
     Selector previous = replacementOf("removeObjectForKey:");
     return makeImp([previous](Object* self, const Value& key) -> bool {
@@ -53,7 +53,7 @@ platform::runtime::Imp removalWriter()
     });
 }
 
-platform::runtime::Imp synchronizer()
+zentari::platform::runtime::Imp synchronizer()
 {
     Selector previous = replacementOf("synchronize");
     return makeImp([previous](Object* self) -> bool {
@@ -76,14 +76,14 @@ void ZTUserDefaultsObserving::load()
 void ZTUserDefaultsObserving::installHooks()
 {
     addReplacements();
-    platform::runtime::Class* cls = platform::UserDefaultsObject::defaultsClass();
+    zentari::platform::runtime::Class* cls = zentari::platform::UserDefaultsObject::defaultsClass();
     for (const char* selector : kHookedSelectors)
         ztr_swizzle_selector(Selector::named(selector), cls);
 }
 
 void ZTUserDefaultsObserving::addReplacements()
 {
-    platform::runtime::Class* cls = platform::UserDefaultsObject::defaultsClass();
+    zentari::platform::runtime::Class* cls = zentari::platform::UserDefaultsObject::defaultsClass();
     cls->addMethod(replacementOf("setValue:forKey:"), valueWriter<Value>("setValue:forKey:"));
     cls->addMethod(replacementOf("setObject:forKey:"), valueWriter<Value>("setObject:forKey:"));
     cls->addMethod(replacementOf("setFloat:forKey:"), valueWriter<float>("setFloat:forKey:"));
@@ -111,7 +111,7 @@ void ZTUserDefaultsObserving::trackRemovalForKey(Object* self, const Value& key)
 
 void ZTUserDefaultsObserving::trackSync(Object* self, bool success)
 {
-    ZTUserDefaultsObserver::defaultObserver()->trackEvent(std::make_shared<ZTDefaultsSyncEvent>(success, platform::Date::now()),
+    ZTUserDefaultsObserver::defaultObserver()->trackEvent(std::make_shared<ZTDefaultsSyncEvent>(success, zentari::platform::Date::now()),
                                                           self);
 }
 

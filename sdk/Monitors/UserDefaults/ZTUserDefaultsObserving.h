@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/runtime/Object.h"
+#include "platform/standins/runtime/Object.h"
 #include "platform/values/Value.h"
 
 // The hooks on the class "NSUserDefaults": replacements named "ztr_" plus the selector they
@@ -11,9 +11,9 @@ public:
     // Installs the hooks once per process when injection is allowed; run at library load.
     static void load();
 
-    static void trackChange(platform::runtime::Object* self, const platform::Value& value, const platform::Value& key);
-    static void trackRemovalForKey(platform::runtime::Object* self, const platform::Value& key);
-    static void trackSync(platform::runtime::Object* self, bool success);
+    static void trackChange(zentari::platform::runtime::Object* self, const zentari::platform::Value& value, const zentari::platform::Value& key);
+    static void trackRemovalForKey(zentari::platform::runtime::Object* self, const zentari::platform::Value& key);
+    static void trackSync(zentari::platform::runtime::Object* self, bool success);
 
 private:
     static void installHooks();

@@ -6,13 +6,13 @@
 std::shared_ptr<ZTSessionConnectionController> ZTDependenciesProvider::sessionConnectionControllerWithConfig(const ZentariConfig& config,
                                                                                                            const Options& options)
 {
-    platform::Url endpoint = config.endpoint();
+    zentari::platform::Url endpoint = config.endpoint();
     auto reachability = std::make_shared<ZTHostReachability>(endpoint.host(), options.reachability);
     return ZTSessionConnectionController::make(sessionStarterServiceWithEndpoint(endpoint, options), webSocketService(options),
                                                reachability, options.controller);
 }
 
-std::shared_ptr<ZTSessionStarter> ZTDependenciesProvider::sessionStarterServiceWithEndpoint(const platform::Url& endpoint,
+std::shared_ptr<ZTSessionStarter> ZTDependenciesProvider::sessionStarterServiceWithEndpoint(const zentari::platform::Url& endpoint,
                                                                                            const Options& options)
 {
     return std::make_shared<ZTSessionStarter>(std::make_shared<ZTSessionHeaderBuilder>(), endpoint, options.http);
@@ -52,12 +52,12 @@ std::shared_ptr<ZTMessageStorage> ZTDependenciesProvider::messageStorage(const O
 std::shared_ptr<ZTMonitorsRegistry> ZTDependenciesProvider::monitorsRegistry(const Options& options)
 {
     auto registry = ZTMonitorsRegistry::defaultRegistry();
-    registry->setFactory(ZT_PERFORMANCE_MONITOR, [performance = options.performance](const platform::Array& arguments) {
+    registry->setFactory(ZT_PERFORMANCE_MONITOR, [performance = options.performance](const zentari::platform::Array& arguments) {
         auto monitor = std::make_shared<ZTPerformanceMonitor>();
         monitor->initWithArguments(arguments, performance);
         return std::shared_ptr<ZTMonitor>(std::move(monitor));
     });
-    registry->setFactory(ZT_SQLITE_MONITOR, [clock = options.sqliteClock](const platform::Array& arguments) {
+    registry->setFactory(ZT_SQLITE_MONITOR, [clock = options.sqliteClock](const zentari::platform::Array& arguments) {
         auto monitor = std::make_shared<ZTSQLiteMonitor>();
         monitor->initWithArguments(arguments);
         monitor->setClock(clock);

@@ -32,22 +32,22 @@ public:
         ZTMessageGateway::Options gateway = ZTMessageGateway::Options::standard();
         ZTWebSocketService::Options webSocket;
         ZTSessionConnectionController::Options controller;
-        platform::ReachabilityNotifier::Options reachability;
-        platform::HttpClientOptions http;
+        zentari::platform::ReachabilityNotifier::Options reachability;
+        zentari::platform::HttpClientOptions http;
         // The folder of the offline store; a private folder under the temporary folder when empty.
         std::optional<std::string> storageFolder;
         // The sampling interval and clock of the performance monitor.
         ZTPerformanceMonitor::Options performance;
         // The clock of the SQLite monitor's statement deadlines and its look for new libraries; the
         // steady clock when empty.
-        std::shared_ptr<platform::DispatchClock> sqliteClock;
+        std::shared_ptr<zentari::platform::DispatchClock> sqliteClock;
         // Bytes of frames the offline store keeps at most.
         size_t storageMaximumBytes = ZTMessageStorage::kDefaultMaximumBytes;
     };
 
     static std::shared_ptr<ZTSessionConnectionController> sessionConnectionControllerWithConfig(const ZentariConfig& config,
                                                                                                const Options& options);
-    static std::shared_ptr<ZTSessionStarter> sessionStarterServiceWithEndpoint(const platform::Url& endpoint, const Options& options);
+    static std::shared_ptr<ZTSessionStarter> sessionStarterServiceWithEndpoint(const zentari::platform::Url& endpoint, const Options& options);
     static std::shared_ptr<ZTWebSocketService> webSocketService(const Options& options);
     static std::shared_ptr<ZTInstallationInfoProvider> installationInfoProvider();
     static std::shared_ptr<ZTRequestRouter> requestRouterWithRequestRegistry(std::shared_ptr<ZTRequestRegistry> registry);

@@ -22,7 +22,7 @@ std::shared_ptr<ZTFacade> ZTFacade::make(ZTDependenciesProvider::Options options
 
 ZTFacade::ZTFacade(Passkey, ZTDependenciesProvider::Options options)
     : options_(std::move(options)),
-      workQueue_(platform::DispatchQueue::serial("com.zentari.workingQueue", {platform::DispatchQualityOfService::UserInitiated, 0, nullptr}))
+      workQueue_(zentari::platform::DispatchQueue::serial("com.zentari.workingQueue", {zentari::platform::DispatchQualityOfService::UserInitiated, 0, nullptr}))
 {
 }
 
@@ -137,7 +137,7 @@ bool ZTFacade::isRunning() const
     return runState() != RunState::Stopped;
 }
 
-void ZTFacade::updateMetadata(const platform::Map& metadata)
+void ZTFacade::updateMetadata(const zentari::platform::Map& metadata)
 {
     auto validated = ZTMetadataValidator::validatedMetadata(metadata);
     performAsync([validated](ZTFacade& facade) {
@@ -146,12 +146,12 @@ void ZTFacade::updateMetadata(const platform::Map& metadata)
     });
 }
 
-void ZTFacade::updateMetadataValue(const platform::Value& value, const std::string& key)
+void ZTFacade::updateMetadataValue(const zentari::platform::Value& value, const std::string& key)
 {
     auto current = core();
-    platform::Map metadata = current ? current->sessionConnectionController()->sessionMetadata() : platform::Map();
+    zentari::platform::Map metadata = current ? current->sessionConnectionController()->sessionMetadata() : zentari::platform::Map();
     if (value.isAbsent())
-        metadata.remove(platform::Value(key));
+        metadata.remove(zentari::platform::Value(key));
     else
         metadata.set(key, value);
     updateMetadata(metadata);
@@ -210,7 +210,7 @@ void ZTFacade::sendCustomEventWith(const ZTCustomEventPayload& payload)
     if (sent)
         return;
     ZT_LOG_EXTRA(ZTLogLevel::Error, "CUSTOMEVENTS-MONITOR",
-                 (platform::Map{{"ERROR", "Custom events monitor is nil. Looks like custom events monitor is not enabled. Please enable it by "
+                 (zentari::platform::Map{{"ERROR", "Custom events monitor is nil. Looks like custom events monitor is not enabled. Please enable it by "
                                           "adding commands monitor ID (\"Monitor.customEvents\" for swift or \"ZT_CUSTOMEVENTS_MONITOR\" for "
                                           "Obj-c) in Zentari config on SDK initialization"}}),
                  "Events monitor not available");

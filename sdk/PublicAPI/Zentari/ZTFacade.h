@@ -11,7 +11,7 @@
 #include "Monitors/CustomEvents/ZTExternalEvent.h"
 #include "PublicAPI/Zentari/ZTZentariCore.h"
 
-namespace platform {
+namespace zentari::platform {
 class DispatchQueue;
 }
 
@@ -32,8 +32,8 @@ public:
     bool isRunning() const;
     RunState runState() const { return static_cast<RunState>(state_.load()); }
 
-    void updateMetadata(const platform::Map& metadata);
-    void updateMetadataValue(const platform::Value& value, const std::string& key);
+    void updateMetadata(const zentari::platform::Map& metadata);
+    void updateMetadataValue(const zentari::platform::Value& value, const std::string& key);
     ZTEndpointEnvironment endpoint() const;
     std::optional<std::string> apiKey() const;
     std::optional<std::string> token() const;
@@ -61,7 +61,7 @@ private:
     void performAsync(std::function<void(ZTFacade&)> block);
 
     const ZTDependenciesProvider::Options options_;
-    const std::shared_ptr<platform::DispatchQueue> workQueue_;
+    const std::shared_ptr<zentari::platform::DispatchQueue> workQueue_;
     std::atomic<int> state_{0};
     // Stops requested so far: a run skips its start only when a stop came after it was submitted.
     std::atomic<uint64_t> stopRequests_{0};

@@ -34,9 +34,9 @@ std::string ZTMetadataValidator::truncatedToUTF16Units(const std::string& text, 
     return text.substr(0, offset);
 }
 
-platform::Map ZTMetadataValidator::validatedMetadata(const platform::Map& metadata)
+zentari::platform::Map ZTMetadataValidator::validatedMetadata(const zentari::platform::Map& metadata)
 {
-    platform::Map validated;
+    zentari::platform::Map validated;
     if (const std::string* name = metadata.get(ZT_DEVICE_NAME_KEY).string())
         validated.set(ZT_DEVICE_NAME_KEY, truncatedToUTF16Units(*name, kMaximumDeviceNameLength));
     return validated;

@@ -9,6 +9,6 @@ inline constexpr const char* ZT_DEVICE_NAME_KEY = "userSpecifiedDeviceName";
 class ZTMetadataValidator {
 public:
     static constexpr size_t kMaximumDeviceNameLength = 1024;
-    static platform::Map validatedMetadata(const platform::Map& metadata);
+    static zentari::platform::Map validatedMetadata(const zentari::platform::Map& metadata);
     static std::string truncatedToUTF16Units(const std::string& text, size_t units);
 };

@@ -66,7 +66,7 @@ void ZTZentariCore::startMonitors()
     monitorsController_->startLoadedMonitors();
 }
 
-platform::Array ZTZentariCore::monitorList() const
+zentari::platform::Array ZTZentariCore::monitorList() const
 {
     return ZTEKSerializer::serializeCollection(monitorsController_->monitorsInfo(), ZTMonitorInfo::objectMapping());
 }

@@ -20,7 +20,7 @@ public:
     void loadMonitorsWithConfig(const ZentariConfig& config);
     void startMonitors();
     // Every monitor loaded so far, as the start-session call lists them.
-    platform::Array monitorList() const;
+    zentari::platform::Array monitorList() const;
     // Breaks the controller-gateway cycle (they hold each other for the life of a product process).
     void teardown();
 

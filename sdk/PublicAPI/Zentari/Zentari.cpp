@@ -23,12 +23,12 @@ bool Zentari::isRunning()
     return ZTFacade::shared()->isRunning();
 }
 
-void Zentari::updateMetadata(const platform::Map& metadata)
+void Zentari::updateMetadata(const zentari::platform::Map& metadata)
 {
     ZTFacade::shared()->updateMetadata(metadata);
 }
 
-void Zentari::updateMetadataValue(const platform::Value& value, const std::string& key)
+void Zentari::updateMetadataValue(const zentari::platform::Value& value, const std::string& key)
 {
     ZTFacade::shared()->updateMetadataValue(value, key);
 }
@@ -43,7 +43,7 @@ void Zentari::sendEvent(const ZTExternalEvent& event)
     ZTFacade::shared()->sendEvent(event);
 }
 
-void Zentari::addCommand(platform::runtime::Class* commandClass, ZTCommandCallback callback)
+void Zentari::addCommand(zentari::platform::runtime::Class* commandClass, ZTCommandCallback callback)
 {
     ZTCommandsMonitor::addCommand(commandClass, std::move(callback));
 }

@@ -21,13 +21,13 @@ public:
     static void start();
     static void stop();
     static bool isRunning();
-    static void updateMetadata(const platform::Map& metadata);
-    static void updateMetadataValue(const platform::Value& value, const std::string& key);
+    static void updateMetadata(const zentari::platform::Map& metadata);
+    static void updateMetadataValue(const zentari::platform::Value& value, const std::string& key);
     static void sendCustomEventWith(const ZTCustomEventPayload& payload);
     static void sendEvent(const ZTExternalEvent& event);
     // Registers a command class (derived from ZTCommand::commandClass()) with the code that runs it;
     // also before the SDK runs. An empty callback withdraws a command not yet taken by the monitor.
-    static void addCommand(platform::runtime::Class* commandClass, ZTCommandCallback callback);
+    static void addCommand(zentari::platform::runtime::Class* commandClass, ZTCommandCallback callback);
     // Nothing to present on this platform.
     static void presentDebugMenu() {}
     static ZTEndpointEnvironment endpoint();

@@ -20,7 +20,7 @@ void ZentariConfig::validateMonitorIDs(const std::set<std::string>& monitorIDs)
     const auto known = allMonitorIDs();
     for (const auto& monitorId : monitorIDs)
         if (!known.count(monitorId))
-            throw std::invalid_argument(platform::format("Unknown monitor id: %@", monitorId));
+            throw std::invalid_argument(zentari::platform::format("Unknown monitor id: %@", monitorId));
 }
 
 ZentariConfig ZentariConfig::configWithAPIKey(const std::string& apiKey, const std::optional<std::string>& publicKey)
@@ -41,7 +41,7 @@ ZentariConfig ZentariConfig::configWithAPIKey(const std::string& apiKey, const s
 }
 
 ZentariConfig::ZentariConfig(std::string apiKey, const std::optional<std::string>& publicKeyBase64, std::set<std::string> monitorIDs,
-                             std::shared_ptr<platform::UserDefaults> defaults)
+                             std::shared_ptr<zentari::platform::UserDefaults> defaults)
     : APIKey(std::move(apiKey)),
       storedPublicKey(publicKeyBase64 ? decodeBase64(*publicKeyBase64) : std::nullopt),
       monitorIDs(std::move(monitorIDs)),
@@ -49,7 +49,7 @@ ZentariConfig::ZentariConfig(std::string apiKey, const std::optional<std::string
 {
 }
 
-std::optional<platform::Bytes> ZentariConfig::decodeBase64(const std::string& text)
+std::optional<zentari::platform::Bytes> ZentariConfig::decodeBase64(const std::string& text)
 {
     std::string compact;
     for (char c : text)
@@ -57,7 +57,7 @@ std::optional<platform::Bytes> ZentariConfig::decodeBase64(const std::string& te
             compact.push_back(c);
     if (compact.empty())
         return std::nullopt;
-    return platform::Base64::decode(compact);
+    return zentari::platform::Base64::decode(compact);
 }
 
 std::optional<std::string> ZentariConfig::getDebugAPIKey() const
@@ -67,15 +67,15 @@ std::optional<std::string> ZentariConfig::getDebugAPIKey() const
     return defaults->stringForKey(kDebugAPIKeyKey);
 }
 
-std::optional<platform::Url> ZentariConfig::getDebugEndpoint() const
+std::optional<zentari::platform::Url> ZentariConfig::getDebugEndpoint() const
 {
     if (!extendedDebug || !defaults)
         return std::nullopt;
     auto text = defaults->stringForKey(kDebugEndpointKey);
-    return text ? platform::Url::parse(*text) : std::nullopt;
+    return text ? zentari::platform::Url::parse(*text) : std::nullopt;
 }
 
-std::optional<platform::Bytes> ZentariConfig::getDebugPublicKey() const
+std::optional<zentari::platform::Bytes> ZentariConfig::getDebugPublicKey() const
 {
     if (!extendedDebug || !defaults)
         return std::nullopt;
@@ -88,14 +88,14 @@ std::string ZentariConfig::apiKey() const
     return getDebugAPIKey().value_or(APIKey);
 }
 
-platform::Url ZentariConfig::endpoint() const
+zentari::platform::Url ZentariConfig::endpoint() const
 {
     if (auto debug = getDebugEndpoint())
         return *debug;
     return storedEndpoint.value_or(ZTAPIConfig::endpointURL());
 }
 
-std::optional<platform::Bytes> ZentariConfig::publicKey() const
+std::optional<zentari::platform::Bytes> ZentariConfig::publicKey() const
 {
     if (auto debug = getDebugPublicKey())
         return debug;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Core/Monitors/ZTMonitorSanitizer.h"
-#include "platform/system/UserDefaults.h"
+#include "platform/standins/defaults/UserDefaults.h"
 #include "platform/values/Map.h"
 #include "platform/values/Url.h"
 
@@ -18,7 +18,7 @@
 // extendedDebug on.
 class ZentariConfig {
 public:
-    using StartCallback = std::function<void(const platform::Url& sessionURL)>;
+    using StartCallback = std::function<void(const zentari::platform::Url& sessionURL)>;
 
     static constexpr const char* kDebugAPIKeyKey = "ZentariKey";
     static constexpr const char* kDebugEndpointKey = "ZentariEndpoint";
@@ -34,35 +34,35 @@ public:
     static std::set<std::string> allMonitorIDs();
 
     ZentariConfig(std::string apiKey, const std::optional<std::string>& publicKeyBase64, std::set<std::string> monitorIDs,
-                  std::shared_ptr<platform::UserDefaults> defaults = nullptr);
+                  std::shared_ptr<zentari::platform::UserDefaults> defaults = nullptr);
 
     // The effective values: the debug override when honoured, else the stored value (for the
     // endpoint, else the built-in production URL).
     std::string apiKey() const;
-    platform::Url endpoint() const;
-    std::optional<platform::Bytes> publicKey() const;
+    zentari::platform::Url endpoint() const;
+    std::optional<zentari::platform::Bytes> publicKey() const;
 
     std::optional<std::string> getDebugAPIKey() const;
-    std::optional<platform::Url> getDebugEndpoint() const;
-    std::optional<platform::Bytes> getDebugPublicKey() const;
+    std::optional<zentari::platform::Url> getDebugEndpoint() const;
+    std::optional<zentari::platform::Bytes> getDebugPublicKey() const;
     // Unless extendedDebug is on, removes the three debug overrides from the defaults suite.
     void cleanDebugCredentials() const;
 
     // Padded Base64; line breaks and spaces (a key pasted from a PEM file) are skipped, anything
     // else outside the alphabet fails.
-    static std::optional<platform::Bytes> decodeBase64(const std::string& text);
+    static std::optional<zentari::platform::Bytes> decodeBase64(const std::string& text);
 
     std::string APIKey;
-    std::optional<platform::Bytes> storedPublicKey;
+    std::optional<zentari::platform::Bytes> storedPublicKey;
     std::set<std::string> monitorIDs;
-    std::shared_ptr<platform::UserDefaults> defaults;
-    platform::Map metadata;
+    std::shared_ptr<zentari::platform::UserDefaults> defaults;
+    zentari::platform::Map metadata;
     StartCallback startCallback;
     // Filters of the HTTP and log monitors; the log monitor's is a ZTLogSanitizer with the host's filter.
     std::shared_ptr<ZTMonitorSanitizer> httpSanitizer;
     std::shared_ptr<ZTMonitorSanitizer> logSanitizer;
     std::vector<std::string> logMonitorSources{"system", "user"};
-    std::optional<platform::Url> storedEndpoint;
+    std::optional<zentari::platform::Url> storedEndpoint;
     bool extendedDebug = false;
     bool verbose = false;
     bool dumpLogs = false;

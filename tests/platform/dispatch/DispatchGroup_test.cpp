@@ -8,8 +8,8 @@
 #include "tests/support/Gate.h"
 
 using namespace std::chrono_literals;
-using platform::DispatchGroup;
-using platform::DispatchQueue;
+using zentari::platform::DispatchGroup;
+using zentari::platform::DispatchQueue;
 using zt::test::Gate;
 
 TEST(DispatchGroup, NotifiesOnceEveryBlockOnEveryQueueIsDone)

@@ -15,7 +15,7 @@
 #include "tests/support/Gate.h"
 #include "tests/support/WaitUntil.h"
 
-using platform::DispatchQueue;
+using zentari::platform::DispatchQueue;
 using zt::test::Gate;
 using zt::test::waitUntil;
 
@@ -268,14 +268,14 @@ TEST(DispatchQueue, QueueWhoseLastReferenceIsItsOwnBlockGoesAfterThatBlock)
 
 TEST(DispatchQueue, KeepsItsLabelKindHintsAndClock)
 {
-    auto clock = std::make_shared<platform::ManualDispatchClock>();
-    auto queue = DispatchQueue::concurrent("test.hints", {platform::DispatchQualityOfService::Utility, -15, clock});
+    auto clock = std::make_shared<zentari::platform::ManualDispatchClock>();
+    auto queue = DispatchQueue::concurrent("test.hints", {zentari::platform::DispatchQualityOfService::Utility, -15, clock});
     EXPECT_EQ(queue->label(), "test.hints");
     EXPECT_FALSE(queue->isSerial());
-    EXPECT_EQ(queue->qualityOfService(), platform::DispatchQualityOfService::Utility);
+    EXPECT_EQ(queue->qualityOfService(), zentari::platform::DispatchQualityOfService::Utility);
     EXPECT_EQ(queue->relativePriority(), -15);
     EXPECT_EQ(queue->clock(), clock);
-    EXPECT_EQ(DispatchQueue::serial("test.default")->clock(), platform::DispatchClock::steady());
+    EXPECT_EQ(DispatchQueue::serial("test.default")->clock(), zentari::platform::DispatchClock::steady());
 }
 
 TEST(DispatchQueue, ManyThreadsHandingWorkToQueuesThatSyncWithEachOther)
@@ -332,7 +332,7 @@ int threadNiceValue()
 {
     const int processNice = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
     auto background = DispatchQueue::serial(
-        "test.background", {.qos = platform::DispatchQualityOfService::Background, .relativePriority = 0, .clock = nullptr});
+        "test.background", {.qos = zentari::platform::DispatchQualityOfService::Background, .relativePriority = 0, .clock = nullptr});
     auto normal = DispatchQueue::concurrent("test.normal");
     constexpr int kNormalBlocks = 8;
     std::mutex mutex;
@@ -358,8 +358,8 @@ int threadNiceValue()
     bool ran = backgroundDone.wait() && allRunning.wait();
     release.open();
     std::lock_guard lock(mutex);
-    bool lowered = backgroundNice == std::min(19, processNice + platform::DispatchWorkerPool::kBackgroundNiceIncrement) &&
-                   backgroundNice == platform::DispatchWorkerPool::backgroundNiceValue();
+    bool lowered = backgroundNice == std::min(19, processNice + zentari::platform::DispatchWorkerPool::kBackgroundNiceIncrement) &&
+                   backgroundNice == zentari::platform::DispatchWorkerPool::backgroundNiceValue();
     bool othersAtProcessPriority = normalNiceValues.size() == size_t(kNormalBlocks) &&
                                    std::all_of(normalNiceValues.begin(), normalNiceValues.end(),
                                                [&](int nice) { return nice == processNice; });

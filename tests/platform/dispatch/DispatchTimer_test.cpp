@@ -14,10 +14,10 @@
 #include "tests/support/WaitUntil.h"
 
 using namespace std::chrono_literals;
-using platform::DispatchClock;
-using platform::DispatchQueue;
-using platform::DispatchTimer;
-using platform::ManualDispatchClock;
+using zentari::platform::DispatchClock;
+using zentari::platform::DispatchQueue;
+using zentari::platform::DispatchTimer;
+using zentari::platform::ManualDispatchClock;
 using zt::test::Gate;
 using zt::test::waitUntil;
 

@@ -10,8 +10,8 @@
 #include "tests/support/Gate.h"
 #include "tests/support/WaitUntil.h"
 
-using platform::DispatchQueue;
-using platform::IoContextThread;
+using zentari::platform::DispatchQueue;
+using zentari::platform::IoContextThread;
 using zt::test::Gate;
 using zt::test::waitUntil;
 

@@ -8,8 +8,8 @@
 #include "tests/support/Gate.h"
 #include "tests/support/WaitUntil.h"
 
-using platform::DispatchQueue;
-using platform::MainQueue;
+using zentari::platform::DispatchQueue;
+using zentari::platform::MainQueue;
 using zt::test::Gate;
 using zt::test::waitUntil;
 

@@ -20,8 +20,8 @@ ZT_CONSUMER_FUNCTIONS(excluded)
 
 namespace {
 
-using platform::rebind_symbols;
-using platform::rebinding_record;
+using zentari::platform::rebind_symbols;
+using zentari::platform::rebinding_record;
 
 ZTFixtureFunction previousAnswer = nullptr;
 extern "C" int hookedAnswer() { return previousAnswer() + 1000; }
@@ -138,10 +138,10 @@ TEST(SymbolRebinding, AnImageLoadedLaterIsRebound)
     auto callAnswer = reinterpret_cast<ZTFixtureFunction>(dlsym(plugin, "plugin_call_answer"));
     ASSERT_NE(callAnswer, nullptr);
     EXPECT_EQ(callAnswer(), 42) << "not rebound before the rescan";
-    platform::rebind_symbols_for_new_images();
+    zentari::platform::rebind_symbols_for_new_images();
     EXPECT_EQ(callAnswer(), 1042);
     EXPECT_EQ(lazy_call_answer(), 1042);
-    platform::rebind_symbols_for_new_images();
+    zentari::platform::rebind_symbols_for_new_images();
     EXPECT_EQ(callAnswer(), 1042);
     dlclose(plugin);
 }
@@ -169,7 +169,7 @@ TEST(SymbolRebinding, CallsStayReboundWhileOtherThreadsRegisterAndRescan)
     });
     for (int i = 0; i < 20; ++i) {
         void* plugin = dlopen(ZT_REBIND_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-        platform::rebind_symbols_for_new_images();
+        zentari::platform::rebind_symbols_for_new_images();
         if (plugin)
             dlclose(plugin);
     }

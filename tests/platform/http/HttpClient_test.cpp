@@ -15,13 +15,13 @@
 #include "tests/support/TestCertificates.h"
 
 using namespace std::chrono_literals;
-using platform::Bytes;
-using platform::DispatchQueue;
-using platform::HttpClient;
-using platform::HttpClientOptions;
-using platform::HttpRequest;
-using platform::HttpResult;
-using platform::URLError;
+using zentari::platform::Bytes;
+using zentari::platform::DispatchQueue;
+using zentari::platform::HttpClient;
+using zentari::platform::HttpClientOptions;
+using zentari::platform::HttpRequest;
+using zentari::platform::HttpResult;
+using zentari::platform::URLError;
 using zt::test::FakeHttpAnswer;
 using zt::test::FakeHttpRequest;
 using zt::test::FakeHttpService;
@@ -156,7 +156,7 @@ TEST(HttpClient, RoundTripsMethodsHeadersAndBodiesAndCompletesOnTheNamedQueue)
         ASSERT_TRUE(results[i].response) << results[i].error->description();
         EXPECT_FALSE(results[i].error);
         EXPECT_EQ(results[i].response->statusCode, 201);
-        EXPECT_EQ(results[i].response->version, platform::HttpVersion::Http11);
+        EXPECT_EQ(results[i].response->version, zentari::platform::HttpVersion::Http11);
         EXPECT_EQ(results[i].response->headers.value("x-echo-method"), cases[i].method);
         EXPECT_EQ(results[i].response->headers.value("Set-Cookie"), "a=1, b=2");
         EXPECT_EQ(text(results[i].response->body), cases[i].method + ":" + cases[i].body.value_or(""));
@@ -404,7 +404,7 @@ TEST(HttpClient, DroppingTheClientCancelsWhatStillRunsAndCompletesEachOnce)
     service.setResponder([](const FakeHttpRequest&) { return FakeHttpAnswer::hanging(); });
     auto queue = DispatchQueue::serial(kQueueLabel);
     Completions completions;
-    std::shared_ptr<platform::HttpTask> task;
+    std::shared_ptr<zentari::platform::HttpTask> task;
     {
         HttpClient client;
         for (int i = 0; i < 3; ++i)

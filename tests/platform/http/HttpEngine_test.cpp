@@ -11,13 +11,13 @@
 #include "tests/support/Gate.h"
 #include "tests/support/TestHttpServer.h"
 
-using platform::HttpClientOptions;
-using platform::HttpEngine;
-using platform::HttpRequest;
-using platform::HttpResponse;
-using platform::HttpResult;
-using platform::HttpTransferStream;
-using platform::URLError;
+using zentari::platform::HttpClientOptions;
+using zentari::platform::HttpEngine;
+using zentari::platform::HttpRequest;
+using zentari::platform::HttpResponse;
+using zentari::platform::HttpResult;
+using zentari::platform::HttpTransferStream;
+using zentari::platform::URLError;
 using zt::test::Gate;
 using zt::test::TestHttpServer;
 

@@ -6,9 +6,9 @@
 
 #include "platform/http/HttpResponseHeadParser.h"
 
-using platform::HttpResponse;
-using platform::HttpResponseHeadParser;
-using platform::HttpVersion;
+using zentari::platform::HttpResponse;
+using zentari::platform::HttpResponseHeadParser;
+using zentari::platform::HttpVersion;
 
 namespace {
 

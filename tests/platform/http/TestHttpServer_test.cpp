@@ -9,10 +9,10 @@
 #include "platform/http/URLError.h"
 #include "tests/support/TestHttpServer.h"
 
-using platform::HttpClient;
-using platform::HttpClientOptions;
-using platform::HttpRequest;
-using platform::HttpResult;
+using zentari::platform::HttpClient;
+using zentari::platform::HttpClientOptions;
+using zentari::platform::HttpRequest;
+using zentari::platform::HttpResult;
 using zt::test::FakeHttpAnswer;
 using zt::test::TestHttpServer;
 
@@ -28,9 +28,9 @@ HttpResult fetch(const std::string& url, HttpClientOptions options = {}, std::st
     request.method = std::move(method);
     request.url = url;
     if (body)
-        request.body = platform::Bytes(body->begin(), body->end());
+        request.body = zentari::platform::Bytes(body->begin(), body->end());
     std::promise<HttpResult> done;
-    client.send(request, platform::DispatchQueue::serial("zt.test.server"), [&](HttpResult result) { done.set_value(result); });
+    client.send(request, zentari::platform::DispatchQueue::serial("zt.test.server"), [&](HttpResult result) { done.set_value(result); });
     return done.get_future().get();
 }
 
@@ -89,7 +89,7 @@ TEST(TestHttpServer, EchoesUploadsCompressesAndLiesAboutLengths)
 
     HttpResult lying = fetch(server.url("/lying-length"));
     ASSERT_TRUE(lying.error);
-    EXPECT_EQ(lying.error->code(), platform::URLError::NetworkConnectionLost);
+    EXPECT_EQ(lying.error->code(), zentari::platform::URLError::NetworkConnectionLost);
 }
 
 TEST(TestHttpServer, StallsAfterTheHeadAndServesTlsWithItsOwnAuthority)
@@ -99,7 +99,7 @@ TEST(TestHttpServer, StallsAfterTheHeadAndServesTlsWithItsOwnAuthority)
     shortIdle.idleTimeout = std::chrono::milliseconds(100);
     HttpResult stalled = fetch(plain.url("/stall?after=10"), shortIdle);
     ASSERT_TRUE(stalled.error);
-    EXPECT_EQ(stalled.error->code(), platform::URLError::TimedOut);
+    EXPECT_EQ(stalled.error->code(), zentari::platform::URLError::TimedOut);
 
     TestHttpServer secure(TestHttpServer::Scheme::Https);
     HttpClientOptions trusting;

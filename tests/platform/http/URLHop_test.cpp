@@ -18,17 +18,17 @@
 #include "tests/support/WaitUntil.h"
 
 using namespace std::chrono_literals;
-using platform::Bytes;
-using platform::DispatchQueue;
-using platform::Error;
-using platform::HttpClientOptions;
-using platform::HttpRequest;
-using platform::HttpResponse;
-using platform::HttpVersion;
-using platform::URLError;
-using platform::URLHop;
-using platform::URLHopLoader;
-using platform::URLTransactionMetrics;
+using zentari::platform::Bytes;
+using zentari::platform::DispatchQueue;
+using zentari::platform::Error;
+using zentari::platform::HttpClientOptions;
+using zentari::platform::HttpRequest;
+using zentari::platform::HttpResponse;
+using zentari::platform::HttpVersion;
+using zentari::platform::URLError;
+using zentari::platform::URLHop;
+using zentari::platform::URLHopLoader;
+using zentari::platform::URLTransactionMetrics;
 using zt::test::FakeHttpAnswer;
 using zt::test::Gate;
 using zt::test::TestHttpServer;

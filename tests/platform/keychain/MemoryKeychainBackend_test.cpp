@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "platform/keychain/KeychainKeys.h"
-#include "platform/keychain/MemoryKeychainBackend.h"
-#include "platform/keychain/SecItem.h"
+#include "platform/standins/keychain/KeychainKeys.h"
+#include "platform/standins/keychain/MemoryKeychainBackend.h"
+#include "platform/standins/keychain/SecItem.h"
 
-using namespace platform::keychain;
-using platform::Array;
-using platform::Bytes;
-using platform::Map;
-using platform::Value;
+using namespace zentari::platform::keychain;
+using zentari::platform::Array;
+using zentari::platform::Bytes;
+using zentari::platform::Map;
+using zentari::platform::Value;
 
 namespace {
 

@@ -5,19 +5,19 @@
 #include <vector>
 
 #include "platform/dispatch/MainQueue.h"
-#include "platform/location/LocationManager.h"
-#include "platform/runtime/ClassBuilder.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/location/LocationManager.h"
+#include "platform/standins/runtime/ClassBuilder.h"
+#include "platform/standins/runtime/Runtime.h"
 
-using platform::Error;
-using platform::kLocationAuthorizationDenied;
-using platform::kLocationAuthorizationWhenInUse;
-using platform::Location;
-using platform::LocationCoordinate2D;
-using platform::LocationManager;
-using platform::Locations;
-using platform::MainQueue;
-namespace runtime = platform::runtime;
+using zentari::platform::Error;
+using zentari::platform::kLocationAuthorizationDenied;
+using zentari::platform::kLocationAuthorizationWhenInUse;
+using zentari::platform::Location;
+using zentari::platform::LocationCoordinate2D;
+using zentari::platform::LocationManager;
+using zentari::platform::Locations;
+using zentari::platform::MainQueue;
+namespace runtime = zentari::platform::runtime;
 using runtime::Class;
 using runtime::ClassBuilder;
 using runtime::Id;

@@ -8,7 +8,7 @@
 namespace zt::test {
 namespace {
 
-using platform::Value;
+using zentari::platform::Value;
 
 class ObjectStoreConcurrency : public StoreTest {
 public:
@@ -44,7 +44,7 @@ TEST_F(ObjectStoreConcurrency, OneContextSavesWhileAnotherFetches)
         while (!last) {
             last = written.load();
             reader->performBlockAndWait([&] {
-                platform::Error error;
+                zentari::platform::Error error;
                 uint64_t count = reader->countForFetchRequest(request("Book"), &error);
                 ASSERT_NE(count, os::ManagedObjectContext::kNotFound) << error.description();
                 counts.push_back(count);

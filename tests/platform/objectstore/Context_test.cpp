@@ -4,18 +4,18 @@
 #include <thread>
 
 #include "platform/dispatch/MainQueue.h"
-#include "platform/objectstore/ObjectStoreError.h"
-#include "platform/objectstore/OrderedSet.h"
-#include "platform/objectstore/QueryGenerationToken.h"
-#include "platform/objectstore/Set.h"
-#include "platform/runtime/ClassBuilder.h"
+#include "platform/standins/objectstore/ObjectStoreError.h"
+#include "platform/standins/objectstore/OrderedSet.h"
+#include "platform/standins/objectstore/QueryGenerationToken.h"
+#include "platform/standins/objectstore/Set.h"
+#include "platform/standins/runtime/ClassBuilder.h"
 #include "tests/platform/objectstore/StoreFixture.h"
 
 namespace zt::test {
 namespace {
 
-using platform::Error;
-using platform::Value;
+using zentari::platform::Error;
+using zentari::platform::Value;
 
 class ContextTest : public StoreTest {
 protected:
@@ -40,7 +40,7 @@ TEST_F(ContextTest, BlocksRunWhereTheConcurrencyTypeSays)
     bool onPrivateQueue = false, onMainQueue = false;
     context->performBlock([&] { confinedOn = std::this_thread::get_id(); });
     privateContext->performBlockAndWait([&] { onPrivateQueue = privateContext->dispatchQueue()->isCurrent(); });
-    mainContext->performBlockAndWait([&] { onMainQueue = platform::MainQueue::queue()->isCurrent(); });
+    mainContext->performBlockAndWait([&] { onMainQueue = zentari::platform::MainQueue::queue()->isCurrent(); });
     EXPECT_EQ(confinedOn, caller);
     EXPECT_TRUE(onPrivateQueue);
     EXPECT_TRUE(onMainQueue);
@@ -156,8 +156,8 @@ TEST_F(ContextTest, IdsBecomePermanentAtSaveOrWhenAskedAndRelationshipsFollow)
     EXPECT_EQ(first->objectIDURIPath().rfind("/Book/t", 0), 0u);
     ASSERT_TRUE(context->obtainPermanentIDsForObjects({second}));
     EXPECT_EQ(second->objectIDURIPath(), "/Book/p1");
-    first->setValueForKey("author", Value(std::shared_ptr<const platform::Object>(author)));
-    second->setValueForKey("author", Value(std::shared_ptr<const platform::Object>(author)));
+    first->setValueForKey("author", Value(std::shared_ptr<const zentari::platform::Object>(author)));
+    second->setValueForKey("author", Value(std::shared_ptr<const zentari::platform::Object>(author)));
     EXPECT_EQ(elementCount(author->valueForKey("books")), 2u);  // the inverse follows
 
     ASSERT_TRUE(context->save());
@@ -183,7 +183,7 @@ TEST_F(ContextTest, ValidationFailuresKeepTheChanges)
         {"deny rule with books on the shelf",
          [](ContextTest& test) {
              auto shelf = test.insert(test.library.shelf);
-             test.book("Shelved")->setValueForKey("shelf", Value(std::shared_ptr<const platform::Object>(shelf)));
+             test.book("Shelved")->setValueForKey("shelf", Value(std::shared_ptr<const zentari::platform::Object>(shelf)));
              ASSERT_TRUE(test.context->save());
              test.context->deleteObject(shelf);
          },
@@ -229,10 +229,10 @@ TEST_F(ContextTest, DeleteRulesCascadeNullifyAndDeny)
     auto dune = book("Dune");
     auto messiah = book("Messiah");
     for (const auto& written : {dune, messiah})
-        written->setValueForKey("author", Value(std::shared_ptr<const platform::Object>(author)));
-    author->setValueForKey("favourites", Value(std::shared_ptr<const platform::Object>(os::OrderedSet::make(
-                                             {Value(std::shared_ptr<const platform::Object>(messiah)), Value(std::shared_ptr<const platform::Object>(dune))}))));
-    dune->setValueForKey("shelf", Value(std::shared_ptr<const platform::Object>(shelf)));
+        written->setValueForKey("author", Value(std::shared_ptr<const zentari::platform::Object>(author)));
+    author->setValueForKey("favourites", Value(std::shared_ptr<const zentari::platform::Object>(os::OrderedSet::make(
+                                             {Value(std::shared_ptr<const zentari::platform::Object>(messiah)), Value(std::shared_ptr<const zentari::platform::Object>(dune))}))));
+    dune->setValueForKey("shelf", Value(std::shared_ptr<const zentari::platform::Object>(shelf)));
     ASSERT_TRUE(context->save());
 
     context->deleteObject(messiah);  // nullify: the author no longer lists it

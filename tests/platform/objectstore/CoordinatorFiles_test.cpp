@@ -3,16 +3,16 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/objectstore/ObjectStoreError.h"
+#include "platform/standins/objectstore/ObjectStoreError.h"
 #include "tests/platform/objectstore/StoreFixture.h"
 
 namespace zt::test {
 namespace {
 
-using platform::Error;
-using platform::Map;
-using platform::Url;
-using platform::Value;
+using zentari::platform::Error;
+using zentari::platform::Map;
+using zentari::platform::Url;
+using zentari::platform::Value;
 
 constexpr const char* kSQLite = os::PersistentStore::kSQLiteStoreType;
 
@@ -130,14 +130,14 @@ TEST_F(CoordinatorFilesTest, ReplaceCopiesTheStoreAndMigrateMovesIt)
 TEST_F(CoordinatorFilesTest, AddingByDescriptionCompletesWithTheDescriptionAndAnyError)
 {
     std::vector<std::pair<std::string, bool>> completed;
-    auto record = [&completed](const platform::runtime::Id& description, const std::optional<Error>& error) {
+    auto record = [&completed](const zentari::platform::runtime::Id& description, const std::optional<Error>& error) {
         auto described = std::dynamic_pointer_cast<os::PersistentStoreDescription>(description);
         completed.emplace_back(described ? described->type() : "", !error.has_value());
     };
     coordinator->addPersistentStoreWithDescription(os::PersistentStoreDescription::make(os::PersistentStore::kInMemoryStoreType), record);
     coordinator->addPersistentStoreWithDescription(os::PersistentStoreDescription::make("Binary"), record);
     coordinator->addPersistentStoreWithDescription(os::PersistentStoreDescription::make(kSQLite, url("second.sqlite")),
-                                                   [](const platform::runtime::Id&, const std::optional<Error>&) { throw 1; });
+                                                   [](const zentari::platform::runtime::Id&, const std::optional<Error>&) { throw 1; });
     EXPECT_EQ(completed, (std::vector<std::pair<std::string, bool>>{{"InMemory", true}, {"Binary", false}}));
     EXPECT_EQ(coordinator->persistentStores().size(), 3u);  // the throwing completion's store was added
 }

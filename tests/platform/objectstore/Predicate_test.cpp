@@ -2,20 +2,20 @@
 
 #include <set>
 
-#include "platform/objectstore/ObjectStoreError.h"
-#include "platform/objectstore/Predicate.h"
-#include "platform/objectstore/PredicateParser.h"
+#include "platform/standins/objectstore/ObjectStoreError.h"
+#include "platform/standins/objectstore/Predicate.h"
+#include "platform/standins/objectstore/PredicateParser.h"
 #include "tests/platform/objectstore/StoreFixture.h"
 
 namespace zt::test {
 namespace {
 
-using platform::Error;
-using platform::Value;
+using zentari::platform::Error;
+using zentari::platform::Value;
 
 Value objectValue(const std::shared_ptr<os::ManagedObject>& object)
 {
-    return Value(std::shared_ptr<const platform::Object>(object));
+    return Value(std::shared_ptr<const zentari::platform::Object>(object));
 }
 
 // Three authors with books, an author without books, a book without author or pages, and one
@@ -31,7 +31,7 @@ public:
         writtenBy("Nobody", {});
         book("Untitled Notes")->setValueForKey("pages", Value());
         auto sample = insert(library.sample);
-        sample->setValueForKey("when", Value(platform::Date::fromSeconds(978307200.0 + 86400)));
+        sample->setValueForKey("when", Value(zentari::platform::Date::fromSeconds(978307200.0 + 86400)));
         sample->setValueForKey("flag", Value(true));
         sample->setValueForKey("text", Value("5"));
         Error error;

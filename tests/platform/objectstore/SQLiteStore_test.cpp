@@ -3,19 +3,19 @@
 
 #include <set>
 
-#include "platform/objectstore/ObjectStoreError.h"
-#include "platform/objectstore/OrderedSet.h"
-#include "platform/objectstore/Set.h"
+#include "platform/standins/objectstore/ObjectStoreError.h"
+#include "platform/standins/objectstore/OrderedSet.h"
+#include "platform/standins/objectstore/Set.h"
 #include "tests/platform/objectstore/StoreFixture.h"
 
 namespace zt::test {
 namespace {
 
 using namespace std::string_literals;
-using platform::Error;
-using platform::Value;
+using zentari::platform::Error;
+using zentari::platform::Value;
 
-Value object(const std::shared_ptr<const platform::Object>& value)
+Value object(const std::shared_ptr<const zentari::platform::Object>& value)
 {
     return Value(value);
 }
@@ -75,11 +75,11 @@ TEST_F(SQLiteStoreTest, EveryAttributeTypeAndRelationshipKindSurvivesAReopen)
         {"flt", Value(1.5f)},
         {"text", Value("multi\nline, \"quoted\"'; DROP TABLE zt_object; --\0nul"s)},
         {"flag", Value(true)},
-        {"when", Value(platform::Date::fromMicroseconds(1700000000123456))},
-        {"bytes", Value(platform::Bytes{0, 1, 2, 255})},
+        {"when", Value(zentari::platform::Date::fromMicroseconds(1700000000123456))},
+        {"bytes", Value(zentari::platform::Bytes{0, 1, 2, 255})},
         {"uuid", Value("6F9619FF-8B86-D011-B42D-00CF4FC964FF")},
-        {"link", Value(*platform::Url::parse("https://example.com/a?b=c"))},
-        {"custom", Value(platform::Map{{"list", Value{Value(1), Value("two")}}, {"empty", Value(platform::Array{})}})},
+        {"link", Value(*zentari::platform::Url::parse("https://example.com/a?b=c"))},
+        {"custom", Value(zentari::platform::Map{{"list", Value{Value(1), Value("two")}}, {"empty", Value(zentari::platform::Array{})}})},
         {"reference", object(referenced->objectID())},
     };
     auto sample = insert(library.sample);
@@ -184,7 +184,7 @@ TEST_F(SQLiteStoreTest, EntityAndPropertyNamesWithQuotesAndSQLRoundTrip)
     std::string objectURI;
     {
         auto writer = os::PersistentStoreCoordinator::make(model);
-        ASSERT_TRUE(writer->addPersistentStore(os::PersistentStore::kSQLiteStoreType, platform::Url::fileUrl(folder.file("odd.sqlite"))));
+        ASSERT_TRUE(writer->addPersistentStore(os::PersistentStore::kSQLiteStoreType, zentari::platform::Url::fileUrl(folder.file("odd.sqlite"))));
         auto scratch = os::ManagedObjectContext::make();
         scratch->setPersistentStoreCoordinator(writer);
         auto object = os::ManagedObject::make(odd, scratch);
@@ -194,7 +194,7 @@ TEST_F(SQLiteStoreTest, EntityAndPropertyNamesWithQuotesAndSQLRoundTrip)
         objectURI = object->objectID()->uri();
     }
     auto reader = os::PersistentStoreCoordinator::make(model);
-    ASSERT_TRUE(reader->addPersistentStore(os::PersistentStore::kSQLiteStoreType, platform::Url::fileUrl(folder.file("odd.sqlite"))));
+    ASSERT_TRUE(reader->addPersistentStore(os::PersistentStore::kSQLiteStoreType, zentari::platform::Url::fileUrl(folder.file("odd.sqlite"))));
     auto scratch = os::ManagedObjectContext::make();
     scratch->setPersistentStoreCoordinator(reader);
     auto found = scratch->executeFetchRequest(request(entityName));

@@ -6,19 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "platform/objectstore/AttributeDescription.h"
-#include "platform/objectstore/FetchRequest.h"
-#include "platform/objectstore/ManagedObject.h"
-#include "platform/objectstore/ManagedObjectContext.h"
-#include "platform/objectstore/ManagedObjectModel.h"
-#include "platform/objectstore/PersistentStore.h"
-#include "platform/objectstore/PersistentStoreCoordinator.h"
-#include "platform/objectstore/RelationshipDescription.h"
+#include "platform/standins/objectstore/AttributeDescription.h"
+#include "platform/standins/objectstore/FetchRequest.h"
+#include "platform/standins/objectstore/ManagedObject.h"
+#include "platform/standins/objectstore/ManagedObjectContext.h"
+#include "platform/standins/objectstore/ManagedObjectModel.h"
+#include "platform/standins/objectstore/PersistentStore.h"
+#include "platform/standins/objectstore/PersistentStoreCoordinator.h"
+#include "platform/standins/objectstore/RelationshipDescription.h"
 #include "tests/support/TempDir.h"
 
 namespace zt::test {
 
-namespace os = platform::objectstore;
+namespace os = zentari::platform::objectstore;
 
 // Author.books <-> Book.author (to-many, cascade / to-one, nullify); Author.favourites, ordered,
 // without inverse; Shelf.books <-> Book.shelf (deny / nullify); Novel is a Book; Sample holds one
@@ -63,7 +63,7 @@ struct LibraryModel {
 
         book->addProperty(attribute("title", os::kStringAttributeType, false));
         auto pages = attribute("pages", os::kInteger32AttributeType);
-        pages->setDefaultValue(platform::Value(100));
+        pages->setDefaultValue(zentari::platform::Value(100));
         book->addProperty(pages);
         auto bookAuthor = relationship("author", author, 1, os::kNullifyDeleteRule);
         auto bookShelf = relationship("shelf", shelf, 1, os::kNullifyDeleteRule);
@@ -95,8 +95,8 @@ public:
     void openStore(const std::string& type = os::PersistentStore::kSQLiteStoreType)
     {
         coordinator = os::PersistentStoreCoordinator::make(library.model);
-        platform::Error error;
-        store = coordinator->addPersistentStore(type, platform::Url::fileUrl(storePath()), {}, &error);
+        zentari::platform::Error error;
+        store = coordinator->addPersistentStore(type, zentari::platform::Url::fileUrl(storePath()), {}, &error);
         ASSERT_TRUE(store) << error.description();
         context = os::ManagedObjectContext::make();
         context->setPersistentStoreCoordinator(coordinator);
@@ -111,8 +111,8 @@ public:
     std::shared_ptr<os::ManagedObject> book(const std::string& title, int pages = 100)
     {
         auto made = insert(library.book);
-        made->setValueForKey("title", platform::Value(title));
-        made->setValueForKey("pages", platform::Value(pages));
+        made->setValueForKey("title", zentari::platform::Value(title));
+        made->setValueForKey("pages", zentari::platform::Value(pages));
         return made;
     }
     static std::shared_ptr<os::FetchRequest> request(const std::string& entity)
@@ -122,7 +122,7 @@ public:
     std::vector<std::shared_ptr<os::ManagedObject>> fetch(const std::string& entity,
                                                           const std::shared_ptr<os::ManagedObjectContext>& from = nullptr)
     {
-        platform::Error error;
+        zentari::platform::Error error;
         auto found = (from ? from : context)->executeFetchRequest(request(entity), &error);
         EXPECT_TRUE(found) << error.description();
         return found.value_or(std::vector<std::shared_ptr<os::ManagedObject>>());
@@ -131,7 +131,7 @@ public:
     {
         std::vector<std::string> result;
         for (const auto& object : objects) {
-            platform::Value value = object->valueForKey(key);
+            zentari::platform::Value value = object->valueForKey(key);
             result.push_back(value.string() ? *value.string() : "<nil>");
         }
         return result;

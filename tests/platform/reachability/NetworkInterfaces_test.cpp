@@ -6,7 +6,7 @@
 #include "platform/net/NetworkInterfaces.h"
 #include "tests/support/TempDir.h"
 
-using platform::NetworkInterfaces;
+using zentari::platform::NetworkInterfaces;
 
 namespace {
 

@@ -16,16 +16,16 @@
 #include "tests/support/WaitUntil.h"
 
 using namespace std::chrono_literals;
-using platform::DispatchQueue;
-using platform::ManualDispatchClock;
-using platform::ReachabilityNotifier;
+using zentari::platform::DispatchQueue;
+using zentari::platform::ManualDispatchClock;
+using zentari::platform::ReachabilityNotifier;
 using zt::test::Gate;
 using zt::test::waitUntil;
 
 namespace {
 
 // Answers what the test says; can be held inside a call to play a slow resolver.
-class ScriptedProbe : public platform::ReachabilityProbe {
+class ScriptedProbe : public zentari::platform::ReachabilityProbe {
 public:
     bool isReachable(const std::string& host) override
     {
@@ -91,7 +91,7 @@ private:
 };
 
 // A change source the test triggers by hand.
-class ManualChangeSource : public platform::NetworkChangeSource {
+class ManualChangeSource : public zentari::platform::NetworkChangeSource {
 public:
     explicit ManualChangeSource(bool canWatch = true) : canWatch_(canWatch) {}
 

@@ -20,8 +20,8 @@
 #include "platform/net/RouteReachabilityProbe.h"
 
 using namespace std::chrono_literals;
-using platform::DispatchQueue;
-using platform::ReachabilityNotifier;
+using zentari::platform::DispatchQueue;
+using zentari::platform::ReachabilityNotifier;
 
 namespace {
 
@@ -113,14 +113,14 @@ TEST(RouteReachabilityProbe, ReachesLoopbackAndNeverNamesThatCannotExist)
         {"invalid", false},
         {"", false},
     };
-    platform::RouteReachabilityProbe probe;
+    zentari::platform::RouteReachabilityProbe probe;
     for (const auto& c : cases)
         EXPECT_EQ(probe.isReachable(c.host), c.reachable) << c.host;
 }
 
 TEST(NetlinkChangeSource, StartsAgainStopsTwiceAndEndsWhileWatching)
 {
-    platform::NetlinkChangeSource source;
+    zentari::platform::NetlinkChangeSource source;
     ASSERT_TRUE(source.start([] {}));
     EXPECT_TRUE(source.start([] {}));
     source.stop();

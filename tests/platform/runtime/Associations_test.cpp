@@ -4,11 +4,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/runtime/MessageSend.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/runtime/MessageSend.h"
+#include "platform/standins/runtime/Runtime.h"
 
-using namespace platform::runtime;
-using platform::Value;
+using namespace zentari::platform::runtime;
+using zentari::platform::Value;
 
 namespace {
 
@@ -42,7 +42,7 @@ TEST(Associations, AssociatedObjectsAreReleasedWithTheirOwner)
     {
         Id value = rootClass()->createInstance();
         associated = value;
-        owner->setAssociatedValue(&kFirst, Value(std::shared_ptr<const platform::Object>(value)));
+        owner->setAssociatedValue(&kFirst, Value(std::shared_ptr<const zentari::platform::Object>(value)));
     }
     EXPECT_FALSE(associated.expired()) << "held strongly";
     owner.reset();

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime/ClassBuilder.h"
-#include "platform/runtime/MessageSend.h"
-#include "platform/runtime/ProtocolBuilder.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/runtime/ClassBuilder.h"
+#include "platform/standins/runtime/MessageSend.h"
+#include "platform/standins/runtime/ProtocolBuilder.h"
+#include "platform/standins/runtime/Runtime.h"
 
-using namespace platform::runtime;
-using platform::Error;
+using namespace zentari::platform::runtime;
+using zentari::platform::Error;
 
 namespace {
 
@@ -104,7 +104,7 @@ TEST(Classes, ChangingAnObjectsClass)
                         .instanceMethod("which", [](Object*) -> int { return 2; })
                         .registerClass();
     Id object = first->createInstance();
-    object->setAssociatedValue(&first, platform::Value("kept"));
+    object->setAssociatedValue(&first, zentari::platform::Value("kept"));
 
     EXPECT_EQ(object->setClass(second), first);
     EXPECT_EQ(object->getClass(), second);
@@ -213,7 +213,7 @@ TEST(Classes, DeallocIsDispatchedBeforeDestruction)
     std::weak_ptr<Object> weak;
     {
         Id object = cls->createInstance();
-        object->setAssociatedValue(&key, platform::Value("id-7"));
+        object->setAssociatedValue(&key, zentari::platform::Value("id-7"));
         weak = object;
     }
     EXPECT_TRUE(weak.expired());

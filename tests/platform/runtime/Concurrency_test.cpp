@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "FailureRecorder.h"
-#include "platform/runtime/ClassBuilder.h"
-#include "platform/runtime/MessageSend.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/runtime/ClassBuilder.h"
+#include "platform/standins/runtime/MessageSend.h"
+#include "platform/standins/runtime/Runtime.h"
 
-using namespace platform::runtime;
+using namespace zentari::platform::runtime;
 
 namespace {
 

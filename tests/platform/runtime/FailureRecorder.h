@@ -3,7 +3,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/runtime/DispatchFailure.h"
+#include "platform/standins/runtime/DispatchFailure.h"
 
 namespace zt::test {
 
@@ -12,14 +12,14 @@ class FailureRecorder {
 public:
     FailureRecorder()
     {
-        platform::runtime::setDispatchFailureHandler([this](const platform::runtime::DispatchFailure& failure) {
+        zentari::platform::runtime::setDispatchFailureHandler([this](const zentari::platform::runtime::DispatchFailure& failure) {
             std::lock_guard lock(mutex_);
             failures_.push_back(failure);
         });
     }
-    ~FailureRecorder() { platform::runtime::setDispatchFailureHandler(nullptr); }
+    ~FailureRecorder() { zentari::platform::runtime::setDispatchFailureHandler(nullptr); }
 
-    std::vector<platform::runtime::DispatchFailure> failures() const
+    std::vector<zentari::platform::runtime::DispatchFailure> failures() const
     {
         std::lock_guard lock(mutex_);
         return failures_;
@@ -27,7 +27,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    std::vector<platform::runtime::DispatchFailure> failures_;
+    std::vector<zentari::platform::runtime::DispatchFailure> failures_;
 };
 
 }  // namespace zt::test

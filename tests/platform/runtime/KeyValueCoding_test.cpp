@@ -6,14 +6,14 @@
 #include <string>
 
 #include "FailureRecorder.h"
-#include "platform/runtime/ClassBuilder.h"
-#include "platform/runtime/KeyValueCoding.h"
-#include "platform/runtime/MessageSend.h"
-#include "platform/runtime/MutableArray.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/runtime/ClassBuilder.h"
+#include "platform/standins/runtime/KeyValueCoding.h"
+#include "platform/standins/runtime/MessageSend.h"
+#include "platform/standins/runtime/MutableArray.h"
+#include "platform/standins/runtime/Runtime.h"
 
-using namespace platform::runtime;
-using platform::Value;
+using namespace zentari::platform::runtime;
+using zentari::platform::Value;
 
 namespace {
 
@@ -97,7 +97,7 @@ TEST(KeyValueCoding, SettersTakeValuesOfAFittingKind)
         {"retries", Value(2.0), true},
         {"flushInterval", Value(-1), false},
         {"ratio", Value(3), true},
-        {"eventsQueue", Value(std::shared_ptr<const platform::Object>(MutableArray::make())), true},
+        {"eventsQueue", Value(std::shared_ptr<const zentari::platform::Object>(MutableArray::make())), true},
         {"eventsQueue", Value("queue"), false},
         {"missing", Value(1), false},
         {"description", Value("x"), false},

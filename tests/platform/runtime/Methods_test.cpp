@@ -3,12 +3,12 @@
 #include <string>
 
 #include "FailureRecorder.h"
-#include "platform/runtime/ClassBuilder.h"
-#include "platform/runtime/MessageSend.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/runtime/ClassBuilder.h"
+#include "platform/standins/runtime/MessageSend.h"
+#include "platform/standins/runtime/Runtime.h"
 
-using namespace platform::runtime;
-using platform::Error;
+using namespace zentari::platform::runtime;
+using zentari::platform::Error;
 
 namespace {
 

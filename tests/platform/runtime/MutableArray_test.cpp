@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime/ClassBuilder.h"
-#include "platform/runtime/MessageSend.h"
-#include "platform/runtime/MutableArray.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/runtime/ClassBuilder.h"
+#include "platform/standins/runtime/MessageSend.h"
+#include "platform/standins/runtime/MutableArray.h"
+#include "platform/standins/runtime/Runtime.h"
 
-using namespace platform::runtime;
-using platform::Array;
-using platform::Value;
+using namespace zentari::platform::runtime;
+using zentari::platform::Array;
+using zentari::platform::Value;
 
 TEST(MutableArray, PrimitivesAndAddObject)
 {
@@ -69,7 +69,7 @@ TEST(MutableArray, OneArrayMovedIntoAClassOfItsOwn)
                                 inherited->typeEncoding()));
 
     EXPECT_EQ(queue->setClass(copy), original);
-    platform::Map event;
+    zentari::platform::Map event;
     event.set(Value("event"), Value("signup"));
     queue->addObject(Value(event));
     other->addObject(Value(event));

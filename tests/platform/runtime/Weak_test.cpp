@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "platform/runtime/ClassBuilder.h"
-#include "platform/runtime/MessageSend.h"
-#include "platform/runtime/Runtime.h"
-#include "platform/runtime/WeakHashTable.h"
-#include "platform/runtime/WeakReference.h"
+#include "platform/standins/runtime/ClassBuilder.h"
+#include "platform/standins/runtime/MessageSend.h"
+#include "platform/standins/runtime/Runtime.h"
+#include "platform/standins/runtime/WeakHashTable.h"
+#include "platform/standins/runtime/WeakReference.h"
 
-using namespace platform::runtime;
+using namespace zentari::platform::runtime;
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "platform/system/AtomicFileWriter.h"
 #include "tests/support/TempDir.h"
 
-using platform::AtomicFileWriter;
-using platform::Error;
+using zentari::platform::AtomicFileWriter;
+using zentari::platform::Error;
 
 namespace {
 

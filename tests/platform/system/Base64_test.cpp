@@ -2,8 +2,8 @@
 
 #include "platform/text/Base64.h"
 
-using platform::Base64;
-using platform::Bytes;
+using zentari::platform::Base64;
+using zentari::platform::Bytes;
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "platform/system/CallStackSymbols.h"
 
-using platform::CallStackSymbols;
+using zentari::platform::CallStackSymbols;
 
 namespace zt::test {
 

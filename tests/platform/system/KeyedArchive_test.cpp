@@ -2,13 +2,13 @@
 
 #include <random>
 
-#include "platform/system/KeyedArchive.h"
+#include "platform/standins/defaults/KeyedArchive.h"
 
-using platform::Bytes;
-using platform::Error;
-using platform::KeyedArchive;
-using platform::Url;
-using platform::Value;
+using zentari::platform::Bytes;
+using zentari::platform::Error;
+using zentari::platform::KeyedArchive;
+using zentari::platform::Url;
+using zentari::platform::Value;
 
 TEST(KeyedArchive, ReadsBackTheRootItWrote)
 {

@@ -7,8 +7,8 @@
 #include "platform/values/Url.h"
 #include "tests/support/HostLocale.h"
 
-using platform::PercentEncoding;
-using platform::Url;
+using zentari::platform::PercentEncoding;
+using zentari::platform::Url;
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "platform/system/PropertyList.h"
 #include "platform/system/Uuid.h"
 #include "platform/system/StandardFolders.h"
-#include "platform/system/UserDefaults.h"
+#include "platform/standins/defaults/UserDefaults.h"
 #include "tests/support/TempDir.h"
 
-using platform::Value;
+using zentari::platform::Value;
 
 namespace {
 
@@ -28,33 +28,33 @@ void writeFile(const std::string& path, const std::string& contents)
 
 TEST(Digest, GivesLowercaseHexOfStringsAndFiles)
 {
-    EXPECT_EQ(platform::Digest::md5(""), "d41d8cd98f00b204e9800998ecf8427e");
-    EXPECT_EQ(platform::Digest::sha1("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
+    EXPECT_EQ(zentari::platform::Digest::md5(""), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(zentari::platform::Digest::sha1("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
 
     zt::test::TempDir dir;
     writeFile(dir.file("empty"), "");
     writeFile(dir.file("1024"), std::string(1024, 'a'));
     writeFile(dir.file("1025"), std::string(1025, 'a'));
-    EXPECT_EQ(platform::Digest::fileMD5(dir.file("empty")), "d41d8cd98f00b204e9800998ecf8427e");
-    EXPECT_EQ(platform::Digest::fileMD5(dir.file("1024")), platform::Digest::md5(std::string(1024, 'a')));
-    EXPECT_EQ(platform::Digest::fileMD5(dir.file("1025")), platform::Digest::md5(std::string(1025, 'a')));
-    EXPECT_FALSE(platform::Digest::fileMD5(dir.file("missing")));
+    EXPECT_EQ(zentari::platform::Digest::fileMD5(dir.file("empty")), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(zentari::platform::Digest::fileMD5(dir.file("1024")), zentari::platform::Digest::md5(std::string(1024, 'a')));
+    EXPECT_EQ(zentari::platform::Digest::fileMD5(dir.file("1025")), zentari::platform::Digest::md5(std::string(1025, 'a')));
+    EXPECT_FALSE(zentari::platform::Digest::fileMD5(dir.file("missing")));
 }
 
 TEST(Console, WritesPrefixedLinesToItsOwnDescriptorAndKeepsTheOriginalStderr)
 {
-    int original = platform::Console::originalStderr();
+    int original = zentari::platform::Console::originalStderr();
     int pipeEnds[2];
     ASSERT_EQ(pipe(pipeEnds), 0);
     int savedStderr = dup(STDERR_FILENO);
     dup2(pipeEnds[1], STDERR_FILENO);  // as a log capture would
-    EXPECT_EQ(platform::Console::originalStderr(), original);
+    EXPECT_EQ(zentari::platform::Console::originalStderr(), original);
     dup2(savedStderr, STDERR_FILENO);
     close(savedStderr);
 
-    platform::Console::redirectForTesting(pipeEnds[1]);
+    zentari::platform::Console::redirectForTesting(pipeEnds[1]);
     ZT_Raw_NSLog("%s %d", "hello", 42);
-    platform::Console::redirectForTesting(-1);
+    zentari::platform::Console::redirectForTesting(-1);
     close(pipeEnds[1]);
     char buffer[512] = {};
     ssize_t n = read(pipeEnds[0], buffer, sizeof buffer - 1);
@@ -67,22 +67,22 @@ TEST(Console, WritesPrefixedLinesToItsOwnDescriptorAndKeepsTheOriginalStderr)
 TEST(Bundle, ReadsInfoPlistBesideTheExecutableFolderAndFindsResources)
 {
     zt::test::TempDir dir;
-    platform::PropertyList::writeFile(dir.file("Info.plist"),
-                                      Value(platform::Map{{"Zentari", platform::Map{{"ZTDisableEnvCheck", true}}}}), 0600);
+    zentari::platform::PropertyList::writeFile(dir.file("Info.plist"),
+                                      Value(zentari::platform::Map{{"Zentari", zentari::platform::Map{{"ZTDisableEnvCheck", true}}}}), 0600);
     writeFile(dir.file("2kdict.zst"), "dict");
-    platform::Bundle bundle(dir.path());
+    zentari::platform::Bundle bundle(dir.path());
     EXPECT_EQ(bundle.objectForInfoDictionaryKey("Zentari")["ZTDisableEnvCheck"], Value(true));
     EXPECT_EQ(bundle.pathForResource("2kdict", "zst"), dir.file("2kdict.zst"));
     EXPECT_FALSE(bundle.pathForResource("missing", "zst"));
-    EXPECT_TRUE(platform::Bundle(dir.file("nowhere")).infoDictionary().empty());
+    EXPECT_TRUE(zentari::platform::Bundle(dir.file("nowhere")).infoDictionary().empty());
 }
 
 namespace {
 
-platform::Value storedValue(const std::string& path, const std::string& key)
+zentari::platform::Value storedValue(const std::string& path, const std::string& key)
 {
-    auto stored = platform::PropertyList::readFile(path);
-    return stored ? (*stored)[key] : platform::Value();
+    auto stored = zentari::platform::PropertyList::readFile(path);
+    return stored ? (*stored)[key] : zentari::platform::Value();
 }
 
 }  // namespace
@@ -91,9 +91,9 @@ platform::Value storedValue(const std::string& path, const std::string& key)
 TEST(UserDefaults, WritesReachTheFileByOneFlushAnIntervalAfterTheFirstUnsavedWrite)
 {
     zt::test::TempDir dir;
-    auto clock = std::make_shared<platform::ManualDispatchClock>();
-    auto queue = platform::DispatchQueue::serial("test.defaults-flush", {.clock = clock});
-    auto defaults = std::make_shared<platform::UserDefaults>("Suite", dir.file("Suite.plist"), queue, std::chrono::seconds(1));
+    auto clock = std::make_shared<zentari::platform::ManualDispatchClock>();
+    auto queue = zentari::platform::DispatchQueue::serial("test.defaults-flush", {.clock = clock});
+    auto defaults = std::make_shared<zentari::platform::UserDefaults>("Suite", dir.file("Suite.plist"), queue, std::chrono::seconds(1));
 
     defaults->setObject("first", 1);
     clock->advance(std::chrono::milliseconds(500));
@@ -123,8 +123,8 @@ TEST(UserDefaults, ANormalExitWritesWhatNoFlushWroteYet)
     auto pathFor = [](pid_t testProcess) { return ::testing::TempDir() + "zt-exit-flush-" + std::to_string(testProcess) + ".plist"; };
     EXPECT_EXIT(
         {
-            auto* defaults = new std::shared_ptr<platform::UserDefaults>(
-                std::make_shared<platform::UserDefaults>("Exiting", pathFor(getppid())));
+            auto* defaults = new std::shared_ptr<zentari::platform::UserDefaults>(
+                std::make_shared<zentari::platform::UserDefaults>("Exiting", pathFor(getppid())));
             (*defaults)->setObject("written", "just before exit");
             std::exit(0);
         },
@@ -136,13 +136,13 @@ TEST(UserDefaults, ANormalExitWritesWhatNoFlushWroteYet)
 TEST(UserDefaults, PersistsValuesPrivatelyAndSharesOneInstancePerSuite)
 {
     zt::test::TempDir dir;
-    platform::StandardFolders::setOverride(platform::StandardFolders::Kind::Config, dir.path());
+    zentari::platform::StandardFolders::setOverride(zentari::platform::StandardFolders::Kind::Config, dir.path());
     {
-        auto defaults = platform::UserDefaults::suite("Zentari");
-        EXPECT_EQ(defaults, platform::UserDefaults::suite("Zentari"));
+        auto defaults = zentari::platform::UserDefaults::suite("Zentari");
+        EXPECT_EQ(defaults, zentari::platform::UserDefaults::suite("Zentari"));
         defaults->setObject("ZentariKey", "key-1234");
         defaults->setObject("count", -3);
-        defaults->setObject("when", platform::Date::fromMicroseconds(1700000000000000));
+        defaults->setObject("when", zentari::platform::Date::fromMicroseconds(1700000000000000));
         defaults->setObject("gone", true);
         defaults->removeObjectForKey("gone");
         ASSERT_TRUE(defaults->synchronize());
@@ -151,21 +151,21 @@ TEST(UserDefaults, PersistsValuesPrivatelyAndSharesOneInstancePerSuite)
         ASSERT_EQ(stat(defaults->filePath().c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0600u);
     }
-    auto reopened = platform::UserDefaults::suite("Zentari");
+    auto reopened = zentari::platform::UserDefaults::suite("Zentari");
     EXPECT_EQ(reopened->stringForKey("ZentariKey"), "key-1234");
     EXPECT_EQ(reopened->objectForKey("count"), Value(-3));
-    EXPECT_EQ(reopened->objectForKey("when"), Value(platform::Date::fromMicroseconds(1700000000000000)));
+    EXPECT_EQ(reopened->objectForKey("when"), Value(zentari::platform::Date::fromMicroseconds(1700000000000000)));
     EXPECT_TRUE(reopened->objectForKey("gone").isAbsent());
-    EXPECT_TRUE(platform::UserDefaults::suite("../escape")->filePath().empty());
-    platform::StandardFolders::setOverride(platform::StandardFolders::Kind::Config, "");
+    EXPECT_TRUE(zentari::platform::UserDefaults::suite("../escape")->filePath().empty());
+    zentari::platform::StandardFolders::setOverride(zentari::platform::StandardFolders::Kind::Config, "");
 }
 
 TEST(Uuid, SixteenBytesReadAsTheCanonicalUpperCaseTextAndRandomOnesAreVersionFour)
 {
     const uint8_t bytes[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0xab, 0xcd, 0xef, 0x0d, 0x0e, 0xff};
-    EXPECT_EQ(platform::Uuid::string(bytes), "00010203-0405-0607-0809-ABCDEF0D0EFF");
-    std::string random = platform::Uuid::randomString();
+    EXPECT_EQ(zentari::platform::Uuid::string(bytes), "00010203-0405-0607-0809-ABCDEF0D0EFF");
+    std::string random = zentari::platform::Uuid::randomString();
     ASSERT_EQ(random.size(), 36u);
     EXPECT_EQ(random[14], '4') << random;
-    EXPECT_NE(random, platform::Uuid::randomString());
+    EXPECT_NE(random, zentari::platform::Uuid::randomString());
 }

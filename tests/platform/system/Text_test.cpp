@@ -6,22 +6,22 @@
 #include "platform/text/SecretMask.h"
 #include "platform/values/Map.h"
 
-using platform::Date;
-using platform::DateFormatter;
-using platform::Value;
+using zentari::platform::Date;
+using zentari::platform::DateFormatter;
+using zentari::platform::Value;
 
 TEST(Format, ConvertsTheConversionsTheSdkUses)
 {
     struct Case {
         std::string expected, actual;
     } cases[] = {
-        {"a.b", platform::format("%@.%@", "a", "b")},
-        {"-5 7 18446744073709551615", platform::format("%d %lu %llu", -5, 7u, uint64_t(UINT64_MAX))},
-        {"0a ff FF", platform::format("%02x %x %X", 10, 255, 255)},
-        {"1.50 x 100%", platform::format("%.2f %s 100%%", 1.5, "x")},
-        {"[f.cpp:12] CORE - %@ stays", platform::format("[%s:%d] %@ - %@", "f.cpp", 12, "CORE", "%@ stays")},
-        {"missing: ", platform::format("missing: %@")},
-        {"(null) <null>", platform::format("%@ %@", Value(), Value::null())},
+        {"a.b", zentari::platform::format("%@.%@", "a", "b")},
+        {"-5 7 18446744073709551615", zentari::platform::format("%d %lu %llu", -5, 7u, uint64_t(UINT64_MAX))},
+        {"0a ff FF", zentari::platform::format("%02x %x %X", 10, 255, 255)},
+        {"1.50 x 100%", zentari::platform::format("%.2f %s 100%%", 1.5, "x")},
+        {"[f.cpp:12] CORE - %@ stays", zentari::platform::format("[%s:%d] %@ - %@", "f.cpp", 12, "CORE", "%@ stays")},
+        {"missing: ", zentari::platform::format("missing: %@")},
+        {"(null) <null>", zentari::platform::format("%@ %@", Value(), Value::null())},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.actual, c.expected);
@@ -63,15 +63,15 @@ TEST(DateFormatter, HonoursOffsetsAndRefusesTextThatDoesNotMatch)
 
 TEST(SecretMask, ShowsOnlyTheLastFourCharactersOfLongSecrets)
 {
-    EXPECT_EQ(platform::SecretMask::mask(""), "****");
-    EXPECT_EQ(platform::SecretMask::mask("12345678"), "****");
-    EXPECT_EQ(platform::SecretMask::mask("123456789"), "*****6789");
-    EXPECT_EQ(platform::SecretMask::mask("sk_live_abcdefghWXYZ"), "****************WXYZ");
+    EXPECT_EQ(zentari::platform::SecretMask::mask(""), "****");
+    EXPECT_EQ(zentari::platform::SecretMask::mask("12345678"), "****");
+    EXPECT_EQ(zentari::platform::SecretMask::mask("123456789"), "*****6789");
+    EXPECT_EQ(zentari::platform::SecretMask::mask("sk_live_abcdefghWXYZ"), "****************WXYZ");
 }
 
 TEST(Json, KeepsNumberKindsAndRefusesValuesWithoutAJsonForm)
 {
-    auto parsed = platform::Json::parse(R"({"i":-3,"u":18446744073709551615,"d":1.5,"b":true,"n":null,"a":[1,"x"]})");
+    auto parsed = zentari::platform::Json::parse(R"({"i":-3,"u":18446744073709551615,"d":1.5,"b":true,"n":null,"a":[1,"x"]})");
     ASSERT_TRUE(parsed);
     EXPECT_EQ((*parsed)["i"].kind(), Value::Kind::Int);
     EXPECT_EQ((*parsed)["u"].kind(), Value::Kind::UInt);
@@ -80,14 +80,14 @@ TEST(Json, KeepsNumberKindsAndRefusesValuesWithoutAJsonForm)
     EXPECT_TRUE((*parsed)["n"].isNull());
     EXPECT_EQ((*parsed)["a"].count(), 2u);
 
-    auto text = platform::Json::serialize(*parsed);
+    auto text = zentari::platform::Json::serialize(*parsed);
     ASSERT_TRUE(text);
-    EXPECT_EQ(*platform::Json::parse(*text), *parsed);
+    EXPECT_EQ(*zentari::platform::Json::parse(*text), *parsed);
 
-    platform::Error error;
-    EXPECT_FALSE(platform::Json::serialize(Value(platform::Map{{"data", platform::Bytes{1}}}), &error));
-    EXPECT_EQ(error.code(), platform::Json::kInvalidValueCode);
-    EXPECT_FALSE(platform::Json::parse("{oops", &error));
+    zentari::platform::Error error;
+    EXPECT_FALSE(zentari::platform::Json::serialize(Value(zentari::platform::Map{{"data", zentari::platform::Bytes{1}}}), &error));
+    EXPECT_EQ(error.code(), zentari::platform::Json::kInvalidValueCode);
+    EXPECT_FALSE(zentari::platform::Json::parse("{oops", &error));
 }
 
 TEST(Json, ParsesNestingUpToTheLimitAndRefusesDeeperWithTheParseError)
@@ -99,7 +99,7 @@ TEST(Json, ParsesNestingUpToTheLimitAndRefusesDeeperWithTheParseError)
         std::string text;
         bool parses;
     };
-    const size_t limit = platform::Json::kMaximumDepth;
+    const size_t limit = zentari::platform::Json::kMaximumDepth;
     const Case cases[] = {
         {nested(limit, '[', ']', "1"), true},
         {nested(limit + 1, '[', ']', "1"), false},
@@ -115,15 +115,15 @@ TEST(Json, ParsesNestingUpToTheLimitAndRefusesDeeperWithTheParseError)
          false},
     };
     for (const auto& c : cases) {
-        platform::Error error;
-        auto parsed = platform::Json::parse(c.text, &error);
+        zentari::platform::Error error;
+        auto parsed = zentari::platform::Json::parse(c.text, &error);
         EXPECT_EQ(parsed.has_value(), c.parses) << c.text.substr(0, 40);
         if (!c.parses) {
-            EXPECT_EQ(error.domain(), platform::Json::kErrorDomain);
-            EXPECT_EQ(error.code(), platform::Json::kInvalidValueCode);
+            EXPECT_EQ(error.domain(), zentari::platform::Json::kErrorDomain);
+            EXPECT_EQ(error.code(), zentari::platform::Json::kInvalidValueCode);
         }
     }
-    auto deepest = platform::Json::parse(nested(limit, '[', ']', "7"));
+    auto deepest = zentari::platform::Json::parse(nested(limit, '[', ']', "7"));
     ASSERT_TRUE(deepest);
     const Value* inner = &*deepest;
     for (size_t i = 0; i < limit; ++i) {

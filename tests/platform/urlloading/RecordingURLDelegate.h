@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime/ClassBuilder.h"
-#include "platform/runtime/Runtime.h"
-#include "platform/urlloading/URLConnection.h"
-#include "platform/urlloading/URLLoadingDelegates.h"
-#include "platform/urlloading/URLRequest.h"
-#include "platform/urlloading/URLResponse.h"
-#include "platform/urlloading/URLSession.h"
+#include "platform/standins/runtime/ClassBuilder.h"
+#include "platform/standins/runtime/Runtime.h"
+#include "platform/standins/urlloading/URLConnection.h"
+#include "platform/standins/urlloading/URLLoadingDelegates.h"
+#include "platform/standins/urlloading/URLRequest.h"
+#include "platform/standins/urlloading/URLResponse.h"
+#include "platform/standins/urlloading/URLSession.h"
 
 namespace zt::test {
 
@@ -49,7 +49,7 @@ public:
             lines_.push_back(line);
         changed_.notify_all();
     }
-    void addBody(const platform::Bytes& data)
+    void addBody(const zentari::platform::Bytes& data)
     {
         std::lock_guard lock(mutex_);
         body_.append(data.begin(), data.end());
@@ -115,10 +115,10 @@ inline std::string folderOf(const std::string& path)
 
 // A host delegate: its class implements the chosen methods, each logging its call. Its answers
 // (to a redirect, to a response) and a hook at the first piece of the body are settings.
-class RecordingURLDelegate : public platform::runtime::Object {
+class RecordingURLDelegate : public zentari::platform::runtime::Object {
 public:
-    using Id = platform::runtime::Id;
-    using Delegates = platform::URLLoadingDelegates;
+    using Id = zentari::platform::runtime::Id;
+    using Delegates = zentari::platform::URLLoadingDelegates;
 
     std::shared_ptr<URLCallLog> log = std::make_shared<URLCallLog>();
     bool followsRedirects = true;
@@ -137,13 +137,13 @@ public:
 
     static std::shared_ptr<RecordingURLDelegate> make(unsigned methods)
     {
-        return platform::runtime::makeObject<RecordingURLDelegate>(classFor(methods));
+        return zentari::platform::runtime::makeObject<RecordingURLDelegate>(classFor(methods));
     }
 
-    static platform::runtime::Class* classFor(unsigned methods)
+    static zentari::platform::runtime::Class* classFor(unsigned methods)
     {
         static std::mutex mutex;
-        static std::map<unsigned, platform::runtime::Class*> classes;
+        static std::map<unsigned, zentari::platform::runtime::Class*> classes;
         std::lock_guard lock(mutex);
         auto& cls = classes[methods];
         if (!cls)
@@ -152,7 +152,7 @@ public:
     }
 
 private:
-    static RecordingURLDelegate* self(platform::runtime::Object* object) { return static_cast<RecordingURLDelegate*>(object); }
+    static RecordingURLDelegate* self(zentari::platform::runtime::Object* object) { return static_cast<RecordingURLDelegate*>(object); }
 
     void firstData(const Id& owner)
     {
@@ -160,14 +160,14 @@ private:
             atFirstData(owner);
     }
 
-    static std::string errorText(const std::optional<platform::Error>& error)
+    static std::string errorText(const std::optional<zentari::platform::Error>& error)
     {
         return error ? " " + std::to_string(error->code()) : "";
     }
 
-    static platform::runtime::Class* build(unsigned methods)
+    static zentari::platform::runtime::Class* build(unsigned methods)
     {
-        using namespace platform;
+        using namespace zentari::platform;
         using runtime::Object;
         runtime::ClassBuilder builder("RecordingURLDelegate" + std::to_string(methods), runtime::rootClass());
         builder.instancesOf<RecordingURLDelegate>();

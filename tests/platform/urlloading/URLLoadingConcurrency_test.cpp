@@ -7,26 +7,26 @@
 #include <thread>
 #include <vector>
 
-#include "platform/runtime/ClassBuilder.h"
-#include "platform/runtime/Runtime.h"
-#include "platform/urlloading/URLLoadingDelegates.h"
-#include "platform/urlloading/URLRequest.h"
-#include "platform/urlloading/URLSession.h"
-#include "platform/urlloading/URLSessionConfiguration.h"
+#include "platform/standins/runtime/ClassBuilder.h"
+#include "platform/standins/runtime/Runtime.h"
+#include "platform/standins/urlloading/URLLoadingDelegates.h"
+#include "platform/standins/urlloading/URLRequest.h"
+#include "platform/standins/urlloading/URLSession.h"
+#include "platform/standins/urlloading/URLSessionConfiguration.h"
 #include "tests/support/TestHttpServer.h"
 #include "tests/support/WaitUntil.h"
 
-using platform::Bytes;
-using platform::Error;
-using platform::URLLoadingDelegates;
-using platform::URLRequest;
-using platform::URLSession;
-using platform::URLSessionConfiguration;
-using platform::URLSessionTask;
-using platform::Url;
-using platform::runtime::Class;
-using platform::runtime::Id;
-using platform::runtime::Object;
+using zentari::platform::Bytes;
+using zentari::platform::Error;
+using zentari::platform::URLLoadingDelegates;
+using zentari::platform::URLRequest;
+using zentari::platform::URLSession;
+using zentari::platform::URLSessionConfiguration;
+using zentari::platform::URLSessionTask;
+using zentari::platform::Url;
+using zentari::platform::runtime::Class;
+using zentari::platform::runtime::Id;
+using zentari::platform::runtime::Object;
 using namespace zt::test;
 
 namespace {
@@ -41,7 +41,7 @@ public:
     static Class* counterClass()
     {
         static Class* const cls =
-            platform::runtime::ClassBuilder("ConcurrentCompletionCounter", platform::runtime::rootClass())
+            zentari::platform::runtime::ClassBuilder("ConcurrentCompletionCounter", zentari::platform::runtime::rootClass())
                 .instancesOf<CompletionCounter>()
                 .instanceMethod(URLLoadingDelegates::TaskDidCompleteWithError::kSelector,
                                 [](Object* self, const Id&, const Id& task, const std::optional<Error>&) {
@@ -89,7 +89,7 @@ TEST(URLLoadingConcurrencyTest, EveryTaskCompletesOnceAndDelegatesAreReleased)
     std::vector<std::vector<std::shared_ptr<URLSessionTask>>> tasks(kSessions);
     std::vector<std::shared_ptr<CompletionCounter>> counters;
     for (int s = 0; s < kSessions; ++s) {
-        auto counter = platform::runtime::makeObject<CompletionCounter>(CompletionCounter::counterClass());
+        auto counter = zentari::platform::runtime::makeObject<CompletionCounter>(CompletionCounter::counterClass());
         counters.push_back(counter);
         delegates.push_back(counter);
         sessions.push_back(URLSession::sessionWithConfiguration(URLSessionConfiguration::defaultSessionConfiguration(), counter, nullptr));

@@ -7,26 +7,26 @@
 
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/http/URLError.h"
-#include "platform/urlloading/URLConnection.h"
-#include "platform/urlloading/URLRequest.h"
-#include "platform/urlloading/URLSession.h"
-#include "platform/urlloading/URLSessionConfiguration.h"
+#include "platform/standins/urlloading/URLConnection.h"
+#include "platform/standins/urlloading/URLRequest.h"
+#include "platform/standins/urlloading/URLSession.h"
+#include "platform/standins/urlloading/URLSessionConfiguration.h"
 #include "tests/platform/urlloading/RecordingURLDelegate.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestHttpServer.h"
 
-using platform::Bytes;
-using platform::DispatchQueue;
-using platform::Error;
-using platform::URLConnection;
-using platform::URLLoadingDelegates;
-using platform::URLRequest;
-using platform::URLResponse;
-using platform::URLSession;
-using platform::URLSessionConfiguration;
-using platform::URLSessionTask;
-using platform::Url;
-using platform::runtime::Id;
+using zentari::platform::Bytes;
+using zentari::platform::DispatchQueue;
+using zentari::platform::Error;
+using zentari::platform::URLConnection;
+using zentari::platform::URLLoadingDelegates;
+using zentari::platform::URLRequest;
+using zentari::platform::URLResponse;
+using zentari::platform::URLSession;
+using zentari::platform::URLSessionConfiguration;
+using zentari::platform::URLSessionTask;
+using zentari::platform::Url;
+using zentari::platform::runtime::Id;
 using namespace zt::test;
 
 namespace {

@@ -4,24 +4,24 @@
 #include <vector>
 
 #include "platform/dispatch/DispatchQueue.h"
-#include "platform/urlloading/URLConnection.h"
-#include "platform/urlloading/URLRedirect.h"
-#include "platform/urlloading/URLRequest.h"
-#include "platform/urlloading/URLResponse.h"
-#include "platform/urlloading/URLSession.h"
-#include "platform/urlloading/URLSessionConfiguration.h"
+#include "platform/standins/urlloading/URLConnection.h"
+#include "platform/standins/urlloading/URLRedirect.h"
+#include "platform/standins/urlloading/URLRequest.h"
+#include "platform/standins/urlloading/URLResponse.h"
+#include "platform/standins/urlloading/URLSession.h"
+#include "platform/standins/urlloading/URLSessionConfiguration.h"
 #include "tests/platform/urlloading/RecordingURLDelegate.h"
 #include "tests/support/TestHttpServer.h"
 #include "tests/support/WaitUntil.h"
 
-using platform::Bytes;
-using platform::Error;
-using platform::URLRequest;
-using platform::URLSession;
-using platform::URLSessionConfiguration;
-using platform::URLSessionTask;
-using platform::Url;
-using platform::runtime::Id;
+using zentari::platform::Bytes;
+using zentari::platform::Error;
+using zentari::platform::URLRequest;
+using zentari::platform::URLSession;
+using zentari::platform::URLSessionConfiguration;
+using zentari::platform::URLSessionTask;
+using zentari::platform::Url;
+using zentari::platform::runtime::Id;
 using namespace zt::test;
 
 namespace {
@@ -119,7 +119,7 @@ TEST(URLRedirectTest, OriginsCompareSchemeHostAndPort)
     for (const Pair& pair : {Pair{"http://a.test/x", "http://a.test:80/y?q", true}, Pair{"https://a.test/", "https://A.TEST:443/", true},
                              Pair{"http://a.test/", "https://a.test/", false}, Pair{"https://a.test/", "https://a.test:8443/", false},
                              Pair{"http://a.test/", "http://b.test/", false}, Pair{"http://a.test/", "not a url", false}})
-        EXPECT_EQ(platform::URLRedirect::sameOrigin(pair.a, pair.b), pair.same) << pair.a << " " << pair.b;
+        EXPECT_EQ(zentari::platform::URLRedirect::sameOrigin(pair.a, pair.b), pair.same) << pair.a << " " << pair.b;
 }
 
 struct MethodCase {
@@ -190,11 +190,11 @@ TEST(URLLoadingRequestsTest, RequestsAndResponsesAreRuntimeValues)
     EXPECT_EQ(fixed->HTTPMethod(), "PUT");
     EXPECT_EQ(fixed->valueForHTTPHeaderField("x-LIST"), "a, b");
     EXPECT_EQ(fixed->timeoutInterval(), 60);
-    EXPECT_FALSE(platform::runtime::respondsToSelector(fixed, platform::runtime::Selector::named("setHTTPMethod:")));
+    EXPECT_FALSE(zentari::platform::runtime::respondsToSelector(fixed, zentari::platform::runtime::Selector::named("setHTTPMethod:")));
     EXPECT_EQ(request->HTTPMethod(), "DELETE");
     EXPECT_EQ(fixed->mutableCopy()->className(), "NSMutableURLRequest");
 
-    auto response = platform::URLResponse::httpResponse(*Url::parse("http://127.0.0.1/a"), 201, "HTTP/1.1",
+    auto response = zentari::platform::URLResponse::httpResponse(*Url::parse("http://127.0.0.1/a"), 201, "HTTP/1.1",
                                                         {{"Content-Type", "Image/PNG; charset=utf-8"}, {"Content-Length", "12"}});
     ASSERT_TRUE(response);
     EXPECT_EQ(response->className(), "NSHTTPURLResponse");
@@ -202,7 +202,7 @@ TEST(URLLoadingRequestsTest, RequestsAndResponsesAreRuntimeValues)
     EXPECT_EQ(response->MIMEType(), "Image/PNG");
     EXPECT_EQ(response->textEncodingName(), "utf-8");
     EXPECT_EQ(response->expectedContentLength(), 12);
-    EXPECT_EQ(response->headResponse().version, platform::HttpVersion::Http11);
+    EXPECT_EQ(response->headResponse().version, zentari::platform::HttpVersion::Http11);
 }
 
 TEST(URLLoadingRequestsTest, ClassesAndProtocolsExistUnderThePlatformNames)
@@ -210,22 +210,22 @@ TEST(URLLoadingRequestsTest, ClassesAndProtocolsExistUnderThePlatformNames)
     for (const char* name : {"NSURLSession", "NSURLSessionConfiguration", "NSURLSessionTask", "NSURLSessionDataTask", "NSURLSessionUploadTask",
                              "NSURLSessionDownloadTask", "NSURLConnection", "NSURLRequest", "NSMutableURLRequest", "NSURLResponse",
                              "NSHTTPURLResponse"})
-        EXPECT_TRUE(platform::runtime::lookUpClass(name)) << name;
-    EXPECT_TRUE(platform::runtime::lookUpClass("NSURLSessionUploadTask")->isSubclassOf(platform::runtime::lookUpClass("NSURLSessionDataTask")));
-    EXPECT_TRUE(platform::runtime::lookUpClass("NSURLSessionTask")->ownMethod(platform::runtime::Selector::named("resume")));
-    using platform::URLLoadingDelegates;
-    const platform::runtime::Protocol* download = platform::runtime::lookUpProtocol("NSURLSessionDownloadDelegate");
+        EXPECT_TRUE(zentari::platform::runtime::lookUpClass(name)) << name;
+    EXPECT_TRUE(zentari::platform::runtime::lookUpClass("NSURLSessionUploadTask")->isSubclassOf(zentari::platform::runtime::lookUpClass("NSURLSessionDataTask")));
+    EXPECT_TRUE(zentari::platform::runtime::lookUpClass("NSURLSessionTask")->ownMethod(zentari::platform::runtime::Selector::named("resume")));
+    using zentari::platform::URLLoadingDelegates;
+    const zentari::platform::runtime::Protocol* download = zentari::platform::runtime::lookUpProtocol("NSURLSessionDownloadDelegate");
     ASSERT_TRUE(download);
-    auto sel = [](const char* name) { return platform::runtime::Selector::named(name); };
+    auto sel = [](const char* name) { return zentari::platform::runtime::Selector::named(name); };
     EXPECT_TRUE(download->methodDescription(sel(URLLoadingDelegates::DidFinishDownloadingToURL::kSelector), true, true));
     EXPECT_FALSE(download->methodDescription(sel(URLLoadingDelegates::DidFinishDownloadingToURL::kSelector), false, true));
-    auto optional = platform::runtime::lookUpProtocol("NSURLSessionTaskDelegate")
+    auto optional = zentari::platform::runtime::lookUpProtocol("NSURLSessionTaskDelegate")
                         ->methodDescription(sel(URLLoadingDelegates::TaskWillPerformHTTPRedirection::kSelector), false, true);
     ASSERT_TRUE(optional);
     EXPECT_EQ(optional->typeEncoding,
-              platform::runtime::TypeEncoding::forSignature<URLLoadingDelegates::TaskWillPerformHTTPRedirection::Signature>());
+              zentari::platform::runtime::TypeEncoding::forSignature<URLLoadingDelegates::TaskWillPerformHTTPRedirection::Signature>());
     for (const char* name : {"NSURLConnectionDelegate", "NSURLConnectionDataDelegate", "NSURLSessionDataDelegate"})
-        EXPECT_TRUE(platform::runtime::lookUpProtocol(name)) << name;
+        EXPECT_TRUE(zentari::platform::runtime::lookUpProtocol(name)) << name;
 }
 
 }  // namespace
@@ -265,7 +265,7 @@ TEST(URLLoadingRequestsTest, ADownloadTellsEachChunkWrittenWithItsRunningTotalAn
     for (const auto& c : cases) {
         SCOPED_TRACE(c.route);
         auto delegate = RecordingURLDelegate::make(kAllSession);
-        auto queue = platform::DispatchQueue::serial("zt.test.url-download-progress");
+        auto queue = zentari::platform::DispatchQueue::serial("zt.test.url-download-progress");
         auto session = URLSession::sessionWithConfiguration(URLSessionConfiguration::defaultSessionConfiguration(), delegate, queue);
         auto task = session->downloadTaskWithURL(*Url::parse(server.url(c.route)));
         task->resume();
@@ -296,10 +296,10 @@ TEST(URLLoadingRequestsTest, ACancelledConnectionTellsItsDelegateNothingMore)
     TestHttpServer server;
     auto delegate = RecordingURLDelegate::make(kConnection);
     std::shared_ptr<URLCallLog> log = delegate->log;
-    delegate->atFirstData = [](const Id& owner) { std::dynamic_pointer_cast<platform::URLConnection>(owner)->cancel(); };
+    delegate->atFirstData = [](const Id& owner) { std::dynamic_pointer_cast<zentari::platform::URLConnection>(owner)->cancel(); };
     std::weak_ptr<RecordingURLDelegate> released = delegate;
     // The server sends part of the body and then waits: without the cancel the load would go on.
-    auto connection = platform::URLConnection::connection(
+    auto connection = zentari::platform::URLConnection::connection(
         URLRequest::requestWithURL(*Url::parse(server.url("/stall?after=100&length=1000"))), delegate);
     delegate.reset();
 

@@ -7,29 +7,29 @@
 #include <vector>
 
 #include "platform/dispatch/DispatchQueue.h"
-#include "platform/runtime/Implementation.h"
-#include "platform/runtime/Method.h"
-#include "platform/urlloading/URLConnection.h"
-#include "platform/urlloading/URLRequest.h"
-#include "platform/urlloading/URLSession.h"
-#include "platform/urlloading/URLSessionConfiguration.h"
+#include "platform/standins/runtime/Implementation.h"
+#include "platform/standins/runtime/Method.h"
+#include "platform/standins/urlloading/URLConnection.h"
+#include "platform/standins/urlloading/URLRequest.h"
+#include "platform/standins/urlloading/URLSession.h"
+#include "platform/standins/urlloading/URLSessionConfiguration.h"
 #include "tests/platform/urlloading/RecordingURLDelegate.h"
 #include "tests/support/TestHttpServer.h"
 
-using platform::Bytes;
-using platform::DispatchQueue;
-using platform::Error;
-using platform::URLConnection;
-using platform::URLRequest;
-using platform::URLSession;
-using platform::URLSessionConfiguration;
-using platform::URLSessionTask;
-using platform::Url;
-using platform::runtime::Class;
-using platform::runtime::Id;
-using platform::runtime::Imp;
-using platform::runtime::Object;
-using platform::runtime::Selector;
+using zentari::platform::Bytes;
+using zentari::platform::DispatchQueue;
+using zentari::platform::Error;
+using zentari::platform::URLConnection;
+using zentari::platform::URLRequest;
+using zentari::platform::URLSession;
+using zentari::platform::URLSessionConfiguration;
+using zentari::platform::URLSessionTask;
+using zentari::platform::Url;
+using zentari::platform::runtime::Class;
+using zentari::platform::runtime::Id;
+using zentari::platform::runtime::Imp;
+using zentari::platform::runtime::Object;
+using zentari::platform::runtime::Selector;
 using namespace zt::test;
 
 namespace {
@@ -50,11 +50,11 @@ struct Counting<R(P...)> {
     {
         std::atomic<int>* counter = &counts()[selector];
         Imp previous = cls->ownMethod(Selector::named(selector))->implementation();
-        Imp counting = platform::runtime::makeImp([previous, counter](Object* self, const P&... args) -> R {
+        Imp counting = zentari::platform::runtime::makeImp([previous, counter](Object* self, const P&... args) -> R {
             ++*counter;
             return previous->template call<R(P...)>(self, args...);
         });
-        ASSERT_NE(cls->replaceMethod(Selector::named(selector), counting, platform::runtime::TypeEncoding::of<R, P...>()), nullptr)
+        ASSERT_NE(cls->replaceMethod(Selector::named(selector), counting, zentari::platform::runtime::TypeEncoding::of<R, P...>()), nullptr)
             << selector;
     }
 };
@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"resume"}},
         SelectorCase{"ResumeOfADataTaskBecomingADownload",
                      [](Environment& env) {
-                         env.delegate->disposition = platform::URLLoadingDelegates::DispositionBecomeDownload;
+                         env.delegate->disposition = zentari::platform::URLLoadingDelegates::DispositionBecomeDownload;
                          runToEnd(env.session->dataTaskWithRequest(env.request("/bytes/100")), env);
                          std::vector<std::string> lines = env.delegate->log->lines();
                          EXPECT_NE(std::find(lines.begin(), lines.end(), "become"), lines.end());

@@ -4,9 +4,9 @@
 #include "platform/values/Map.h"
 #include "platform/values/Value.h"
 
-using platform::Array;
-using platform::Map;
-using platform::Value;
+using zentari::platform::Array;
+using zentari::platform::Map;
+using zentari::platform::Value;
 
 TEST(Value, KeepsAbsentNullAndNumericKindsApart)
 {
@@ -63,7 +63,7 @@ TEST(Map, DeepEqualityIgnoresOrderAndGroupsChannelLists)
     EXPECT_EQ(one, two);
     EXPECT_EQ(Value(one).hash(), Value(two).hash());
 
-    std::unordered_map<Value, int, platform::ValueHash> groups;
+    std::unordered_map<Value, int, zentari::platform::ValueHash> groups;
     groups[Value(Array{"a", "b"})] = 1;
     EXPECT_EQ(groups.count(Value(Array{"a", "b"})), 1u);
     EXPECT_EQ(groups.count(Value(Array{"b", "a"})), 0u);
@@ -82,9 +82,9 @@ TEST(Value, BoolValueFollowsThePlatformRules)
 
 TEST(Error, DescriptionFallsBackToTheGenericText)
 {
-    platform::Error plain("Domain", 7);
+    zentari::platform::Error plain("Domain", 7);
     EXPECT_EQ(plain.localizedDescription(), "The operation couldn\u2019t be completed. (Domain error 7.)");
-    platform::Error wrapped("Outer", 1, "Outer failed", plain);
+    zentari::platform::Error wrapped("Outer", 1, "Outer failed", plain);
     ASSERT_NE(wrapped.underlyingError(), nullptr);
     EXPECT_EQ(wrapped.underlyingError()->code(), 7);
     EXPECT_EQ(wrapped.toValue()["description"], Value("Outer failed"));

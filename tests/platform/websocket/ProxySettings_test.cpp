@@ -2,7 +2,7 @@
 
 #include "platform/websocket/ProxySettings.h"
 
-using platform::ProxySettings;
+using zentari::platform::ProxySettings;
 using Endpoint = ProxySettings::Endpoint;
 
 TEST(ProxySettings, PicksTheProxyOfTheSchemeInItsUsualForms)

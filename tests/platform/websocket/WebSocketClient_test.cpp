@@ -14,15 +14,15 @@
 #include "tests/support/TestCertificateAuthority.h"
 
 using namespace std::chrono_literals;
-using platform::Bytes;
-using platform::DispatchQueue;
-using platform::Error;
-using platform::ProxySettings;
-using platform::Value;
-using platform::WebSocketClient;
-using platform::WebSocketError;
-using platform::WebSocketOptions;
-using platform::WebSocketReadyState;
+using zentari::platform::Bytes;
+using zentari::platform::DispatchQueue;
+using zentari::platform::Error;
+using zentari::platform::ProxySettings;
+using zentari::platform::Value;
+using zentari::platform::WebSocketClient;
+using zentari::platform::WebSocketError;
+using zentari::platform::WebSocketOptions;
+using zentari::platform::WebSocketReadyState;
 using zt::test::FakeConnectProxy;
 using zt::test::FakeDispatcher;
 using Frame = FakeDispatcher::Frame;
@@ -32,7 +32,7 @@ namespace {
 constexpr const char* kQueueLabel = "test.websocket";
 
 // Everything a client reported, with the queue each callback ran on.
-class RecordingDelegate : public platform::WebSocketClientDelegate {
+class RecordingDelegate : public zentari::platform::WebSocketClientDelegate {
 public:
     struct Event {
         enum class Kind { Open, Message, Pong, Fail, Close } kind = Kind::Fail;
@@ -174,7 +174,7 @@ protected:
 
     std::shared_ptr<WebSocketClient> open(const std::string& url, WebSocketOptions options = WebSocketClientTest::options())
     {
-        auto parsed = platform::Url::parse(url);
+        auto parsed = zentari::platform::Url::parse(url);
         EXPECT_TRUE(parsed) << url;
         client = WebSocketClient::make(*parsed, std::move(options));
         client->setDelegate(delegate);
@@ -488,7 +488,7 @@ TEST_F(WebSocketClientTest, MessagesAboveTheMaximumAreRefusedBothWays)
 TEST_F(WebSocketClientTest, SendingBeforeTheOpenIsRefused)
 {
     FakeDispatcher dispatcher;
-    client = WebSocketClient::make(*platform::Url::parse(dispatcher.url()), options());
+    client = WebSocketClient::make(*zentari::platform::Url::parse(dispatcher.url()), options());
     Error error;
     EXPECT_FALSE(client->send(bytes({1}), &error));
     EXPECT_EQ(error.code(), WebSocketError::kUnknown);

@@ -24,8 +24,8 @@
 
 namespace zt::test {
 
-using platform::Map;
-using platform::Value;
+using zentari::platform::Map;
+using zentari::platform::Value;
 
 // A host running the monitors it is given (by default the file-system, SQLite and HTTP monitors), its session open on a fake service
 // whose dispatcher sends the requests and records every frame the host sends. The host's home is a
@@ -36,7 +36,7 @@ struct AnsweringHost {
         const char* home = std::getenv("HOME");
         previousHome = home ? std::optional<std::string>(home) : std::nullopt;
         ::setenv("HOME", homeFolder.path().c_str(), 1);
-        platform::StandardFolders::setOverride(platform::StandardFolders::Kind::Caches, caches.path());
+        zentari::platform::StandardFolders::setOverride(zentari::platform::StandardFolders::Kind::Caches, caches.path());
         http.setResponder([this](const zt::test::FakeHttpRequest& request) {
             if (request.target != "/sessions/start")
                 return FakeHttpAnswer::withBody("{}");
@@ -44,12 +44,12 @@ struct AnsweringHost {
                        {"connectionToken", "token-1"},
                        {"id", 77},
                        {"sessionUrl", "http://127.0.0.1/sessions/77"}};
-            return FakeHttpAnswer::withBody(*platform::Json::serialize(Value(answer)));
+            return FakeHttpAnswer::withBody(*zentari::platform::Json::serialize(Value(answer)));
         });
         ZTDependenciesProvider::Options options;
         options.gateway.clock = flushClock;
         options.webSocket.clock = pingClock;
-        options.controller.retryClock = std::make_shared<platform::ManualDispatchClock>();
+        options.controller.retryClock = std::make_shared<zentari::platform::ManualDispatchClock>();
         options.storageFolder = storage.file("store");
         facade = ZTFacade::make(options);
     }
@@ -57,7 +57,7 @@ struct AnsweringHost {
     ~AnsweringHost()
     {
         facade->teardown();
-        platform::StandardFolders::setOverride(platform::StandardFolders::Kind::Caches, "");
+        zentari::platform::StandardFolders::setOverride(zentari::platform::StandardFolders::Kind::Caches, "");
         if (previousHome)
             ::setenv("HOME", previousHome->c_str(), 1);
         else
@@ -69,7 +69,7 @@ struct AnsweringHost {
     {
         monitors.insert(ZT_SQLITE_MONITOR);
         ZentariConfig config = ZentariConfig::configWithAPIKey("key-0123456789", monitors);
-        config.storedEndpoint = *platform::Url::parse(http.baseUrl());
+        config.storedEndpoint = *zentari::platform::Url::parse(http.baseUrl());
         config.reportLogs = false;
         facade->runWithConfig(config);
         facade->waitForPendingWork();
@@ -123,8 +123,8 @@ struct AnsweringHost {
     zt::test::TempDir storage;
     FakeDispatcher dispatcher;
     zt::test::FakeHttpService http;
-    std::shared_ptr<platform::ManualDispatchClock> flushClock = std::make_shared<platform::ManualDispatchClock>();
-    std::shared_ptr<platform::ManualDispatchClock> pingClock = std::make_shared<platform::ManualDispatchClock>();
+    std::shared_ptr<zentari::platform::ManualDispatchClock> flushClock = std::make_shared<zentari::platform::ManualDispatchClock>();
+    std::shared_ptr<zentari::platform::ManualDispatchClock> pingClock = std::make_shared<zentari::platform::ManualDispatchClock>();
     std::shared_ptr<ZTFacade> facade;
     std::shared_ptr<ZTSQLiteMonitor> sqlite;
 };

@@ -26,7 +26,7 @@
 #include "tests/support/WaitUntil.h"
 #include "tests/support/WireFrameDecoder.h"
 
-using platform::Value;
+using zentari::platform::Value;
 using zt::test::FakeDispatcher;
 using zt::test::FakeHttpAnswer;
 using zt::test::FakeHttpService;
@@ -41,11 +41,11 @@ struct FakeService {
             if (request.target != "/sessions/start")
                 return FakeHttpAnswer::withBody("{}");
             int number = ++sessions;
-            platform::Map answer{{"dispatcherAddress", dispatcher.url()},
+            zentari::platform::Map answer{{"dispatcherAddress", dispatcher.url()},
                                  {"connectionToken", "token-" + std::to_string(number)},
                                  {"id", 77},
                                  {"sessionUrl", "http://127.0.0.1/sessions/77"}};
-            FakeHttpAnswer reply = FakeHttpAnswer::withBody(*platform::Json::serialize(Value(answer)));
+            FakeHttpAnswer reply = FakeHttpAnswer::withBody(*zentari::platform::Json::serialize(Value(answer)));
             reply.delay = answerDelay;
             return reply;
         });
@@ -102,10 +102,10 @@ struct FacadeFixture {
     ZentariConfig config(const std::string& key = "key-0123456789")
     {
         ZentariConfig made = ZentariConfig::configWithAPIKey(key, std::set<std::string>{ZT_ENVIRONMENT_MONITOR});
-        made.storedEndpoint = *platform::Url::parse(service.http.baseUrl());
+        made.storedEndpoint = *zentari::platform::Url::parse(service.http.baseUrl());
         made.reportLogs = false;
         // Shared with the callback: a session that opens while the fixture goes may still call it.
-        made.startCallback = [opened = sessionsOpened](const platform::Url& url) {
+        made.startCallback = [opened = sessionsOpened](const zentari::platform::Url& url) {
             std::lock_guard lock(opened->mutex);
             opened->urls.push_back(url.absoluteString());
         };
@@ -135,9 +135,9 @@ struct FacadeFixture {
 
     zt::test::TempDir storage;
     FakeService service;
-    std::shared_ptr<platform::ManualDispatchClock> flushClock = std::make_shared<platform::ManualDispatchClock>();
-    std::shared_ptr<platform::ManualDispatchClock> pingClock = std::make_shared<platform::ManualDispatchClock>();
-    std::shared_ptr<platform::ManualDispatchClock> retryClock = std::make_shared<platform::ManualDispatchClock>();
+    std::shared_ptr<zentari::platform::ManualDispatchClock> flushClock = std::make_shared<zentari::platform::ManualDispatchClock>();
+    std::shared_ptr<zentari::platform::ManualDispatchClock> pingClock = std::make_shared<zentari::platform::ManualDispatchClock>();
+    std::shared_ptr<zentari::platform::ManualDispatchClock> retryClock = std::make_shared<zentari::platform::ManualDispatchClock>();
     std::shared_ptr<ZTFacade> facade;
     struct OpenedSessions {
         std::mutex mutex;
@@ -182,9 +182,9 @@ class ErrorLoggingSocketBuilder : public ZTWebSocketBuilder {
 public:
     ErrorLoggingSocketBuilder() : ZTWebSocketBuilder(std::make_shared<ZTSessionHeaderBuilder>()) {}
 
-    std::shared_ptr<platform::WebSocketClient> socketFromResponse(const ZTStartSessionResponse& response,
+    std::shared_ptr<zentari::platform::WebSocketClient> socketFromResponse(const ZTStartSessionResponse& response,
                                                                   const ZTInstallationInfo& installationInfo,
-                                                                  platform::Error* error) const override
+                                                                  zentari::platform::Error* error) const override
     {
         ZT_LOG(ZTLogLevel::Error, "WEBSOCKET", "Error inside the controller's lock");
         return ZTWebSocketBuilder::socketFromResponse(response, installationInfo, error);
@@ -193,7 +193,7 @@ public:
 
 Value reportBody(const zt::test::FakeHttpRequest& report)
 {
-    return platform::Json::parse(report.body).value_or(Value());
+    return zentari::platform::Json::parse(report.body).value_or(Value());
 }
 
 std::optional<std::string> apiKeyFromAnotherThread(const std::shared_ptr<ZTFacade>& facade)
@@ -219,7 +219,7 @@ TEST(ZTFacade, AnErrorLoggedUnderTheControllersLockIsReportedWithTheSessionsKey)
 
     auto report = reports.waitForReport("Error inside the controller's lock");
     ASSERT_TRUE(report);
-    EXPECT_EQ(reportBody(*report)["contexts"]["app"]["API Key"], Value(platform::SecretMask::mask("locked-key-0123")));
+    EXPECT_EQ(reportBody(*report)["contexts"]["app"]["API Key"], Value(zentari::platform::SecretMask::mask("locked-key-0123")));
     EXPECT_EQ(apiKeyFromAnotherThread(f.facade), "locked-key-0123");
     EXPECT_TRUE(zt::test::waitUntil([&] { return !f.urls().empty(); }));
 }
@@ -231,7 +231,7 @@ TEST(ZTFacade, AnUncaughtExceptionAfterARunIsReportedForTheRunsEndpoint)
     // Made before the run names the endpoint, as the console source makes it.
     ZTExceptionHandler handler;
     ZentariConfig config = f.config("production-key-0123");
-    config.storedEndpoint = *platform::Url::parse(*ZTEndpointEnvironmentBaseURL(ZTEndpointEnvironmentProduction));
+    config.storedEndpoint = *zentari::platform::Url::parse(*ZTEndpointEnvironmentBaseURL(ZTEndpointEnvironmentProduction));
     f.facade->runWithConfig(config);
     f.facade->waitForPendingWork();
 
@@ -242,7 +242,7 @@ TEST(ZTFacade, AnUncaughtExceptionAfterARunIsReportedForTheRunsEndpoint)
     EXPECT_EQ(report->target, "/2/store/");
     Value app = reportBody(*report)["contexts"]["app"];
     EXPECT_EQ(app["Endpoint"], Value(*ZTEndpointEnvironmentBaseURL(ZTEndpointEnvironmentProduction)));
-    EXPECT_EQ(app["API Key"], Value(platform::SecretMask::mask("production-key-0123")));
+    EXPECT_EQ(app["API Key"], Value(zentari::platform::SecretMask::mask("production-key-0123")));
 }
 
 namespace {
@@ -254,14 +254,14 @@ constexpr int kNeverOpenedExitCode = 43;
 // Whether a map anywhere in the value fits.
 bool holdsMap(const Value& value, const std::function<bool(const Value&)>& fits)
 {
-    if (const platform::Map* map = value.map()) {
+    if (const zentari::platform::Map* map = value.map()) {
         if (fits(value))
             return true;
         for (const auto& [key, element] : *map)
             if (holdsMap(element, fits))
                 return true;
     }
-    if (const platform::Array* array = value.array())
+    if (const zentari::platform::Array* array = value.array())
         for (const auto& element : *array)
             if (holdsMap(element, fits))
                 return true;
@@ -288,16 +288,16 @@ TEST(ZTFacadeUncaughtException, Child)
     std::set_terminate([] { _exit(kHandedOnExitCode); });
     zt::test::TempDir storage;
     ZTDependenciesProvider::Options options;
-    options.gateway.clock = std::make_shared<platform::ManualDispatchClock>();
-    options.webSocket.clock = std::make_shared<platform::ManualDispatchClock>();
-    options.controller.retryClock = std::make_shared<platform::ManualDispatchClock>();
+    options.gateway.clock = std::make_shared<zentari::platform::ManualDispatchClock>();
+    options.webSocket.clock = std::make_shared<zentari::platform::ManualDispatchClock>();
+    options.controller.retryClock = std::make_shared<zentari::platform::ManualDispatchClock>();
     options.storageFolder = storage.file("store");
     auto facade = ZTFacade::make(options);
     ZentariConfig config = ZentariConfig::configWithAPIKey("child-key-0123", std::set<std::string>{ZT_LOG_MONITOR});
-    config.storedEndpoint = *platform::Url::parse(std::getenv(kChildSessionURL));
+    config.storedEndpoint = *zentari::platform::Url::parse(std::getenv(kChildSessionURL));
     config.reportLogs = false;
     auto opened = std::make_shared<std::atomic<bool>>(false);
-    config.startCallback = [opened](const platform::Url&) { opened->store(true); };
+    config.startCallback = [opened](const zentari::platform::Url&) { opened->store(true); };
     facade->runWithConfig(config);
     if (!zt::test::waitUntil([&] { return opened->load(); }))
         _exit(kNeverOpenedExitCode);
@@ -326,7 +326,7 @@ TEST(ZTFacade, ThePerformanceMonitorSamplesOnTheComposedClockAndFacts)
 {
     zt::test::FixtureProcess process;
     process.setResidentKilobytes(40000);
-    auto sampling = std::make_shared<platform::ManualDispatchClock>();
+    auto sampling = std::make_shared<zentari::platform::ManualDispatchClock>();
     FacadeFixture f([&](ZTDependenciesProvider::Options& options) {
         options.performance.clock = sampling;
         options.performance.interval = std::chrono::hours(1);
@@ -352,7 +352,7 @@ TEST(ZTFacade, ThePerformanceMonitorSamplesOnTheComposedClockAndFacts)
 TEST(ZTDependenciesProvider, TheRegistryMakesEverySQLiteMonitorOnTheComposedClock)
 {
     ZTDependenciesProvider::Options options;
-    options.sqliteClock = std::make_shared<platform::ManualDispatchClock>();
+    options.sqliteClock = std::make_shared<zentari::platform::ManualDispatchClock>();
     auto registry = ZTDependenciesProvider::monitorsRegistry(options);
     auto monitorClass = registry->classForMonitorID(ZT_SQLITE_MONITOR);
     ASSERT_TRUE(monitorClass);
@@ -460,7 +460,7 @@ TEST(ZTFacade, ASecondRunWhileConnectedReconnectsWithTheNewKey)
     ASSERT_TRUE(zt::test::waitUntil([&] { return f.service.dispatcher.acceptedConnections() == 2; }));
     auto calls = f.service.http.requests();
     ASSERT_GE(calls.size(), 2u);
-    EXPECT_EQ((*platform::Json::parse(calls.back().body))["apiKey"], Value("second-key-0000"));
+    EXPECT_EQ((*zentari::platform::Json::parse(calls.back().body))["apiKey"], Value("second-key-0000"));
     EXPECT_EQ(f.facade->apiKey(), "second-key-0000");
     EXPECT_NE(f.facade->monitorWithID(ZT_ENVIRONMENT_MONITOR), firstMonitor);
 }
@@ -479,7 +479,7 @@ TEST(ZentariConfig, ValidatingFactoriesRejectUnknownMonitorIds)
 TEST(ZTMetadataValidator, KeepsOnlyTheDeviceNameCutWithoutSplittingACharacter)
 {
     std::string longName(2000, 'a');
-    auto validated = ZTMetadataValidator::validatedMetadata(platform::Map{{"userSpecifiedDeviceName", longName}, {"other", "x"}});
+    auto validated = ZTMetadataValidator::validatedMetadata(zentari::platform::Map{{"userSpecifiedDeviceName", longName}, {"other", "x"}});
     EXPECT_EQ(validated.size(), 1u);
     EXPECT_EQ(validated["userSpecifiedDeviceName"].string()->size(), 1024u);
     std::string emoji = std::string(1023, 'a') + "\xF0\x9F\x98\x80";
@@ -490,7 +490,7 @@ TEST(ZTMetadataValidator, KeepsOnlyTheDeviceNameCutWithoutSplittingACharacter)
 TEST(ZentariConfig, DebugOverridesCountOnlyWithExtendedDebugAndOtherwiseAreRemoved)
 {
     zt::test::TempDir dir;
-    auto defaults = std::make_shared<platform::UserDefaults>("Zentari", dir.file("Zentari.plist"));
+    auto defaults = std::make_shared<zentari::platform::UserDefaults>("Zentari", dir.file("Zentari.plist"));
     defaults->setObject("ZentariKey", "debug-key");
     defaults->setObject("ZentariEndpoint", "https://debug.example.invalid");
     ZentariConfig config("host-key", std::nullopt, {"environment"}, defaults);
@@ -506,8 +506,8 @@ TEST(ZentariConfig, DebugOverridesCountOnlyWithExtendedDebugAndOtherwiseAreRemov
     config.cleanDebugCredentials();
     EXPECT_FALSE(defaults->stringForKey("ZentariKey"));
     EXPECT_FALSE(defaults->stringForKey("ZentariEndpoint"));
-    EXPECT_EQ(ZentariConfig::decodeBase64("aGVsbG8="), (platform::Bytes{'h', 'e', 'l', 'l', 'o'}));
-    EXPECT_EQ(ZentariConfig::decodeBase64("aGVs\r\nbG8="), (platform::Bytes{'h', 'e', 'l', 'l', 'o'}));
+    EXPECT_EQ(ZentariConfig::decodeBase64("aGVsbG8="), (zentari::platform::Bytes{'h', 'e', 'l', 'l', 'o'}));
+    EXPECT_EQ(ZentariConfig::decodeBase64("aGVs\r\nbG8="), (zentari::platform::Bytes{'h', 'e', 'l', 'l', 'o'}));
     EXPECT_FALSE(ZentariConfig::decodeBase64("aGVs*G8="));
     EXPECT_FALSE(ZentariConfig::decodeBase64("aGVsb=8="));
 }

@@ -21,8 +21,8 @@
 #include "tests/support/WaitUntil.h"
 #include "tests/support/WireFrameDecoder.h"
 
-using platform::Map;
-using platform::Value;
+using zentari::platform::Map;
+using zentari::platform::Value;
 using zt::test::FakeDispatcher;
 using zt::test::FakeHttpAnswer;
 
@@ -32,7 +32,7 @@ constexpr int kEventsPerFlush = 500;
 
 struct Limits {
     size_t bufferedBytes = size_t(1) << 20;
-    size_t undeliveredBytes = platform::WebSocketOptions{}.maximumUndeliveredAmount;
+    size_t undeliveredBytes = zentari::platform::WebSocketOptions{}.maximumUndeliveredAmount;
     size_t storeBytes = ZTMessageStorage::kDefaultMaximumBytes;
 };
 
@@ -50,9 +50,9 @@ struct StreamingHost {
                        {"connectionToken", "token-" + std::to_string(++sessions)},
                        {"id", 77},
                        {"sessionUrl", "http://127.0.0.1/sessions/77"}};
-            return FakeHttpAnswer::withBody(*platform::Json::serialize(Value(answer)));
+            return FakeHttpAnswer::withBody(*zentari::platform::Json::serialize(Value(answer)));
         });
-        platform::WebSocketOptions socket;
+        zentari::platform::WebSocketOptions socket;
         socket.maximumBufferedAmount = limits.bufferedBytes;
         socket.maximumUndeliveredAmount = limits.undeliveredBytes;
         ZTDependenciesProvider::Options options;
@@ -80,7 +80,7 @@ struct StreamingHost {
     void run()
     {
         ZentariConfig config = ZentariConfig::configWithAPIKey("key-0123456789", std::set<std::string>{ZT_CUSTOMEVENTS_MONITOR});
-        config.storedEndpoint = *platform::Url::parse(http.baseUrl());
+        config.storedEndpoint = *zentari::platform::Url::parse(http.baseUrl());
         config.reportLogs = false;
         // Keeps the level a log capture set: the tests read the routine lines.
         config.verbose = true;
@@ -136,9 +136,9 @@ struct StreamingHost {
     zt::test::FakeHttpService http;
     std::atomic<int> sessions{0};
     std::atomic<bool> available{true};
-    std::shared_ptr<platform::ManualDispatchClock> flushClock = std::make_shared<platform::ManualDispatchClock>();
-    std::shared_ptr<platform::ManualDispatchClock> pingClock = std::make_shared<platform::ManualDispatchClock>();
-    std::shared_ptr<platform::ManualDispatchClock> retryClock = std::make_shared<platform::ManualDispatchClock>();
+    std::shared_ptr<zentari::platform::ManualDispatchClock> flushClock = std::make_shared<zentari::platform::ManualDispatchClock>();
+    std::shared_ptr<zentari::platform::ManualDispatchClock> pingClock = std::make_shared<zentari::platform::ManualDispatchClock>();
+    std::shared_ptr<zentari::platform::ManualDispatchClock> retryClock = std::make_shared<zentari::platform::ManualDispatchClock>();
     std::shared_ptr<ZTFacade> facade;
     std::mt19937 random{3};
 
@@ -287,7 +287,7 @@ TEST(ZTHostileNetwork, LargeIncomingMessagesWaitInTCPWhileTheWebSocketQueueIsBeh
     const size_t messages = 80;
     const size_t messageBytes = size_t(2) << 20;
     for (size_t i = 0; i < messages; ++i)
-        host.dispatcher.sendBinary(platform::Bytes(messageBytes, uint8_t(0xc1)));
+        host.dispatcher.sendBinary(zentari::platform::Bytes(messageBytes, uint8_t(0xc1)));
 
     ASSERT_TRUE(zt::test::waitUntil([&] { return client->readingPaused(); }));
     // What left the fake beyond the paused reader waits in TCP's buffers, a few megabytes.

@@ -20,8 +20,8 @@
 #include "PublicAPI/Zentari/Zentari.h"
 #include "PublicAPI/Zentari/ZTZentariCore.h"
 #include "platform/dispatch/ManualDispatchClock.h"
-#include "platform/notifications/NotificationCenter.h"
-#include "platform/runtime/ClassBuilder.h"
+#include "platform/standins/notifications/NotificationCenter.h"
+#include "platform/standins/runtime/ClassBuilder.h"
 #include "platform/system/StandardFolders.h"
 #include "platform/text/Json.h"
 #include "tests/support/FakeDispatcher.h"
@@ -33,9 +33,9 @@
 #include "tests/support/WireFrameDecoder.h"
 #include "tests/sdk/PublicAPI/AnsweringHost.h"
 
-using platform::Bytes;
-using platform::Map;
-using platform::Value;
+using zentari::platform::Bytes;
+using zentari::platform::Map;
+using zentari::platform::Value;
 using zt::test::FakeDispatcher;
 using zt::test::AnsweringHost;
 using zt::test::FakeHttpAnswer;
@@ -53,7 +53,7 @@ void writeFile(const std::string& path, const Bytes& contents)
 
 // A clock of statement deadlines that the test moves by hand, or that moves by a step at each read,
 // and that tells when a statement began reading it.
-class StatementClock final : public platform::DispatchClock {
+class StatementClock final : public zentari::platform::DispatchClock {
 public:
     explicit StatementClock(int64_t secondsPerRead = 0) : secondsPerRead_(secondsPerRead) {}
 
@@ -109,10 +109,10 @@ TEST(RequestAnswers, EveryLargeRequestGetsExactlyOneAnswer)
     ASSERT_FALSE(id.empty());
     auto http = std::dynamic_pointer_cast<ZTHTTPMonitor>(host.facade->monitorWithID(ZT_HTTP_MONITOR));
     ASSERT_TRUE(http);
-    platform::HttpRequest sent;
+    zentari::platform::HttpRequest sent;
     sent.method = "GET";
     sent.url = "https://host.example.test/large";
-    platform::HttpResponse received;
+    zentari::platform::HttpResponse received;
     received.statusCode = 200;
     http->recorder()->recordRequestWillBeSentWithRequestID("large-body", sent, std::nullopt);
     http->recorder()->recordResponseReceivedWithRequestID("large-body", received);
@@ -149,7 +149,7 @@ TEST(RequestAnswers, EveryLargeRequestGetsExactlyOneAnswer)
         host.request(c.request, ++number, c.data);
         auto answer = host.answer(number);
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->metadata, Value(platform::Array{5}));
+        EXPECT_EQ(answer->metadata, Value(zentari::platform::Array{5}));
         if (c.errorStart.empty()) {
             EXPECT_EQ(answer->body["success"], Value(1u)) << errorOf(*answer);
             continue;
@@ -254,8 +254,8 @@ struct SlowHostCode {
 // answered, and the request's answer comes once the host's code returns.
 TEST(RequestAnswers, HostCodeThatWorksLongHoldsOnlyItsMonitor)
 {
-    static platform::runtime::Class* commandClass =
-        platform::runtime::ClassBuilder("RequestAnswersSlowCommand", ZTCommand::commandClass()).registerClass();
+    static zentari::platform::runtime::Class* commandClass =
+        zentari::platform::runtime::ClassBuilder("RequestAnswersSlowCommand", ZTCommand::commandClass()).registerClass();
     // Shared with the host's callbacks, which the process-wide buffer and center could outlive the test with.
     auto command = std::make_shared<SlowHostCode>();
     Zentari::addCommand(commandClass, [command](const std::shared_ptr<ZTCommand>& run) {
@@ -263,9 +263,9 @@ TEST(RequestAnswers, HostCodeThatWorksLongHoldsOnlyItsMonitor)
         run->complete()(Value("done"));
     });
     auto observer = std::make_shared<SlowHostCode>();
-    auto center = platform::NotificationCenter::defaultCenter();
-    platform::runtime::Id observing = center->addObserverForName(std::string("RequestAnswersSlowObserver"), nullptr, nullptr,
-                                                                 [observer](const std::shared_ptr<platform::Notification>&) { observer->work(); });
+    auto center = zentari::platform::NotificationCenter::defaultCenter();
+    zentari::platform::runtime::Id observing = center->addObserverForName(std::string("RequestAnswersSlowObserver"), nullptr, nullptr,
+                                                                 [observer](const std::shared_ptr<zentari::platform::Notification>&) { observer->work(); });
     struct Case {
         const char* what;
         std::shared_ptr<SlowHostCode> host;

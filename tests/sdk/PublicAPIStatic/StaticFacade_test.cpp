@@ -30,9 +30,9 @@ TEST(Zentari, RunsAgainstTheServiceStopsAndStartsAgain)
     EXPECT_FALSE(Zentari::monitorWithID(ZT_ENVIRONMENT_MONITOR));
 
     ZentariConfig config = ZentariConfig::configWithAPIKey("static-key-0000", std::set<std::string>{ZT_ENVIRONMENT_MONITOR});
-    config.storedEndpoint = *platform::Url::parse(service.baseUrl());
+    config.storedEndpoint = *zentari::platform::Url::parse(service.baseUrl());
     config.reportLogs = false;
-    config.startCallback = [&](const platform::Url& url) {
+    config.startCallback = [&](const zentari::platform::Url& url) {
         std::lock_guard lock(mutex);
         sessions.push_back(url.absoluteString());
     };
@@ -93,7 +93,7 @@ TEST(ZentariFirstRun, Child)
         return ZTSentryCredentials(url, "0123456789abcdef0123456789abcdef", std::nullopt, 6);
     });
     ZentariConfig config = ZentariConfig::configWithAPIKey("first-run-key-0001", std::set<std::string>{ZT_ENVIRONMENT_MONITOR});
-    config.storedEndpoint = *platform::Url::parse(service.baseUrl());
+    config.storedEndpoint = *zentari::platform::Url::parse(service.baseUrl());
     config.reportLogs = true;
     Zentari::runWithConfig(config);
 

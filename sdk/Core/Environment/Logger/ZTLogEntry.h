@@ -8,11 +8,11 @@
 
 // One call of the diagnostic log, as the outputs and the error reporter see it.
 struct ZTLogEntry {
-    platform::Date date;
+    zentari::platform::Date date;
     uint64_t level = 0;
     std::string tag;
     std::string filename;
     uint64_t lineNumber = 0;
     std::string message;
-    platform::Map extra;
+    zentari::platform::Map extra;
 };

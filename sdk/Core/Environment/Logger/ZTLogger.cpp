@@ -57,10 +57,10 @@ bool ZTLogger::wouldEmit(uint64_t level) const
     return currentLogLevel_.load() <= level || ((level & kReportedLevels) && shouldReportLogs_.load());
 }
 
-void ZTLogger::log(uint64_t level, const std::string& tag, const platform::Map& extra, const char* file, int line,
+void ZTLogger::log(uint64_t level, const std::string& tag, const zentari::platform::Map& extra, const char* file, int line,
                    const std::string& message)
 {
-    ZTLogEntry entry{platform::Clock::current().now(), level, tag, lastPathComponent(file),
+    ZTLogEntry entry{zentari::platform::Clock::current().now(), level, tag, lastPathComponent(file),
                      static_cast<uint64_t>(static_cast<int64_t>(line)), message, extra};
     if ((level & kReportedLevels) && shouldReportLogs_.load()) {
         if (auto target = reporter())
@@ -69,7 +69,7 @@ void ZTLogger::log(uint64_t level, const std::string& tag, const platform::Map& 
     if (currentLogLevel_.load() > level)
         return;
     // The message is an argument of the fixed pattern, never a pattern itself.
-    std::string formatted = platform::format("[%s:%d] %@ - %@", entry.filename, line, tag, message);
+    std::string formatted = zentari::platform::format("[%s:%d] %@ - %@", entry.filename, line, tag, message);
     if (console_)
         console_(formatted);
     if (shouldWriteLogs_.load() && writer_)

@@ -33,7 +33,7 @@ public:
 
     // Whether a call of this level would reach any output; checked before the message is formatted.
     bool wouldEmit(uint64_t level) const;
-    void log(uint64_t level, const std::string& tag, const platform::Map& extra, const char* file, int line,
+    void log(uint64_t level, const std::string& tag, const zentari::platform::Map& extra, const char* file, int line,
              const std::string& message);
 
     void setCurrentLogLevel(uint64_t level) { currentLogLevel_.store(level); }
@@ -76,10 +76,10 @@ private:
         ZTLogger& zt_logger_ = (logger);                                                                           \
         const uint64_t zt_level_ = ZTLogLevelValue(level);                                                         \
         if (zt_logger_.wouldEmit(zt_level_))                                                                       \
-            zt_logger_.log(zt_level_, (tag), (extra), __FILE__, __LINE__, ::platform::format(__VA_ARGS__));         \
+            zt_logger_.log(zt_level_, (tag), (extra), __FILE__, __LINE__, ::zentari::platform::format(__VA_ARGS__));         \
     } while (0)
 
 // ZT_LOG(ZTLogLevel::Error, "TAG", "format %@", args...): arguments are evaluated only when the call is
 // emitted.
-#define ZT_LOG(level, tag, ...) ZT_LOG_TO(ZTLogger::defaultLogger(), level, tag, ::platform::Map{}, __VA_ARGS__)
+#define ZT_LOG(level, tag, ...) ZT_LOG_TO(ZTLogger::defaultLogger(), level, tag, ::zentari::platform::Map{}, __VA_ARGS__)
 #define ZT_LOG_EXTRA(level, tag, extra, ...) ZT_LOG_TO(ZTLogger::defaultLogger(), level, tag, extra, __VA_ARGS__)

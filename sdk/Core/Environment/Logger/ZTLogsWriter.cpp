@@ -18,7 +18,7 @@ const std::string kRule(88, '_');
 
 std::string localTime(const char* pattern)
 {
-    return platform::DateFormatter(pattern, platform::DateFormatter::Zone::Local).format(platform::Clock::current().now());
+    return zentari::platform::DateFormatter(pattern, zentari::platform::DateFormatter::Zone::Local).format(zentari::platform::Clock::current().now());
 }
 
 bool writeAll(int fd, const std::string& bytes)
@@ -47,7 +47,7 @@ ZTLogsWriter::~ZTLogsWriter()
 
 std::shared_ptr<ZTLogsWriter> ZTLogsWriter::defaultWriter()
 {
-    return std::make_shared<ZTLogsWriter>(platform::StandardFolders::documents());
+    return std::make_shared<ZTLogsWriter>(zentari::platform::StandardFolders::documents());
 }
 
 void ZTLogsWriter::setDiagnosticSink(DiagnosticSink sink)
@@ -86,7 +86,7 @@ std::string ZTLogsWriter::currentLogFilePath() const
 
 bool ZTLogsWriter::openLogFile()
 {
-    std::string name = localTime("yyyy-MM-dd") + "-" + platform::Uuid::randomString() + ".log";
+    std::string name = localTime("yyyy-MM-dd") + "-" + zentari::platform::Uuid::randomString() + ".log";
     std::string directory = logsDirectory();
     if (directory.empty())
         return false;

@@ -22,22 +22,22 @@ std::string describe(const std::vector<std::shared_ptr<ZTMessage>>& messages)
 }
 
 // A batch frame carries its sequence id first in its metadata; every other frame is stored with -1.
-int64_t sequenceOfFrame(const platform::Bytes& frame)
+int64_t sequenceOfFrame(const zentari::platform::Bytes& frame)
 {
-    ZTMessagePackReader reader(platform::Bytes(frame.begin(), frame.begin() + std::min<size_t>(frame.size(), 32)));
-    platform::Value type = reader.readObject();
-    platform::Value metadata = reader.readObject();
+    ZTMessagePackReader reader(zentari::platform::Bytes(frame.begin(), frame.begin() + std::min<size_t>(frame.size(), 32)));
+    zentari::platform::Value type = reader.readObject();
+    zentari::platform::Value metadata = reader.readObject();
     if (type.uint64() != uint64_t(ZTMessageTypeBatch) || !metadata.isArray() || metadata.array()->empty())
         return -1;
-    const platform::Value& first = (*metadata.array())[0];
+    const zentari::platform::Value& first = (*metadata.array())[0];
     if (auto value = first.uint64(); value && *value <= uint64_t(INT64_MAX))
         return int64_t(*value);
     return first.int64().value_or(-1);
 }
 
-platform::DispatchQueue::Options processingQueueOptions(const std::shared_ptr<platform::DispatchClock>& clock)
+zentari::platform::DispatchQueue::Options processingQueueOptions(const std::shared_ptr<zentari::platform::DispatchClock>& clock)
 {
-    platform::DispatchQueue::Options options;
+    zentari::platform::DispatchQueue::Options options;
     options.clock = clock;
     return options;
 }
@@ -83,7 +83,7 @@ ZTMessageGateway::ZTMessageGateway(std::shared_ptr<ZTMessageQueue> messageQueue,
     : messageQueue_(std::move(messageQueue)), messageStorage_(std::move(messageStorage)), messageCodec_(std::move(messageCodec)),
       sessionConnectionController_(std::move(sessionConnectionController)), requestRouter_(std::move(requestRouter)),
       sequenceIDGenerator_(std::move(sequenceIdGenerator)), preprocessor_(sequenceIDGenerator_), options_(std::move(options)),
-      processingQueue_(platform::DispatchQueue::serial(kProcessingQueueLabel, processingQueueOptions(options_.clock)))
+      processingQueue_(zentari::platform::DispatchQueue::serial(kProcessingQueueLabel, processingQueueOptions(options_.clock)))
 {
 }
 
@@ -103,8 +103,8 @@ void ZTMessageGateway::startProcessingMessages()
         messageQueue_->eventsQueue()->async([counter = sequenceIDGenerator_] { counter->reset(); });
         messageStorage_->clean();
     }
-    platform::DispatchTimer::Schedule schedule{options_.flushInterval, options_.flushInterval, options_.flushLeeway};
-    messageProcessingTimer_ = platform::DispatchTimer::start(processingQueue_, schedule, weak_from_this(),
+    zentari::platform::DispatchTimer::Schedule schedule{options_.flushInterval, options_.flushInterval, options_.flushLeeway};
+    messageProcessingTimer_ = zentari::platform::DispatchTimer::start(processingQueue_, schedule, weak_from_this(),
                                                              [](ZTMessageGateway& gateway) { gateway.processMessages(); });
 }
 
@@ -124,12 +124,12 @@ bool ZTMessageGateway::processingStopped() const
 
 bool ZTMessageGateway::flushPendingMessages(std::chrono::steady_clock::time_point deadline)
 {
-    auto handedOver = platform::DispatchGroup::make();
+    auto handedOver = zentari::platform::DispatchGroup::make();
     handedOver->enter();
     messageQueue_->flush();
     // Runs once the flush, and every put before it, took effect: the groups went to sendOrStore.
     messageQueue_->eventsQueue()->async([handedOver] { handedOver->leave(); });
-    if (!handedOver->wait(std::chrono::duration_cast<platform::DispatchClock::Duration>(deadline - std::chrono::steady_clock::now())))
+    if (!handedOver->wait(std::chrono::duration_cast<zentari::platform::DispatchClock::Duration>(deadline - std::chrono::steady_clock::now())))
         return false;
     // The socket writes on its own thread; a frame it has only taken is lost if the process ends now.
     while (sessionConnectionController_->unsentBytes() > 0) {
@@ -160,7 +160,7 @@ void ZTMessageGateway::messageQueue(ZTMessageQueue&, const std::vector<std::shar
     processMessages(messages, &eventsQueueCompressionBuffer_);
 }
 
-void ZTMessageGateway::processMessages(const std::vector<std::shared_ptr<ZTMessage>>& messages, platform::Bytes* compressionBuffer)
+void ZTMessageGateway::processMessages(const std::vector<std::shared_ptr<ZTMessage>>& messages, zentari::platform::Bytes* compressionBuffer)
 {
     auto processed = preprocessor_.preprocessMessages(messages);
     if (processed.empty())
@@ -169,7 +169,7 @@ void ZTMessageGateway::processMessages(const std::vector<std::shared_ptr<ZTMessa
 }
 
 std::vector<ZTMessageGateway::Frame> ZTMessageGateway::encode(const std::vector<std::shared_ptr<ZTMessage>>& messages,
-                                                              platform::Bytes* compressionBuffer) const
+                                                              zentari::platform::Bytes* compressionBuffer) const
 {
     bool compress = sessionConnectionController_->sessionRequiresCompression();
     std::vector<Frame> frames;
@@ -181,7 +181,7 @@ std::vector<ZTMessageGateway::Frame> ZTMessageGateway::encode(const std::vector<
         if (!bytes)
             continue;
         if (bytes->size() > kMaximumFrameSize) {
-            ZT_LOG_EXTRA(ZTLogLevel::Warning, "MESSAGE-GATEWAY", (platform::Map{{"MESSAGE SIZE", uint64_t(bytes->size())}, {"LIMIT", uint64_t(kMaximumFrameSize)}}),
+            ZT_LOG_EXTRA(ZTLogLevel::Warning, "MESSAGE-GATEWAY", (zentari::platform::Map{{"MESSAGE SIZE", uint64_t(bytes->size())}, {"LIMIT", uint64_t(kMaximumFrameSize)}}),
                          "Message size exceeded size limit");
             bytes = encodeRefusal(*message, bytes->size(), compress);
             if (!bytes)
@@ -194,7 +194,7 @@ std::vector<ZTMessageGateway::Frame> ZTMessageGateway::encode(const std::vector<
 
 // The service waits for exactly one answer per request: a response too large for a frame is
 // replaced by a failure for the same request. An event that does not fit is only dropped.
-std::shared_ptr<const platform::Bytes> ZTMessageGateway::encodeRefusal(const ZTMessage& message, size_t frameSize, bool compress) const
+std::shared_ptr<const zentari::platform::Bytes> ZTMessageGateway::encodeRefusal(const ZTMessage& message, size_t frameSize, bool compress) const
 {
     auto refusal = ZTErrorSender::refusalOfOversizedResponse(message, frameSize, kMaximumFrameSize);
     if (!refusal)
@@ -244,7 +244,7 @@ size_t ZTMessageGateway::replayStoredMessages()
             break;
         size_t sentOfChunk = 0;
         while (sentOfChunk < chunk.size() &&
-               sessionConnectionController_->sendData(std::make_shared<const platform::Bytes>(chunk[sentOfChunk].payload())))
+               sessionConnectionController_->sendData(std::make_shared<const zentari::platform::Bytes>(chunk[sentOfChunk].payload())))
             ++sentOfChunk;
         sent += sentOfChunk;
         if (sentOfChunk < chunk.size()) {
@@ -310,7 +310,7 @@ void ZTMessageGateway::sessionControllerDidDrain(ZTSessionConnectionControllerPr
 }
 
 void ZTMessageGateway::sessionControllerDidReturnUnsentFrames(ZTSessionConnectionControllerProtocol&,
-                                                              const std::vector<platform::Bytes>& frames)
+                                                              const std::vector<zentari::platform::Bytes>& frames)
 {
     ZT_LOG(ZTLogLevel::Routine, "MESSAGE-GATEWAY", "Frames returned unsent: %i", int(frames.size()));
     std::lock_guard lock(mutex_);
@@ -327,9 +327,9 @@ void ZTMessageGateway::sessionControllerDidReturnUnsentFrames(ZTSessionConnectio
         replayStoredMessages();
 }
 
-void ZTMessageGateway::sessionController(ZTSessionConnectionControllerProtocol&, const platform::Value& message)
+void ZTMessageGateway::sessionController(ZTSessionConnectionControllerProtocol&, const zentari::platform::Value& message)
 {
-    const platform::Bytes* data = message.data();
+    const zentari::platform::Bytes* data = message.data();
     if (!data)
         return;
     if (auto request = messageCodec_->decodeData(*data))

@@ -45,7 +45,7 @@ public:
         std::chrono::nanoseconds flushInterval;
         std::chrono::nanoseconds flushLeeway;
         // The clock of the flush timer; the steady clock when empty.
-        std::shared_ptr<platform::DispatchClock> clock;
+        std::shared_ptr<zentari::platform::DispatchClock> clock;
 
         // A flush every second, 0.1 s of leeway, on the steady clock.
         static Options standard();
@@ -89,10 +89,10 @@ public:
     void sessionControllerDidOpenConnection(ZTSessionConnectionControllerProtocol& controller) override;
     void sessionControllerDidRestoreConnection(ZTSessionConnectionControllerProtocol& controller) override;
     void sessionControllerDidCloseConnection(ZTSessionConnectionControllerProtocol& controller) override;
-    void sessionController(ZTSessionConnectionControllerProtocol& controller, const platform::Value& message) override;
+    void sessionController(ZTSessionConnectionControllerProtocol& controller, const zentari::platform::Value& message) override;
     void sessionControllerDidDrain(ZTSessionConnectionControllerProtocol& controller) override;
     void sessionControllerDidReturnUnsentFrames(ZTSessionConnectionControllerProtocol& controller,
-                                                const std::vector<platform::Bytes>& frames) override;
+                                                const std::vector<zentari::platform::Bytes>& frames) override;
 
     const std::shared_ptr<ZTMessageQueue>& messageQueue() const { return messageQueue_; }
     const std::shared_ptr<ZTMessageStorage>& messageStorage() const { return messageStorage_; }
@@ -103,11 +103,11 @@ public:
     }
     const std::shared_ptr<ZTRequestRouter>& requestRouter() const { return requestRouter_; }
     const std::shared_ptr<ZTCounter>& sequenceIDGenerator() const { return sequenceIDGenerator_; }
-    const std::shared_ptr<platform::DispatchQueue>& processingQueue() const { return processingQueue_; }
+    const std::shared_ptr<zentari::platform::DispatchQueue>& processingQueue() const { return processingQueue_; }
 
 private:
     struct Frame {
-        std::shared_ptr<const platform::Bytes> bytes;
+        std::shared_ptr<const zentari::platform::Bytes> bytes;
         int64_t sequenceID;
     };
 
@@ -119,10 +119,10 @@ private:
     // The timer's tick.
     void processMessages();
     // With a compression buffer, the caller's, kept from call to call.
-    void processMessages(const std::vector<std::shared_ptr<ZTMessage>>& messages, platform::Bytes* compressionBuffer = nullptr);
-    std::vector<Frame> encode(const std::vector<std::shared_ptr<ZTMessage>>& messages, platform::Bytes* compressionBuffer) const;
+    void processMessages(const std::vector<std::shared_ptr<ZTMessage>>& messages, zentari::platform::Bytes* compressionBuffer = nullptr);
+    std::vector<Frame> encode(const std::vector<std::shared_ptr<ZTMessage>>& messages, zentari::platform::Bytes* compressionBuffer) const;
     // The frame of the failure that answers an oversized response in its place; null for any other message.
-    std::shared_ptr<const platform::Bytes> encodeRefusal(const ZTMessage& message, size_t frameSize, bool compress) const;
+    std::shared_ptr<const zentari::platform::Bytes> encodeRefusal(const ZTMessage& message, size_t frameSize, bool compress) const;
     void sendOrStore(const std::vector<Frame>& frames, const std::vector<std::shared_ptr<ZTMessage>>& messages);
     void store(const std::vector<Frame>& frames, size_t first);
     // Sends the stored frames in order, chunk by chunk, until the store is empty or the controller
@@ -140,14 +140,14 @@ private:
     const std::shared_ptr<ZTCounter> sequenceIDGenerator_;
     const ZTMessagePreprocessor preprocessor_;
     const Options options_;
-    const std::shared_ptr<platform::DispatchQueue> processingQueue_;
+    const std::shared_ptr<zentari::platform::DispatchQueue> processingQueue_;
     // Flushed groups are encoded on the events queue only, one after the other.
-    platform::Bytes eventsQueueCompressionBuffer_;
+    zentari::platform::Bytes eventsQueueCompressionBuffer_;
 
     // Recursive, so that a controller that reports a close from inside sendData finds the gateway
     // in a consistent state instead of deadlocking it.
     mutable std::recursive_mutex mutex_;
-    std::shared_ptr<platform::DispatchTimer> messageProcessingTimer_;
+    std::shared_ptr<zentari::platform::DispatchTimer> messageProcessingTimer_;
     // The stored frames of the current session have all been sent: live frames may follow them.
     bool replayed_ = false;
     // Closes seen so far; a replay that saw one meanwhile does not count.

@@ -6,24 +6,24 @@
 
 namespace {
 
-platform::DispatchQueue::Options eventsQueueOptions()
+zentari::platform::DispatchQueue::Options eventsQueueOptions()
 {
-    platform::DispatchQueue::Options options;
-    options.qos = platform::DispatchQualityOfService::Utility;
+    zentari::platform::DispatchQueue::Options options;
+    options.qos = zentari::platform::DispatchQualityOfService::Utility;
     options.relativePriority = -15;
     return options;
 }
 
 }  // namespace
 
-ZTMessageQueue::ChannelSet::ChannelSet(const platform::Array& channelIds)
+ZTMessageQueue::ChannelSet::ChannelSet(const zentari::platform::Array& channelIds)
 {
     for (const auto& id : channelIds)
         if (!contains(id))
             ids.push_back(id);
 }
 
-bool ZTMessageQueue::ChannelSet::contains(const platform::Value& id) const
+bool ZTMessageQueue::ChannelSet::contains(const zentari::platform::Value& id) const
 {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
@@ -46,7 +46,7 @@ std::shared_ptr<ZTMessageQueue> ZTMessageQueue::make()
     return std::shared_ptr<ZTMessageQueue>(new ZTMessageQueue);
 }
 
-ZTMessageQueue::ZTMessageQueue() : eventsQueue_(platform::DispatchQueue::serial(kEventsQueueLabel, eventsQueueOptions())) {}
+ZTMessageQueue::ZTMessageQueue() : eventsQueue_(zentari::platform::DispatchQueue::serial(kEventsQueueLabel, eventsQueueOptions())) {}
 
 void ZTMessageQueue::setDelegate(std::weak_ptr<ZTMessageQueueDelegate> delegate)
 {
@@ -111,7 +111,7 @@ void ZTMessageQueue::accept(std::shared_ptr<ZTMessage> message)
 
 // A monitor sends its events to the same channels one after the other: ids equal to the last
 // message's, in the same order, are the same set, found without building and hashing it.
-size_t ZTMessageQueue::groupOf(const platform::Array& channelIds)
+size_t ZTMessageQueue::groupOf(const zentari::platform::Array& channelIds)
 {
     if (lastGroup_ && channelIds == lastChannelIds_)
         return *lastGroup_;
@@ -137,7 +137,7 @@ bool ZTMessageQueue::refusesPut()
 
 void ZTMessageQueue::reportOverflow() const
 {
-    ZT_LOG_EXTRA(ZTLogLevel::Warning, "EVENTS-QUEUE", (platform::Map{{"QUEUE_LIMIT", uint64_t(kMaximumMessagesPerGroup)}, {"QUEUE_LENGTH", uint64_t(queueLength_)}}),
+    ZT_LOG_EXTRA(ZTLogLevel::Warning, "EVENTS-QUEUE", (zentari::platform::Map{{"QUEUE_LIMIT", uint64_t(kMaximumMessagesPerGroup)}, {"QUEUE_LENGTH", uint64_t(queueLength_)}}),
                  "Queue exceeded limit of %lu, length: %lu", uint64_t(kMaximumMessagesPerGroup), uint64_t(queueLength_));
 }
 

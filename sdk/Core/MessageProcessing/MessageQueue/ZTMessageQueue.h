@@ -44,15 +44,15 @@ public:
     void setDelegate(std::weak_ptr<ZTMessageQueueDelegate> delegate);
     std::shared_ptr<ZTMessageQueueDelegate> delegate() const;
 
-    const std::shared_ptr<platform::DispatchQueue>& eventsQueue() const { return eventsQueue_; }
+    const std::shared_ptr<zentari::platform::DispatchQueue>& eventsQueue() const { return eventsQueue_; }
 
 private:
     // The set of a message's channel ids: each id once, compared and hashed without regard to order.
     struct ChannelSet {
-        platform::Array ids;
+        zentari::platform::Array ids;
 
-        explicit ChannelSet(const platform::Array& channelIds);
-        bool contains(const platform::Value& id) const;
+        explicit ChannelSet(const zentari::platform::Array& channelIds);
+        bool contains(const zentari::platform::Value& id) const;
         bool operator==(const ChannelSet& other) const;
         size_t hash() const;
     };
@@ -70,13 +70,13 @@ private:
 
     // On the events queue only.
     void accept(std::shared_ptr<ZTMessage> message);
-    size_t groupOf(const platform::Array& channelIds);
+    size_t groupOf(const zentari::platform::Array& channelIds);
     bool refusesPut();
     void reportOverflow() const;
     void deliverGroups();
     void empty();
 
-    const std::shared_ptr<platform::DispatchQueue> eventsQueue_;
+    const std::shared_ptr<zentari::platform::DispatchQueue> eventsQueue_;
 
     ZTMessageQueueIntake intake_;
     std::atomic<bool> drainRequested_{false};
@@ -86,7 +86,7 @@ private:
     // State of the events queue.
     std::vector<Group> groups_;
     std::unordered_map<ChannelSet, size_t, ChannelSetHash> groupIndex_;
-    platform::Array lastChannelIds_;
+    zentari::platform::Array lastChannelIds_;
     std::optional<size_t> lastGroup_;
     size_t queueLength_ = 0;
     size_t largestGroup_ = 0;

@@ -16,7 +16,7 @@ namespace {
 
 std::unique_ptr<ZTPrivateFolder> privateFolder()
 {
-    std::string temporary = platform::StandardFolders::temporary();
+    std::string temporary = zentari::platform::StandardFolders::temporary();
     auto folder = std::make_unique<ZTPrivateFolder>(temporary, "zentari-");
     if (!folder->isMade())
         folder = std::make_unique<ZTPrivateFolder>(temporary + "/zentari-unavailable");
@@ -67,7 +67,7 @@ ZTMessageStorage::~ZTMessageStorage()
     std::lock_guard lock(mutex_);
     close();
     if (::unlink(dbPath_.c_str()) != 0 && errno != ENOENT)
-        ZT_LOG_EXTRA(ZTLogLevel::Error, "STORAGE", (platform::Map{{"ERROR", std::string(std::strerror(errno))}}), "Failed to remove db");
+        ZT_LOG_EXTRA(ZTLogLevel::Error, "STORAGE", (zentari::platform::Map{{"ERROR", std::string(std::strerror(errno))}}), "Failed to remove db");
 }
 
 // Opening SQLite and making the table is a cost starting a session need not pay, and a
@@ -162,10 +162,10 @@ bool ZTMessageStorage::check(int result)
     int primary = result & 0xff;
     bool vanished = (primary == SQLITE_READONLY || primary == SQLITE_IOERR) && !fileExists(dbPath_);
     if (vanished)
-        ZT_LOG_EXTRA(ZTLogLevel::Error, "STORAGE", (platform::Map{{"ERROR", message}, {"ERROR CODE", result}}),
+        ZT_LOG_EXTRA(ZTLogLevel::Error, "STORAGE", (zentari::platform::Map{{"ERROR", message}, {"ERROR CODE", result}}),
                      "Handled DB file absence, will attempt to reopen");
     ZT_LOG_EXTRA(ZTLogLevel::Error, "STORAGE",
-                 (platform::Map{{"SQLITE_ERROR_MSG", message}, {"SQLITE_ERROR_CODE", result}, {"SQLITE_ERROR_CODE_DESCR", resultCodeName(result)}}),
+                 (zentari::platform::Map{{"SQLITE_ERROR_MSG", message}, {"SQLITE_ERROR_CODE", result}, {"SQLITE_ERROR_CODE_DESCR", resultCodeName(result)}}),
                  "DB error");
     if (vanished && !reopening_) {
         reopening_ = true;
@@ -254,7 +254,7 @@ void ZTMessageStorage::enforceLimit()
         return;
     storedBytes_ -= std::min(freed, storedBytes_);
     if (droppedInEpisode_ == 0)
-        ZT_LOG_EXTRA(ZTLogLevel::Warning, "STORAGE", (platform::Map{{"LIMIT", uint64_t(maximumBytes_)}}),
+        ZT_LOG_EXTRA(ZTLogLevel::Warning, "STORAGE", (zentari::platform::Map{{"LIMIT", uint64_t(maximumBytes_)}}),
                      "Offline store exceeded limit of %lu bytes, dropping the oldest frames", uint64_t(maximumBytes_));
     droppedInEpisode_ += rows;
     droppedMessages_ += rows;
@@ -266,7 +266,7 @@ void ZTMessageStorage::noteEmptied()
     if (droppedInEpisode_ == 0)
         return;
     // The warning came when dropping started; this only tells how many it cost.
-    ZT_LOG_EXTRA(ZTLogLevel::Info, "STORAGE", (platform::Map{{"DROPPED", droppedInEpisode_}, {"LIMIT", uint64_t(maximumBytes_)}}),
+    ZT_LOG_EXTRA(ZTLogLevel::Info, "STORAGE", (zentari::platform::Map{{"DROPPED", droppedInEpisode_}, {"LIMIT", uint64_t(maximumBytes_)}}),
                  "Offline store dropped %lu frames while full", droppedInEpisode_);
     droppedInEpisode_ = 0;
 }
@@ -298,7 +298,7 @@ std::vector<ZTPersistentMessage> ZTMessageStorage::takeOldestMessages(size_t max
                     break;
                 }
                 auto bytes = static_cast<const uint8_t*>(sqlite3_column_blob(statement.handle, 0));
-                messages.emplace_back(platform::Bytes(bytes, bytes + length), sqlite3_column_int64(statement.handle, 1),
+                messages.emplace_back(zentari::platform::Bytes(bytes, bytes + length), sqlite3_column_int64(statement.handle, 1),
                                       sqlite3_column_int64(statement.handle, 2));
                 lastRow = sqlite3_column_int64(statement.handle, 3);
                 taken += length;

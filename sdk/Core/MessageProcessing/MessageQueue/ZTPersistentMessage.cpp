@@ -6,7 +6,7 @@
 #include "platform/text/Format.h"
 #include "platform/values/Object.h"
 
-ZTPersistentMessage::ZTPersistentMessage(platform::Bytes payload, int64_t sequenceID, int64_t sessionID)
+ZTPersistentMessage::ZTPersistentMessage(zentari::platform::Bytes payload, int64_t sequenceID, int64_t sessionID)
     : payload_(std::move(payload)), sequenceID_(sequenceID), sessionID_(sessionID)
 {
 }
@@ -24,6 +24,6 @@ size_t ZTPersistentMessage::hash() const
 
 std::string ZTPersistentMessage::description() const
 {
-    return platform::format("%@ - sequence id: %@, session id: %ld", "<ZTPersistentMessage: " + platform::addressText(this) + ">",
+    return zentari::platform::format("%@ - sequence id: %@, session id: %ld", "<ZTPersistentMessage: " + zentari::platform::addressText(this) + ">",
                             sequenceID_, sessionID_);
 }

@@ -10,9 +10,9 @@
 // response) and the session it was meant for.
 class ZTPersistentMessage {
 public:
-    ZTPersistentMessage(platform::Bytes payload, int64_t sequenceID, int64_t sessionID);
+    ZTPersistentMessage(zentari::platform::Bytes payload, int64_t sequenceID, int64_t sessionID);
 
-    const platform::Bytes& payload() const { return payload_; }
+    const zentari::platform::Bytes& payload() const { return payload_; }
     int64_t sequenceID() const { return sequenceID_; }
     int64_t sessionID() const { return sessionID_; }
 
@@ -22,7 +22,7 @@ public:
     std::string description() const;
 
 private:
-    platform::Bytes payload_;
+    zentari::platform::Bytes payload_;
     int64_t sequenceID_;
     int64_t sessionID_;
 };

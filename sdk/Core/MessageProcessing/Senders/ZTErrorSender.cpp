@@ -13,9 +13,9 @@ int requestNumber(const ZTRequest& request)
     return static_cast<int>(request.requestID().int64().value_or(0));
 }
 
-std::string describedText(const platform::Error& error)
+std::string describedText(const zentari::platform::Error& error)
 {
-    auto text = error.userInfo().get(platform::Error::kLocalizedDescriptionKey).string();
+    auto text = error.userInfo().get(zentari::platform::Error::kLocalizedDescriptionKey).string();
     return text ? *text : "";
 }
 
@@ -23,10 +23,10 @@ std::string describedText(const platform::Error& error)
 
 ZTErrorSender::ZTErrorSender(std::shared_ptr<ZTMessageSending> messageGateway) : messageGateway_(std::move(messageGateway)) {}
 
-std::string ZTErrorSender::errorText(const platform::Error& error)
+std::string ZTErrorSender::errorText(const zentari::platform::Error& error)
 {
     std::string text = describedText(error);
-    const platform::Error* underlying = error.underlyingError();
+    const zentari::platform::Error* underlying = error.underlyingError();
     // The walk is bounded so that a pathological chain cannot make the answer unbounded.
     for (int depth = 0; underlying && depth < kMaximumUnderlyingErrors; ++depth) {
         text += "\n" + describedText(*underlying);
@@ -35,7 +35,7 @@ std::string ZTErrorSender::errorText(const platform::Error& error)
     return text;
 }
 
-void ZTErrorSender::respondWithError(const platform::Error& error, const ZTRequest& request)
+void ZTErrorSender::respondWithError(const zentari::platform::Error& error, const ZTRequest& request)
 {
     respond(errorText(error), request);
     ZT_LOG(ZTLogLevel::Routine, "REQUEST-FLOW", "Responding with error: %@ to request: %@, ID: %i", error,
@@ -54,12 +54,12 @@ std::shared_ptr<ZTMessage> ZTErrorSender::refusalOfOversizedResponse(const ZTMes
     auto answered = std::dynamic_pointer_cast<const ZTResponsePayload>(response.payload());
     if (!answered || (response.type() != ZTMessageTypeResponse && response.type() != ZTMessageTypeSystemResponse))
         return nullptr;
-    std::string text = platform::format("Response of %lu bytes exceeds the frame limit of %lu bytes", uint64_t(frameSize), uint64_t(frameLimit));
+    std::string text = zentari::platform::format("Response of %lu bytes exceeds the frame limit of %lu bytes", uint64_t(frameSize), uint64_t(frameLimit));
     return failureMessage(answered->requestId(), response.messageId(), response.channelIds(), text);
 }
 
-std::shared_ptr<ZTMessage> ZTErrorSender::failureMessage(const platform::Value& requestID, const std::string& messageID,
-                                                         const platform::Array& channelIDs, const std::string& text)
+std::shared_ptr<ZTMessage> ZTErrorSender::failureMessage(const zentari::platform::Value& requestID, const std::string& messageID,
+                                                         const zentari::platform::Array& channelIDs, const std::string& text)
 {
     auto payload = std::make_shared<ZTResponsePayload>(requestID, uint64_t(0), nullptr, text);
     return std::make_shared<ZTMessage>(ZTMessageTypeResponse, messageID, std::move(payload), channelIDs, ZTTimestampProvider().timestampMsec());

@@ -17,19 +17,19 @@ public:
     virtual ~ZTErrorSender() = default;
 
     // The error's description, then one line per underlying error.
-    virtual void respondWithError(const platform::Error& error, const ZTRequest& request);
+    virtual void respondWithError(const zentari::platform::Error& error, const ZTRequest& request);
     virtual void respondWithErrorString(const std::string& text, const ZTRequest& request);
 
     // The text sent for an error: its description and "\n" + each underlying error's, at most 16 deep.
-    static std::string errorText(const platform::Error& error);
+    static std::string errorText(const zentari::platform::Error& error);
 
     // The failure "Response of N bytes exceeds the frame limit of L bytes", of type 30, for the
     // request that the response answers; null when the message is not a response.
     static std::shared_ptr<ZTMessage> refusalOfOversizedResponse(const ZTMessage& response, size_t frameSize, size_t frameLimit);
 
 private:
-    static std::shared_ptr<ZTMessage> failureMessage(const platform::Value& requestID, const std::string& messageID,
-                                                     const platform::Array& channelIDs, const std::string& text);
+    static std::shared_ptr<ZTMessage> failureMessage(const zentari::platform::Value& requestID, const std::string& messageID,
+                                                     const zentari::platform::Array& channelIDs, const std::string& text);
     void respond(const std::string& text, const ZTRequest& request);
 
     std::shared_ptr<ZTMessageSending> messageGateway_;

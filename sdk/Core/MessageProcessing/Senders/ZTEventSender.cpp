@@ -10,7 +10,7 @@ ZTEventSender::ZTEventSender(std::weak_ptr<ZTMessageSending> messageGateway)
 }
 
 void ZTEventSender::sendEventWithMonitorId(const std::string& monitorId, std::shared_ptr<const ZTSerializable> event,
-                                           const platform::Array& channelIds)
+                                           const zentari::platform::Array& channelIds)
 {
     auto info = dynamic_cast<const ZTPayloadInfoProtocol*>(event.get());
     if (!info)

@@ -18,7 +18,7 @@ public:
     // The event must also adopt ZTPayloadInfoProtocol; one that does not, or whose payload id holds
     // a ".", is dropped without a log.
     virtual void sendEventWithMonitorId(const std::string& monitorId, std::shared_ptr<const ZTSerializable> event,
-                                        const platform::Array& channelIds);
+                                        const zentari::platform::Array& channelIds);
 
 private:
     // Null when the gateway was already gone at construction.

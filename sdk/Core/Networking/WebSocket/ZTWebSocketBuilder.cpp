@@ -15,7 +15,7 @@ bool safeForRequestLine(const std::string& text)
 
 }  // namespace
 
-ZTWebSocketBuilder::ZTWebSocketBuilder(std::shared_ptr<ZTSessionHeaderBuilder> headersBuilder, platform::WebSocketOptions options)
+ZTWebSocketBuilder::ZTWebSocketBuilder(std::shared_ptr<ZTSessionHeaderBuilder> headersBuilder, zentari::platform::WebSocketOptions options)
     : headersBuilder_(std::move(headersBuilder)), options_(std::move(options))
 {
 }
@@ -26,20 +26,20 @@ std::optional<std::string> ZTWebSocketBuilder::socketURLText(const ZTStartSessio
         return std::nullopt;
     if (!safeForRequestLine(*response.dispatcherAddress) || !safeForRequestLine(*response.connectionToken))
         return std::nullopt;
-    return platform::format("%@/%@?%@=%@", *response.dispatcherAddress, "create", "connectionToken", *response.connectionToken);
+    return zentari::platform::format("%@/%@?%@=%@", *response.dispatcherAddress, "create", "connectionToken", *response.connectionToken);
 }
 
-std::shared_ptr<platform::WebSocketClient> ZTWebSocketBuilder::socketFromResponse(const ZTStartSessionResponse& response,
-                                                                                  const ZTInstallationInfo&, platform::Error* error) const
+std::shared_ptr<zentari::platform::WebSocketClient> ZTWebSocketBuilder::socketFromResponse(const ZTStartSessionResponse& response,
+                                                                                  const ZTInstallationInfo&, zentari::platform::Error* error) const
 {
     auto text = socketURLText(response);
-    auto url = text ? platform::Url::parse(*text) : std::nullopt;
+    auto url = text ? zentari::platform::Url::parse(*text) : std::nullopt;
     if (!url || (url->scheme() != "ws" && url->scheme() != "wss")) {
-        platform::assignError(error, platform::Error(kZTWebSocketDomain, -1, "Unusable dispatcher address or connection token"));
+        zentari::platform::assignError(error, zentari::platform::Error(kZTWebSocketDomain, -1, "Unusable dispatcher address or connection token"));
         return nullptr;
     }
-    platform::WebSocketOptions options = options_;
+    zentari::platform::WebSocketOptions options = options_;
     for (const auto& [name, value] : headersBuilder_->defaultHeaders())
         options.headers.emplace_back(name, value);
-    return platform::WebSocketClient::make(*url, options);
+    return zentari::platform::WebSocketClient::make(*url, options);
 }

@@ -13,18 +13,18 @@
 // with the default headers of the session API.
 class ZTWebSocketBuilder {
 public:
-    explicit ZTWebSocketBuilder(std::shared_ptr<ZTSessionHeaderBuilder> headersBuilder, platform::WebSocketOptions options = {});
+    explicit ZTWebSocketBuilder(std::shared_ptr<ZTSessionHeaderBuilder> headersBuilder, zentari::platform::WebSocketOptions options = {});
     virtual ~ZTWebSocketBuilder() = default;
 
     // Nullptr, with the reason, when the answer's address and token do not make a ws/wss URL whose
     // request line they cannot alter.
-    virtual std::shared_ptr<platform::WebSocketClient> socketFromResponse(const ZTStartSessionResponse& response,
+    virtual std::shared_ptr<zentari::platform::WebSocketClient> socketFromResponse(const ZTStartSessionResponse& response,
                                                                           const ZTInstallationInfo& installationInfo,
-                                                                          platform::Error* error = nullptr) const;
+                                                                          zentari::platform::Error* error = nullptr) const;
 
     static std::optional<std::string> socketURLText(const ZTStartSessionResponse& response);
 
 private:
     std::shared_ptr<ZTSessionHeaderBuilder> headersBuilder_;
-    platform::WebSocketOptions options_;
+    zentari::platform::WebSocketOptions options_;
 };

@@ -50,23 +50,23 @@ const char* closeCodeParagraph(int64_t code)
 
 }  // namespace
 
-platform::Error ZTWebSocketErrorMapping::errorForCode(int64_t code, const std::string& reason, bool wasClean)
+zentari::platform::Error ZTWebSocketErrorMapping::errorForCode(int64_t code, const std::string& reason, bool wasClean)
 {
     const char* paragraph = closeCodeParagraph(code);
     if (!paragraph)
         return unknownErrorWithCode(code);
-    std::string text = platform::format("Reason: %@. Socket was clean: %@", reason, wasClean ? "yes. " : "no. ");
-    return platform::Error(kZTWebSocketDomain, code, text + paragraph);
+    std::string text = zentari::platform::format("Reason: %@. Socket was clean: %@", reason, wasClean ? "yes. " : "no. ");
+    return zentari::platform::Error(kZTWebSocketDomain, code, text + paragraph);
 }
 
-platform::Error ZTWebSocketErrorMapping::wrapError(const platform::Error& clientError)
+zentari::platform::Error ZTWebSocketErrorMapping::wrapError(const zentari::platform::Error& clientError)
 {
-    platform::Error error(kZTWebSocketDomain, clientError.code(), platform::Map{});
+    zentari::platform::Error error(kZTWebSocketDomain, clientError.code(), zentari::platform::Map{});
     error.setUnderlyingError(clientError);
     return error;
 }
 
-platform::Error ZTWebSocketErrorMapping::unknownErrorWithCode(int64_t code)
+zentari::platform::Error ZTWebSocketErrorMapping::unknownErrorWithCode(int64_t code)
 {
-    return platform::Error(kZTWebSocketDomain, code, platform::Map{});
+    return zentari::platform::Error(kZTWebSocketDomain, code, zentari::platform::Map{});
 }

@@ -12,8 +12,8 @@ class ZTWebSocketErrorMapping {
 public:
     // For 1000-1011 and 1015: "Reason: <reason>. Socket was clean: yes. " (or "no. ") followed by
     // the code's paragraph of RFC 6455 section 7.4.1; any other code gives an error without text.
-    static platform::Error errorForCode(int64_t code, const std::string& reason, bool wasClean);
+    static zentari::platform::Error errorForCode(int64_t code, const std::string& reason, bool wasClean);
     // The client error's code, with the client error as the underlying error.
-    static platform::Error wrapError(const platform::Error& clientError);
-    static platform::Error unknownErrorWithCode(int64_t code);
+    static zentari::platform::Error wrapError(const zentari::platform::Error& clientError);
+    static zentari::platform::Error unknownErrorWithCode(int64_t code);
 };

@@ -6,41 +6,41 @@
 #include "platform/dispatch/DispatchTimer.h"
 
 // Relays one client's callbacks to the service with the number of its connection.
-class ZTWebSocketService::ClientListener : public platform::WebSocketClientDelegate {
+class ZTWebSocketService::ClientListener : public zentari::platform::WebSocketClientDelegate {
 public:
     ClientListener(std::weak_ptr<ZTWebSocketService> service, uint64_t connection) : service_(std::move(service)), connection_(connection) {}
 
-    void webSocketDidOpen(platform::WebSocketClient&) override
+    void webSocketDidOpen(zentari::platform::WebSocketClient&) override
     {
         if (auto service = service_.lock())
             service->clientOpened(connection_);
     }
-    void webSocketDidReceiveMessage(platform::WebSocketClient&, const platform::Value& message) override
+    void webSocketDidReceiveMessage(zentari::platform::WebSocketClient&, const zentari::platform::Value& message) override
     {
         if (auto service = service_.lock())
             service->clientReceived(connection_, message);
     }
-    void webSocketDidReceivePong(platform::WebSocketClient&) override
+    void webSocketDidReceivePong(zentari::platform::WebSocketClient&) override
     {
         if (auto service = service_.lock())
             service->clientPonged(connection_);
     }
-    void webSocketDidDrain(platform::WebSocketClient&) override
+    void webSocketDidDrain(zentari::platform::WebSocketClient&) override
     {
         if (auto service = service_.lock())
             service->clientDrained(connection_);
     }
-    void webSocketDidReturnUnsentMessages(platform::WebSocketClient&, const std::vector<platform::Value>& messages) override
+    void webSocketDidReturnUnsentMessages(zentari::platform::WebSocketClient&, const std::vector<zentari::platform::Value>& messages) override
     {
         if (auto service = service_.lock())
             service->clientReturnedUnsent(connection_, messages);
     }
-    void webSocketDidFail(platform::WebSocketClient&, const platform::Error& error) override
+    void webSocketDidFail(zentari::platform::WebSocketClient&, const zentari::platform::Error& error) override
     {
         if (auto service = service_.lock())
             service->clientFailed(connection_, error);
     }
-    void webSocketDidClose(platform::WebSocketClient&, uint16_t code, const std::string& reason, bool wasClean) override
+    void webSocketDidClose(zentari::platform::WebSocketClient&, uint16_t code, const std::string& reason, bool wasClean) override
     {
         if (auto service = service_.lock())
             service->clientClosed(connection_, code, reason, wasClean);
@@ -62,7 +62,7 @@ std::shared_ptr<ZTWebSocketService> ZTWebSocketService::make(Options options)
 }
 
 ZTWebSocketService::ZTWebSocketService(Passkey, Options options)
-    : options_(std::move(options)), callbackQueue_(platform::DispatchQueue::serial("com.zentari.websocket"))
+    : options_(std::move(options)), callbackQueue_(zentari::platform::DispatchQueue::serial("com.zentari.websocket"))
 {
 }
 
@@ -78,7 +78,7 @@ std::shared_ptr<ZTWebSocketServiceDelegate> ZTWebSocketService::delegate() const
     return delegate_.lock();
 }
 
-uint64_t ZTWebSocketService::openWithSocket(std::shared_ptr<platform::WebSocketClient> socket)
+uint64_t ZTWebSocketService::openWithSocket(std::shared_ptr<zentari::platform::WebSocketClient> socket)
 {
     uint64_t connection;
     {
@@ -95,7 +95,7 @@ uint64_t ZTWebSocketService::openWithSocket(std::shared_ptr<platform::WebSocketC
     return connection;
 }
 
-std::shared_ptr<platform::WebSocketClient> ZTWebSocketService::currentClient() const
+std::shared_ptr<zentari::platform::WebSocketClient> ZTWebSocketService::currentClient() const
 {
     std::lock_guard lock(mutex_);
     auto found = connections_.find(current_);
@@ -114,17 +114,17 @@ bool ZTWebSocketService::isOpened() const
     if (!client)
         return false;
     auto state = client->readyState();
-    return state == platform::WebSocketReadyState::Connecting || state == platform::WebSocketReadyState::Open;
+    return state == zentari::platform::WebSocketReadyState::Connecting || state == zentari::platform::WebSocketReadyState::Open;
 }
 
-bool ZTWebSocketService::sendData(const platform::Bytes& data)
+bool ZTWebSocketService::sendData(const zentari::platform::Bytes& data)
 {
     auto client = currentClient();
-    platform::Error error;
+    zentari::platform::Error error;
     if (client && client->send(data, &error))
         return true;
     if (!client)
-        error = platform::Error(kZTWebSocketDomain, -1, "No connection");
+        error = zentari::platform::Error(kZTWebSocketDomain, -1, "No connection");
     ZT_LOG(ZTLogLevel::Routine, "WEBSOCKET", "Send failed: %@", error);
     return false;
 }
@@ -142,15 +142,15 @@ void ZTWebSocketService::startPingPong()
     pongState_.clear();
     if (pingTimer_)
         pingTimer_->cancel();
-    platform::DispatchTimer::Schedule schedule{options_.pingInterval, options_.pingInterval, std::chrono::milliseconds(100)};
-    pingTimer_ = platform::DispatchTimer::start(
+    zentari::platform::DispatchTimer::Schedule schedule{options_.pingInterval, options_.pingInterval, std::chrono::milliseconds(100)};
+    pingTimer_ = zentari::platform::DispatchTimer::start(
         callbackQueue_, schedule, weak_from_this(), [](ZTWebSocketService& service) { service.sendPing(); }, options_.clock);
 }
 
 void ZTWebSocketService::stopPingPong()
 {
     pongState_.clear();
-    std::shared_ptr<platform::DispatchTimer> timer;
+    std::shared_ptr<zentari::platform::DispatchTimer> timer;
     {
         std::lock_guard lock(mutex_);
         timer.swap(pingTimer_);
@@ -161,7 +161,7 @@ void ZTWebSocketService::stopPingPong()
 
 void ZTWebSocketService::sendPing()
 {
-    std::shared_ptr<platform::WebSocketClient> client;
+    std::shared_ptr<zentari::platform::WebSocketClient> client;
     bool timedOut;
     {
         std::lock_guard lock(mutex_);
@@ -183,7 +183,7 @@ void ZTWebSocketService::sendPing()
         client->close(kPongTimeoutWireCode, "Pong timeout");
         return;
     }
-    platform::Error error;
+    zentari::platform::Error error;
     if (!client->sendPing(&error))
         ZT_LOG(ZTLogLevel::Routine, "WEBSOCKET", "Ping failed: %@", error);
 }
@@ -200,7 +200,7 @@ void ZTWebSocketService::clientOpened(uint64_t connection)
         target->webSocketServiceDidOpenConnection(*this, connection);
 }
 
-void ZTWebSocketService::clientReceived(uint64_t connection, const platform::Value& message)
+void ZTWebSocketService::clientReceived(uint64_t connection, const zentari::platform::Value& message)
 {
     if (auto target = delegate())
         target->webSocketServiceDidReceiveMessage(*this, connection, message);
@@ -219,11 +219,11 @@ void ZTWebSocketService::clientDrained(uint64_t connection)
         target->webSocketServiceDidDrain(*this, connection);
 }
 
-void ZTWebSocketService::clientReturnedUnsent(uint64_t connection, const std::vector<platform::Value>& messages)
+void ZTWebSocketService::clientReturnedUnsent(uint64_t connection, const std::vector<zentari::platform::Value>& messages)
 {
-    std::vector<platform::Bytes> frames;
+    std::vector<zentari::platform::Bytes> frames;
     for (const auto& message : messages)
-        if (const platform::Bytes* data = message.data())
+        if (const zentari::platform::Bytes* data = message.data())
             frames.push_back(*data);
     auto target = delegate();
     if (target && !frames.empty())
@@ -242,7 +242,7 @@ bool ZTWebSocketService::connectionEnded(uint64_t connection, bool* pongTimedOut
     return connection == current_;
 }
 
-void ZTWebSocketService::clientFailed(uint64_t connection, const platform::Error& error)
+void ZTWebSocketService::clientFailed(uint64_t connection, const zentari::platform::Error& error)
 {
     if (connectionEnded(connection))
         stopPingPong();

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-std::optional<size_t> ZTCompressor::compressInto(std::span<const uint8_t> data, platform::Bytes& output) const
+std::optional<size_t> ZTCompressor::compressInto(std::span<const uint8_t> data, zentari::platform::Bytes& output) const
 {
     auto compressed = compressData(data);
     if (!compressed)

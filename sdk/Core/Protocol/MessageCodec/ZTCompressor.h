@@ -16,13 +16,13 @@ public:
 
     virtual ~ZTCompressor() = default;
 
-    virtual std::optional<platform::Bytes> compressData(std::span<const uint8_t> data) const = 0;
+    virtual std::optional<zentari::platform::Bytes> compressData(std::span<const uint8_t> data) const = 0;
     // The same into output, whose first bytes then hold the result: the length written (0 when
     // compression gives nothing), nullopt on failure. Output only grows, so a caller that keeps it
     // for message after message allocates and clears it once, not per message.
-    virtual std::optional<size_t> compressInto(std::span<const uint8_t> data, platform::Bytes& output) const;
+    virtual std::optional<size_t> compressInto(std::span<const uint8_t> data, zentari::platform::Bytes& output) const;
     // realSize is the uncompressed length the frame declares; a method may trust its own header instead.
-    virtual std::optional<platform::Bytes> decompressData(std::span<const uint8_t> data, uint64_t realSize) const = 0;
+    virtual std::optional<zentari::platform::Bytes> decompressData(std::span<const uint8_t> data, uint64_t realSize) const = 0;
     // A new connection delivers frames from now on; diagnostics kept per connection start again.
     virtual void beginConnection() const {}
 };

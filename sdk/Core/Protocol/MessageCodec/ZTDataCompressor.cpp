@@ -29,20 +29,20 @@ const ZTCompressor* ZTDataCompressor::compressorForType(ZTCompressionType type) 
     return found == compressors_.end() ? nullptr : found->second.get();
 }
 
-std::optional<platform::Bytes> ZTDataCompressor::compressData(std::span<const uint8_t> data, ZTCompressionType type) const
+std::optional<zentari::platform::Bytes> ZTDataCompressor::compressData(std::span<const uint8_t> data, ZTCompressionType type) const
 {
     const ZTCompressor* compressor = compressorForType(type);
     return compressor ? compressor->compressData(data) : std::nullopt;
 }
 
 std::optional<size_t> ZTDataCompressor::compressData(std::span<const uint8_t> data, ZTCompressionType type,
-                                                     platform::Bytes& output) const
+                                                     zentari::platform::Bytes& output) const
 {
     const ZTCompressor* compressor = compressorForType(type);
     return compressor ? compressor->compressInto(data, output) : std::nullopt;
 }
 
-std::optional<platform::Bytes> ZTDataCompressor::decompressData(std::span<const uint8_t> data, ZTCompressionType type,
+std::optional<zentari::platform::Bytes> ZTDataCompressor::decompressData(std::span<const uint8_t> data, ZTCompressionType type,
                                                                 uint64_t realSize) const
 {
     const ZTCompressor* compressor = compressorForType(type);

@@ -20,10 +20,10 @@ public:
     const Compressors& compressors() const { return compressors_; }
 
     // Nullopt when no compressor is registered for the type's name, or when it fails.
-    std::optional<platform::Bytes> compressData(std::span<const uint8_t> data, ZTCompressionType type) const;
+    std::optional<zentari::platform::Bytes> compressData(std::span<const uint8_t> data, ZTCompressionType type) const;
     // Into output, as ZTCompressor::compressInto.
-    std::optional<size_t> compressData(std::span<const uint8_t> data, ZTCompressionType type, platform::Bytes& output) const;
-    std::optional<platform::Bytes> decompressData(std::span<const uint8_t> data, ZTCompressionType type,
+    std::optional<size_t> compressData(std::span<const uint8_t> data, ZTCompressionType type, zentari::platform::Bytes& output) const;
+    std::optional<zentari::platform::Bytes> decompressData(std::span<const uint8_t> data, ZTCompressionType type,
                                                   uint64_t realSize) const;
     void beginConnection() const;
 

@@ -4,14 +4,14 @@
 
 #include <climits>
 
-std::optional<platform::Bytes> ZTLZ4Compressor::compressData(std::span<const uint8_t> data) const
+std::optional<zentari::platform::Bytes> ZTLZ4Compressor::compressData(std::span<const uint8_t> data) const
 {
-    platform::Bytes output;
+    zentari::platform::Bytes output;
     output.resize(compressInto(data, output).value_or(0));
     return output;
 }
 
-std::optional<size_t> ZTLZ4Compressor::compressInto(std::span<const uint8_t> data, platform::Bytes& output) const
+std::optional<size_t> ZTLZ4Compressor::compressInto(std::span<const uint8_t> data, zentari::platform::Bytes& output) const
 {
     if (data.size() > static_cast<size_t>(LZ4_MAX_INPUT_SIZE))
         return 0;
@@ -31,13 +31,13 @@ uint64_t ZTLZ4Compressor::maximumExpansion(uint64_t compressedLength)
     return 255 * compressedLength + 16;
 }
 
-std::optional<platform::Bytes> ZTLZ4Compressor::decompressData(std::span<const uint8_t> data, uint64_t realSize) const
+std::optional<zentari::platform::Bytes> ZTLZ4Compressor::decompressData(std::span<const uint8_t> data, uint64_t realSize) const
 {
     if (data.size() > static_cast<size_t>(INT_MAX) || realSize > kMaximumDecompressedSize ||
         realSize > maximumExpansion(data.size()))
         return std::nullopt;
     // One spare byte keeps the buffer's address valid when realSize is 0.
-    platform::Bytes output(static_cast<size_t>(realSize) + 1);
+    zentari::platform::Bytes output(static_cast<size_t>(realSize) + 1);
     int produced = LZ4_decompress_safe(reinterpret_cast<const char*>(data.data()), reinterpret_cast<char*>(output.data()),
                                        static_cast<int>(data.size()), static_cast<int>(realSize));
     if (produced < 0)

@@ -5,7 +5,7 @@
 #include "platform/text/Format.h"
 
 ZTMessage::ZTMessage(ZTMessageType type, std::string messageId, std::shared_ptr<const ZTSerializable> payload,
-                     platform::Array channelIds, int64_t timestamp)
+                     zentari::platform::Array channelIds, int64_t timestamp)
     : type_(type), messageId_(std::move(messageId)), payload_(std::move(payload)), channelIds_(std::move(channelIds)),
       timestamp_(timestamp)
 {
@@ -14,7 +14,7 @@ ZTMessage::ZTMessage(ZTMessageType type, std::string messageId, std::shared_ptr<
 std::shared_ptr<ZTMessage> ZTMessage::batchMessageWithMessages(std::vector<std::shared_ptr<ZTMessage>> messages,
                                                                const std::shared_ptr<ZTMessagePackWriter>& writer)
 {
-    platform::Array channelIds = !messages.empty() && messages.front() ? messages.front()->channelIds() : platform::Array{};
+    zentari::platform::Array channelIds = !messages.empty() && messages.front() ? messages.front()->channelIds() : zentari::platform::Array{};
     auto payload = writer ? std::make_shared<ZTMessagesBatchPayload>(std::move(messages), writer)
                           : std::make_shared<ZTMessagesBatchPayload>(std::move(messages));
     auto batch = std::make_shared<ZTMessage>(ZTMessageTypeBatch, payload->payloadId(), payload, std::move(channelIds),
@@ -24,29 +24,29 @@ std::shared_ptr<ZTMessage> ZTMessage::batchMessageWithMessages(std::vector<std::
     return batch;
 }
 
-platform::Array ZTMessage::metadata() const
+zentari::platform::Array ZTMessage::metadata() const
 {
     switch (type_) {
     case ZTMessageTypeRequest:
     case ZTMessageTypeSystemRequest:
     case ZTMessageTypeResponse:
     case ZTMessageTypeSystemResponse:
-        return channelIds_.empty() ? platform::Array{} : platform::Array{channelIds_.front()};
+        return channelIds_.empty() ? zentari::platform::Array{} : zentari::platform::Array{channelIds_.front()};
     case ZTMessageTypeBatch:
-        return platform::Array{sequenceValue(), sequenceValue()};
+        return zentari::platform::Array{sequenceValue(), sequenceValue()};
     default:
         return {};
     }
 }
 
-platform::Value ZTMessage::sequenceValue() const
+zentari::platform::Value ZTMessage::sequenceValue() const
 {
-    return sequenceID_ >= 0 ? platform::Value(uint64_t(sequenceID_)) : platform::Value(sequenceID_);
+    return sequenceID_ >= 0 ? zentari::platform::Value(uint64_t(sequenceID_)) : zentari::platform::Value(sequenceID_);
 }
 
 std::string ZTMessage::description() const
 {
-    std::string text = platform::format("<ZTMessage: %p> - message id: %@ (%li), timestamp: %f", reinterpret_cast<uintptr_t>(this),
+    std::string text = zentari::platform::format("<ZTMessage: %p> - message id: %@ (%li), timestamp: %f", reinterpret_cast<uintptr_t>(this),
                                         messageId_, int64_t(type_), double(timestamp_));
     auto batch = std::dynamic_pointer_cast<const ZTMessagesBatchPayload>(payload_);
     if (type_ != ZTMessageTypeBatch || !batch)
@@ -54,5 +54,5 @@ std::string ZTMessage::description() const
     std::string events;
     for (const auto& message : batch->messages())
         events += (events.empty() ? "\n    " : ",\n    ") + (message ? message->description() : std::string("(null)"));
-    return text + platform::format(", messages: (%@\n)", events);
+    return text + zentari::platform::format(", messages: (%@\n)", events);
 }

@@ -18,7 +18,7 @@ public:
     // The payload is a model that also adopts ZTPayloadInfoProtocol (an event, a response payload,
     // a batch payload). Compression type none, sequence id -1, no packed payload.
     ZTMessage(ZTMessageType type, std::string messageId, std::shared_ptr<const ZTSerializable> payload,
-              platform::Array channelIds, int64_t timestamp);
+              zentari::platform::Array channelIds, int64_t timestamp);
 
     // A batch of event messages ("bulk.event"), its events packed at once, addressed to the
     // channels of the first event, stamped now. The sequence id is set afterwards.
@@ -30,7 +30,7 @@ public:
     // Group and name joined by a point; it travels only inside a batch.
     const std::string& messageId() const { return messageId_; }
     const std::shared_ptr<const ZTSerializable>& payload() const { return payload_; }
-    const platform::Array& channelIds() const { return channelIds_; }
+    const zentari::platform::Array& channelIds() const { return channelIds_; }
     // Creation time in epoch milliseconds.
     int64_t timestamp() const { return timestamp_; }
 
@@ -42,28 +42,28 @@ public:
     bool payloadReady() const { return payloadReady_; }
     void setPayloadReady(bool ready) { payloadReady_ = ready; }
     // Null when not packed, or when packing failed.
-    const std::shared_ptr<const platform::Bytes>& packedPayload() const { return packedPayload_; }
-    void setPackedPayload(std::shared_ptr<const platform::Bytes> packed) { packedPayload_ = std::move(packed); }
+    const std::shared_ptr<const zentari::platform::Bytes>& packedPayload() const { return packedPayload_; }
+    void setPackedPayload(std::shared_ptr<const zentari::platform::Bytes> packed) { packedPayload_ = std::move(packed); }
 
     // The frame's second value: [first channel id] or [] for requests and responses, [sequence id,
     // sequence id] for a batch, [] for anything else.
-    platform::Array metadata() const;
+    zentari::platform::Array metadata() const;
     // The frame's first value.
-    platform::Value publicType() const { return platform::Value(int64_t(type_)); }
+    zentari::platform::Value publicType() const { return zentari::platform::Value(int64_t(type_)); }
     // For log lines: the message id, type and timestamp, and for a batch its events.
     std::string description() const;
 
 private:
     // Unsigned, as the peer expects, unless the counter has wrapped.
-    platform::Value sequenceValue() const;
+    zentari::platform::Value sequenceValue() const;
 
     ZTMessageType type_;
     std::string messageId_;
     std::shared_ptr<const ZTSerializable> payload_;
-    platform::Array channelIds_;
+    zentari::platform::Array channelIds_;
     int64_t timestamp_;
     ZTCompressionType compressionType_ = ZTCompressionTypeNone;
     int64_t sequenceID_ = -1;
     bool payloadReady_ = false;
-    std::shared_ptr<const platform::Bytes> packedPayload_;
+    std::shared_ptr<const zentari::platform::Bytes> packedPayload_;
 };

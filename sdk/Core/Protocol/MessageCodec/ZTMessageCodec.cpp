@@ -11,23 +11,23 @@ namespace {
 // The type, the metadata array's header, the compression, the length and the bin header.
 constexpr size_t kFrameHeaderRoom = 9 + 5 + 9 + 9 + 5;
 
-platform::Error codecError(ZTMessageCodecErrorCode code, const std::string& text)
+zentari::platform::Error codecError(ZTMessageCodecErrorCode code, const std::string& text)
 {
-    return platform::Error(kZTMessageCodecDomain, code, text);
+    return zentari::platform::Error(kZTMessageCodecDomain, code, text);
 }
 
-bool isNonNegativeInteger(const platform::Value& value)
+bool isNonNegativeInteger(const zentari::platform::Value& value)
 {
-    return value.kind() == platform::Value::Kind::UInt || (value.kind() == platform::Value::Kind::Int && *value.int64() >= 0);
+    return value.kind() == zentari::platform::Value::Kind::UInt || (value.kind() == zentari::platform::Value::Kind::Int && *value.int64() >= 0);
 }
 
 // The frame's five values, each checked for the kind the layout gives it.
 struct FrameValues {
     int64_t type = 0;
-    platform::Array metadata;
+    zentari::platform::Array metadata;
     int64_t compression = 0;
     uint64_t length = 0;
-    platform::Value body;
+    zentari::platform::Value body;
 };
 
 // The reader also gives bytes for a str that is not UTF-8 and for an empty ext: only a bin header
@@ -40,9 +40,9 @@ bool startsWithBinHeader(const ZTMessagePackReader& reader)
     return marker == 0xc4 || marker == 0xc5 || marker == 0xc6;
 }
 
-std::optional<FrameValues> readFrameValues(ZTMessagePackReader& reader, platform::Error* error)
+std::optional<FrameValues> readFrameValues(ZTMessagePackReader& reader, zentari::platform::Error* error)
 {
-    platform::Value values[5];
+    zentari::platform::Value values[5];
     bool bodyIsBin = false;
     for (auto& value : values) {
         bodyIsBin = startsWithBinHeader(reader);
@@ -53,7 +53,7 @@ std::optional<FrameValues> readFrameValues(ZTMessagePackReader& reader, platform
     auto& [type, metadata, compression, length, body] = values;
     if (!type.isInteger() || !metadata.isArray() || !compression.isInteger() || !isNonNegativeInteger(length) ||
         !bodyIsBin) {
-        platform::assignError(error, codecError(ZTMessageCodecErrorMalformedFrame, "Malformed frame"));
+        zentari::platform::assignError(error, codecError(ZTMessageCodecErrorMalformedFrame, "Malformed frame"));
         return std::nullopt;
     }
     // A type or compression beyond int64 names no known value; it reads as the largest one.
@@ -69,33 +69,33 @@ ZTMessageCodec::ZTMessageCodec(std::shared_ptr<const ZTRequestClassFactory> requ
 {
 }
 
-std::shared_ptr<const platform::Bytes> ZTMessageCodec::messageBody(const ZTMessage& message, platform::Error* error) const
+std::shared_ptr<const zentari::platform::Bytes> ZTMessageCodec::messageBody(const ZTMessage& message, zentari::platform::Error* error) const
 {
     if (message.payloadReady())
         return message.type() == ZTMessageTypeBatch ? message.packedPayload() : nullptr;
     if (!message.payload()) {
         // What serializing no object with no class's mapping reports.
-        platform::assignError(error, platform::Error(kZTSerializerErrorDomain, ZTSerializerErrorClassMismatch,
+        zentari::platform::assignError(error, zentari::platform::Error(kZTSerializerErrorDomain, ZTSerializerErrorClassMismatch,
                                                      "entity for class (null) can't be serialized with mapping for entity (null)"));
         return nullptr;
     }
     ZTResult result = ZTSerializer().serialize(*message.payload(), message.payload()->classMapping());
     if (!result.success()) {
         if (result.error())
-            platform::assignError(error, *result.error());
+            zentari::platform::assignError(error, *result.error());
         return nullptr;
     }
     return result.data();
 }
 
-std::shared_ptr<const platform::Bytes> ZTMessageCodec::encodeMessage(ZTMessage& message, platform::Error* error) const
+std::shared_ptr<const zentari::platform::Bytes> ZTMessageCodec::encodeMessage(ZTMessage& message, zentari::platform::Error* error) const
 {
-    platform::Bytes compressionBuffer;
+    zentari::platform::Bytes compressionBuffer;
     return encodeMessage(message, compressionBuffer, error);
 }
 
-std::shared_ptr<const platform::Bytes> ZTMessageCodec::encodeMessage(ZTMessage& message, platform::Bytes& compressionBuffer,
-                                                                     platform::Error* error) const
+std::shared_ptr<const zentari::platform::Bytes> ZTMessageCodec::encodeMessage(ZTMessage& message, zentari::platform::Bytes& compressionBuffer,
+                                                                     zentari::platform::Error* error) const
 {
     auto body = messageBody(message, error);
     if (!body)
@@ -107,12 +107,12 @@ std::shared_ptr<const platform::Bytes> ZTMessageCodec::encodeMessage(ZTMessage& 
         carried = std::span<const uint8_t>(compressionBuffer).first(*compressed);
     } else {
         message.setCompressionType(ZTCompressionTypeNone);
-        ZT_LOG_EXTRA(ZTLogLevel::Warning, "CORE", (platform::Map{{"MESSAGE ID", message.messageId()}}), "Compressor returned zero-length buffer");
+        ZT_LOG_EXTRA(ZTLogLevel::Warning, "CORE", (zentari::platform::Map{{"MESSAGE ID", message.messageId()}}), "Compressor returned zero-length buffer");
     }
     // The frame is handed to the socket and lives on after this call: a buffer of its own, sized
     // once. The four values before the body take at most kFrameHeaderRoom bytes beside the metadata.
     ZTMessagePackWriter writer;
-    platform::Array metadata = message.metadata();
+    zentari::platform::Array metadata = message.metadata();
     writer.reserve(kFrameHeaderRoom + 10 * metadata.size() + carried.size());
     if (!writer.appendObject(message.publicType(), error) || !writer.appendObject(metadata, error) ||
         !writer.appendObject(int64_t(message.compressionType()), error) || !writer.appendObject(uint64_t(body->size()), error) ||
@@ -121,7 +121,7 @@ std::shared_ptr<const platform::Bytes> ZTMessageCodec::encodeMessage(ZTMessage& 
     return writer.result();
 }
 
-std::optional<ZTPacket> ZTMessageCodec::readPacket(platform::Bytes data, platform::Error* error) const
+std::optional<ZTPacket> ZTMessageCodec::readPacket(zentari::platform::Bytes data, zentari::platform::Error* error) const
 {
     ZTMessagePackReader frameReader(std::move(data));
     auto frame = readFrameValues(frameReader, error);
@@ -130,17 +130,17 @@ std::optional<ZTPacket> ZTMessageCodec::readPacket(platform::Bytes data, platfor
     auto compression = static_cast<ZTCompressionType>(frame->compression);
     auto body = dataCompressor_ ? dataCompressor_->decompressData(*frame->body.data(), compression, frame->length) : std::nullopt;
     if (!body) {
-        platform::assignError(error, codecError(ZTMessageCodecErrorDecompressionFailed, "Payload decompression failed"));
+        zentari::platform::assignError(error, codecError(ZTMessageCodecErrorDecompressionFailed, "Payload decompression failed"));
         return std::nullopt;
     }
     ZTMessagePackReader bodyReader(std::move(*body));
-    platform::Value map = bodyReader.readObject(error);
+    zentari::platform::Value map = bodyReader.readObject(error);
     if (map.isAbsent() || !map.map() || !map["id"].string())
         return std::nullopt;
 
     ZTMessageID messageID(*map["id"].string());
     if (!map["payload"].isMap()) {
-        ZT_LOG_EXTRA(ZTLogLevel::Error, "REQUEST-FLOW", (platform::Map{{"MESSAGE ID", messageID.description()}}),
+        ZT_LOG_EXTRA(ZTLogLevel::Error, "REQUEST-FLOW", (zentari::platform::Map{{"MESSAGE ID", messageID.description()}}),
                      "Request does not conatain payload");
         return std::nullopt;
     }
@@ -154,25 +154,25 @@ std::optional<ZTPacket> ZTMessageCodec::readPacket(platform::Bytes data, platfor
     return packet;
 }
 
-std::shared_ptr<ZTRequest> ZTMessageCodec::decodeData(platform::Bytes data, platform::Error* error) const
+std::shared_ptr<ZTRequest> ZTMessageCodec::decodeData(zentari::platform::Bytes data, zentari::platform::Error* error) const
 {
     auto packet = readPacket(std::move(data), error);
     return packet ? requestFromPacket(*packet, packet->messageID, error) : nullptr;
 }
 
 std::shared_ptr<ZTRequest> ZTMessageCodec::requestFromPacket(const ZTPacket& packet, const ZTMessageID& messageID,
-                                                             platform::Error* error) const
+                                                             zentari::platform::Error* error) const
 {
     const ZTRequestClass* requestClass = requestClassFactory_ ? requestClassFactory_->requestClassByRequestName(messageID) : nullptr;
     if (!requestClass) {
-        platform::assignError(error, codecError(ZTMessageCodecErrorRequestClassNotFound,
-                                                platform::format("Request class not found for message id: %@", messageID.description())));
+        zentari::platform::assignError(error, codecError(ZTMessageCodecErrorRequestClassNotFound,
+                                                zentari::platform::format("Request class not found for message id: %@", messageID.description())));
         if (messageID.isSystemMessage()) {
             ZT_LOG(ZTLogLevel::Debug, "REQUEST-FLOW", "Failed to get request class '%@.%@' from registry", messageID.messageGroup(),
                    messageID.messageName());
         } else {
             ZT_LOG_EXTRA(ZTLogLevel::Error, "REQUEST-FLOW",
-                         (platform::Map{{"MESSAGE GROUP", messageID.messageGroup()}, {"MESSAGE NAME", messageID.messageName()}}),
+                         (zentari::platform::Map{{"MESSAGE GROUP", messageID.messageGroup()}, {"MESSAGE NAME", messageID.messageName()}}),
                          "Failed to get request class from registry");
         }
         return nullptr;

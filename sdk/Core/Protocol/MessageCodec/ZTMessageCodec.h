@@ -26,22 +26,22 @@ public:
     // gives nothing, the body goes uncompressed and the message's compression type becomes none.
     // Null with the error of the serializer or the writer on failure; null without an error for a
     // batch whose events could not be packed.
-    std::shared_ptr<const platform::Bytes> encodeMessage(ZTMessage& message, platform::Error* error = nullptr) const;
+    std::shared_ptr<const zentari::platform::Bytes> encodeMessage(ZTMessage& message, zentari::platform::Error* error = nullptr) const;
     // The same, compressing into a buffer that the caller keeps for its next messages (one caller
     // at a time).
-    std::shared_ptr<const platform::Bytes> encodeMessage(ZTMessage& message, platform::Bytes& compressionBuffer,
-                                                         platform::Error* error = nullptr) const;
+    std::shared_ptr<const zentari::platform::Bytes> encodeMessage(ZTMessage& message, zentari::platform::Bytes& compressionBuffer,
+                                                         zentari::platform::Error* error = nullptr) const;
     // The request of one binary WebSocket message. Nullptr with an error for a frame that cannot be
     // read (the reader's errors, 50, 60) or names no registered class (70); nullptr without an error
     // for a body that is not a request (not a map, no "id", no "payload").
-    std::shared_ptr<ZTRequest> decodeData(platform::Bytes data, platform::Error* error = nullptr) const;
+    std::shared_ptr<ZTRequest> decodeData(zentari::platform::Bytes data, zentari::platform::Error* error = nullptr) const;
     // The request of the class registered for the identifier, made from the packet.
     std::shared_ptr<ZTRequest> requestFromPacket(const ZTPacket& packet, const ZTMessageID& messageID,
-                                                 platform::Error* error = nullptr) const;
+                                                 zentari::platform::Error* error = nullptr) const;
 
 private:
-    std::shared_ptr<const platform::Bytes> messageBody(const ZTMessage& message, platform::Error* error) const;
-    std::optional<ZTPacket> readPacket(platform::Bytes data, platform::Error* error) const;
+    std::shared_ptr<const zentari::platform::Bytes> messageBody(const ZTMessage& message, zentari::platform::Error* error) const;
+    std::optional<ZTPacket> readPacket(zentari::platform::Bytes data, zentari::platform::Error* error) const;
 
     std::shared_ptr<const ZTRequestClassFactory> requestClassFactory_;
     std::shared_ptr<const ZTDataCompressor> dataCompressor_;

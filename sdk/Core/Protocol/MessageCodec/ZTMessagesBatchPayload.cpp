@@ -19,7 +19,7 @@ ZTEKObjectMapping ZTMessagesBatchPayload::objectMapping()
     return ZTEKObjectMapping::mappingForClass<Self>(nullptr);
 }
 
-std::shared_ptr<const platform::Bytes> ZTMessagesBatchPayload::pack(const std::vector<std::shared_ptr<ZTMessage>>& messages,
+std::shared_ptr<const zentari::platform::Bytes> ZTMessagesBatchPayload::pack(const std::vector<std::shared_ptr<ZTMessage>>& messages,
                                                                     const std::shared_ptr<ZTMessagePackWriter>& writer)
 {
     // Each event's map is written straight into the body, not into a buffer of its own first, and

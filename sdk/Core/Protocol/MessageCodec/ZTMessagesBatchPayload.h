@@ -26,13 +26,13 @@ public:
 
     const std::vector<std::shared_ptr<ZTMessage>>& messages() const { return messages_; }
     // The frame body. Null when an event could not be packed: then no frame leaves for the batch.
-    const std::shared_ptr<const platform::Bytes>& payloadData() const { return payloadData_; }
+    const std::shared_ptr<const zentari::platform::Bytes>& payloadData() const { return payloadData_; }
     std::string payloadId() const override { return kPayloadId; }
 
 private:
-    static std::shared_ptr<const platform::Bytes> pack(const std::vector<std::shared_ptr<ZTMessage>>& messages,
+    static std::shared_ptr<const zentari::platform::Bytes> pack(const std::vector<std::shared_ptr<ZTMessage>>& messages,
                                                        const std::shared_ptr<ZTMessagePackWriter>& writer);
 
     std::vector<std::shared_ptr<ZTMessage>> messages_;
-    std::shared_ptr<const platform::Bytes> payloadData_;
+    std::shared_ptr<const zentari::platform::Bytes> payloadData_;
 };

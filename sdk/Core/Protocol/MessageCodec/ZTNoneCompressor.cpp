@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-std::optional<platform::Bytes> ZTNoneCompressor::compressData(std::span<const uint8_t> data) const
+std::optional<zentari::platform::Bytes> ZTNoneCompressor::compressData(std::span<const uint8_t> data) const
 {
-    return platform::Bytes(data.begin(), data.end());
+    return zentari::platform::Bytes(data.begin(), data.end());
 }
 
-std::optional<size_t> ZTNoneCompressor::compressInto(std::span<const uint8_t> data, platform::Bytes& output) const
+std::optional<size_t> ZTNoneCompressor::compressInto(std::span<const uint8_t> data, zentari::platform::Bytes& output) const
 {
     if (output.size() < data.size())
         output.resize(data.size());
@@ -15,7 +15,7 @@ std::optional<size_t> ZTNoneCompressor::compressInto(std::span<const uint8_t> da
     return data.size();
 }
 
-std::optional<platform::Bytes> ZTNoneCompressor::decompressData(std::span<const uint8_t> data, uint64_t) const
+std::optional<zentari::platform::Bytes> ZTNoneCompressor::decompressData(std::span<const uint8_t> data, uint64_t) const
 {
-    return platform::Bytes(data.begin(), data.end());
+    return zentari::platform::Bytes(data.begin(), data.end());
 }

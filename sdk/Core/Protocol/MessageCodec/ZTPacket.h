@@ -11,12 +11,12 @@ struct ZTPacket {
     int64_t messageType = 0;
     ZTMessageID messageID{""};
     // The channel ids the frame came on.
-    platform::Array metadata;
+    zentari::platform::Array metadata;
     ZTCompressionType compressionType = ZTCompressionTypeNone;
     // The uncompressed length the frame declared.
     uint64_t realLength = 0;
-    platform::Map payload;
+    zentari::platform::Map payload;
 
     // The value under "payload" of the body map.
-    const platform::Value& payloadContent() const { return payload.get("payload"); }
+    const zentari::platform::Value& payloadContent() const { return payload.get("payload"); }
 };

@@ -16,12 +16,12 @@ struct FreeDecompressionContext {
     void operator()(ZSTD_DCtx* context) const { ZSTD_freeDCtx(context); }
 };
 
-std::optional<platform::Bytes> readFile(const platform::Url& url)
+std::optional<zentari::platform::Bytes> readFile(const zentari::platform::Url& url)
 {
     std::ifstream file(url.path(), std::ios::binary);
     if (!file)
         return std::nullopt;
-    platform::Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    zentari::platform::Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (file.bad())
         return std::nullopt;
     return bytes;
@@ -60,7 +60,7 @@ void ZTZSTDCompressor::FreeDecompressionDictionary::operator()(ZSTD_DDict_s* dic
     ZSTD_freeDDict(dictionary);
 }
 
-ZTZSTDCompressor::ZTZSTDCompressor(const std::optional<platform::Url>& dictionary)
+ZTZSTDCompressor::ZTZSTDCompressor(const std::optional<zentari::platform::Url>& dictionary)
 {
     if (!dictionary)
         return;
@@ -73,7 +73,7 @@ ZTZSTDCompressor::ZTZSTDCompressor(const std::optional<platform::Url>& dictionar
 
 ZTZSTDCompressor::~ZTZSTDCompressor() = default;
 
-std::optional<platform::Bytes> ZTZSTDCompressor::compressData(std::span<const uint8_t> data) const
+std::optional<zentari::platform::Bytes> ZTZSTDCompressor::compressData(std::span<const uint8_t> data) const
 {
     if (!hasDictionary())
         return std::nullopt;
@@ -82,7 +82,7 @@ std::optional<platform::Bytes> ZTZSTDCompressor::compressData(std::span<const ui
         ZT_Raw_NSLog("ZSTD_createCCtx() error \n");
         return std::nullopt;
     }
-    platform::Bytes output(ZSTD_compressBound(data.size()));
+    zentari::platform::Bytes output(ZSTD_compressBound(data.size()));
     size_t written = ZSTD_compress_usingCDict(context.get(), output.data(), output.size(), data.data(), data.size(),
                                               compressionDictionary_.get());
     if (ZSTD_isError(written)) {
@@ -93,7 +93,7 @@ std::optional<platform::Bytes> ZTZSTDCompressor::compressData(std::span<const ui
     return output;
 }
 
-std::optional<platform::Bytes> ZTZSTDCompressor::decompressData(std::span<const uint8_t> data, uint64_t) const
+std::optional<zentari::platform::Bytes> ZTZSTDCompressor::decompressData(std::span<const uint8_t> data, uint64_t) const
 {
     if (!hasDictionary())
         return std::nullopt;
@@ -105,7 +105,7 @@ std::optional<platform::Bytes> ZTZSTDCompressor::decompressData(std::span<const 
     if (!context)
         return std::nullopt;
     // One spare byte keeps the buffer's address valid when the frames declare no content.
-    platform::Bytes output(declared + 1);
+    zentari::platform::Bytes output(declared + 1);
     size_t produced = ZSTD_decompress_usingDDict(context.get(), output.data(), declared, data.data(),
                                                  data.size(), decompressionDictionary_.get());
     if (ZSTD_isError(produced) || produced != declared) {

@@ -19,17 +19,17 @@ public:
     static constexpr int kCompressionLevel = 3;
 
     // A file URL of the dictionary; nullopt or an unreadable file leaves the compressor unusable.
-    explicit ZTZSTDCompressor(const std::optional<platform::Url>& dictionary);
+    explicit ZTZSTDCompressor(const std::optional<zentari::platform::Url>& dictionary);
     ~ZTZSTDCompressor() override;
     ZTZSTDCompressor(const ZTZSTDCompressor&) = delete;
     ZTZSTDCompressor& operator=(const ZTZSTDCompressor&) = delete;
 
     bool hasDictionary() const { return compressionDictionary_ && decompressionDictionary_; }
 
-    std::optional<platform::Bytes> compressData(std::span<const uint8_t> data) const override;
+    std::optional<zentari::platform::Bytes> compressData(std::span<const uint8_t> data) const override;
     // The output size is the content size the zstd frames declare (realSize is not used); frames
     // without one, or declaring more than kMaximumDecompressedSize, are refused.
-    std::optional<platform::Bytes> decompressData(std::span<const uint8_t> data, uint64_t realSize) const override;
+    std::optional<zentari::platform::Bytes> decompressData(std::span<const uint8_t> data, uint64_t realSize) const override;
     // A peer can send any number of bad frames: the first decode failure of a connection is written
     // to the console, the rest are counted and their number written when the next connection begins.
     void beginConnection() const override;

@@ -1,6 +1,6 @@
 #include "Core/RequestHandling/ResponseSender/ZTResponsePayload.h"
 
-ZTResponsePayload::ZTResponsePayload(platform::Value requestId, uint64_t status, std::shared_ptr<const ZTSerializable> data,
+ZTResponsePayload::ZTResponsePayload(zentari::platform::Value requestId, uint64_t status, std::shared_ptr<const ZTSerializable> data,
                                      std::optional<std::string> errorString)
     : requestId_(std::move(requestId)), status_(status), data_(std::move(data)), errorString_(std::move(errorString))
 {

@@ -26,19 +26,19 @@ public:
         ZTLZ4Compressor::largestInputWithin(kFrameLimit - kFrameHeaderAllowance) - kEnvelopeAllowance;
 
     ZTResponsePayload() = default;
-    ZTResponsePayload(platform::Value requestId, uint64_t status, std::shared_ptr<const ZTSerializable> data,
+    ZTResponsePayload(zentari::platform::Value requestId, uint64_t status, std::shared_ptr<const ZTSerializable> data,
                       std::optional<std::string> errorString);
 
     static ZTEKObjectMapping objectMapping();
     std::string payloadId() const override { return kPayloadId; }
 
-    const platform::Value& requestId() const { return requestId_; }
+    const zentari::platform::Value& requestId() const { return requestId_; }
     uint64_t status() const { return status_; }
     const std::shared_ptr<const ZTSerializable>& data() const { return data_; }
     const std::optional<std::string>& errorString() const { return errorString_; }
 
 private:
-    platform::Value requestId_;
+    zentari::platform::Value requestId_;
     uint64_t status_ = 0;
     std::shared_ptr<const ZTSerializable> data_;
     std::optional<std::string> errorString_;

@@ -23,7 +23,7 @@ void ZTResponseSender::respondWithObject(std::shared_ptr<const ZTSerializable> o
     send(responseMessageForRequest(request, std::move(object), std::nullopt));
 }
 
-void ZTResponseSender::respondWithError(const platform::Error& error, const ZTRequest& request)
+void ZTResponseSender::respondWithError(const zentari::platform::Error& error, const ZTRequest& request)
 {
     ZT_LOG(ZTLogLevel::Routine, "REQUEST-FLOW", "Responding with error: %@ to request: %@, ID: %i", error,
            request.requestClass().requestName().description(), requestNumber(request));

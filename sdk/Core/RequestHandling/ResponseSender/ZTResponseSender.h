@@ -19,7 +19,7 @@ public:
     // A success carrying the object as "data"; without an object, a failure without error text.
     void respondWithObject(std::shared_ptr<const ZTSerializable> object, const ZTRequest& request);
     // A failure carrying the error's localized description.
-    void respondWithError(const platform::Error& error, const ZTRequest& request);
+    void respondWithError(const zentari::platform::Error& error, const ZTRequest& request);
 
     // Type 31 for a system request, else 30; id "<request name>.response"; the request's channels;
     // status 1 exactly when there is data.

@@ -6,12 +6,12 @@
 
 #include "Monitors/Analytics/Hooks/ZTGetterAnswer.h"
 #include "Monitors/Analytics/Hooks/ZTSwizzleMethod.h"
-#include "platform/runtime/MessageSend.h"
+#include "platform/standins/runtime/MessageSend.h"
 #include "platform/text/Json.h"
 
-using platform::Map;
-using platform::Value;
-using namespace platform::runtime;
+using zentari::platform::Map;
+using zentari::platform::Value;
+using namespace zentari::platform::runtime;
 
 ZTAdobeHook::ZTAdobeHook() : ZTAnalyticsLibraryHook(ZTAnalyticSystemInfo::adobeInfo(), {"ADBMobile"}) {}
 
@@ -133,7 +133,7 @@ std::optional<Map> ZTAdobeHook::jsonObjectOfFile(const std::string& path)
     ::close(fd);
     if (!readable)
         return std::nullopt;
-    std::optional<Value> parsed = platform::Json::parse(contents);
+    std::optional<Value> parsed = zentari::platform::Json::parse(contents);
     if (!parsed || !parsed->map())
         return std::nullopt;
     return *parsed->map();

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Monitors/Analytics/Hooks/ZTAnalyticsLibraryHook.h"
-#include "platform/runtime/Object.h"
+#include "platform/standins/runtime/Object.h"
 #include "platform/values/Map.h"
 
 // Adobe Mobile. The class methods of "ADBMobile" it replaces, as the library declares them in the
@@ -30,14 +30,14 @@ public:
     void installTrackActionHook();
     void installTrackTimedActionHook();
     // With the additional data (absent for "collectLifecycleData").
-    void sendStartEvent(platform::runtime::Object* receiver, const platform::Value& data);
-    void sendTimedAction(const platform::Value& action, const platform::Value& data, const std::string& type);
+    void sendStartEvent(zentari::platform::runtime::Object* receiver, const zentari::platform::Value& data);
+    void sendTimedAction(const zentari::platform::Value& action, const zentari::platform::Value& data, const std::string& type);
 
 protected:
     void installHooks() override;
 
 private:
     void installRecordingHook(const char* selector, const char* type);
-    void mergeConfigFile(const platform::Value& path);
-    static std::optional<platform::Map> jsonObjectOfFile(const std::string& path);
+    void mergeConfigFile(const zentari::platform::Value& path);
+    static std::optional<zentari::platform::Map> jsonObjectOfFile(const std::string& path);
 };

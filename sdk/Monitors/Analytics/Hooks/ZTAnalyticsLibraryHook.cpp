@@ -4,7 +4,7 @@
 
 #include "Monitors/Analytics/ZTAnalyticEvent.h"
 #include "Monitors/Analytics/ZTAnalyticStartedEvent.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/runtime/Runtime.h"
 
 ZTAnalyticsLibraryHook::ZTAnalyticsLibraryHook(std::shared_ptr<ZTAnalyticSystemInfo> info, std::vector<std::string> classNames)
     : info_(std::move(info)), classNames_(std::move(classNames))
@@ -14,7 +14,7 @@ ZTAnalyticsLibraryHook::ZTAnalyticsLibraryHook(std::shared_ptr<ZTAnalyticSystemI
 ZTAnalyticsLibraryHook::~ZTAnalyticsLibraryHook()
 {
     if (registrationObserver_)
-        platform::runtime::removeClassRegistrationObserver(registrationObserver_);
+        zentari::platform::runtime::removeClassRegistrationObserver(registrationObserver_);
 }
 
 void ZTAnalyticsLibraryHook::install(std::shared_ptr<ZTEventsBuffer> eventsBuffer)
@@ -25,7 +25,7 @@ void ZTAnalyticsLibraryHook::install(std::shared_ptr<ZTEventsBuffer> eventsBuffe
     }
     std::call_once(subscribed_, [this] {
         std::weak_ptr<ZTAnalyticsLibraryHook> weakSelf = weak_from_this();
-        registrationObserver_ = platform::runtime::observeClassRegistrations([weakSelf](platform::runtime::Class* cls) {
+        registrationObserver_ = zentari::platform::runtime::observeClassRegistrations([weakSelf](zentari::platform::runtime::Class* cls) {
             if (auto self = weakSelf.lock())
                 self->classRegistered(cls);
         });
@@ -38,7 +38,7 @@ std::shared_ptr<ZTEventsBuffer> ZTAnalyticsLibraryHook::eventsBuffer() const
     return eventsBuffer_;
 }
 
-void ZTAnalyticsLibraryHook::classRegistered(const platform::runtime::Class* cls)
+void ZTAnalyticsLibraryHook::classRegistered(const zentari::platform::runtime::Class* cls)
 {
     if (std::find(classNames_.begin(), classNames_.end(), cls->name()) == classNames_.end())
         return;
@@ -51,7 +51,7 @@ void ZTAnalyticsLibraryHook::recordStartedEvent() const
     record(std::make_shared<ZTAnalyticStartedEvent>(info_));
 }
 
-void ZTAnalyticsLibraryHook::recordEvent(const platform::Value& name, const std::string& type, const platform::Value& parameters) const
+void ZTAnalyticsLibraryHook::recordEvent(const zentari::platform::Value& name, const std::string& type, const zentari::platform::Value& parameters) const
 {
     record(std::make_shared<ZTAnalyticEvent>(info_->analyticID(), name, type, parameters));
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Monitors/Analytics/ZTAnalyticsHook.h"
-#include "platform/runtime/Class.h"
+#include "platform/standins/runtime/Class.h"
 #include "platform/values/Value.h"
 
 // What the five library hooks share. A hook is made with make_shared and lives for the process.
@@ -33,7 +33,7 @@ protected:
     virtual void installHooks() = 0;
 
     void recordStartedEvent() const;
-    void recordEvent(const platform::Value& name, const std::string& type, const platform::Value& parameters) const;
+    void recordEvent(const zentari::platform::Value& name, const std::string& type, const zentari::platform::Value& parameters) const;
 
     // This hook, held weakly, as the derived type: what replacement blocks capture.
     template <class Hook>
@@ -54,7 +54,7 @@ protected:
     }
 
 private:
-    void classRegistered(const platform::runtime::Class* cls);
+    void classRegistered(const zentari::platform::runtime::Class* cls);
     void record(std::shared_ptr<const ZTSerializable> event) const;
 
     const std::shared_ptr<ZTAnalyticSystemInfo> info_;

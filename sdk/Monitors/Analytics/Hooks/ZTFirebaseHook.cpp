@@ -2,11 +2,11 @@
 
 #include "Monitors/Analytics/Hooks/ZTGetterAnswer.h"
 #include "Monitors/Analytics/Hooks/ZTSwizzleMethod.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/runtime/Runtime.h"
 
-using platform::Map;
-using platform::Value;
-using namespace platform::runtime;
+using zentari::platform::Map;
+using zentari::platform::Value;
+using namespace zentari::platform::runtime;
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Monitors/Analytics/Hooks/ZTAnalyticsLibraryHook.h"
-#include "platform/runtime/Object.h"
+#include "platform/standins/runtime/Object.h"
 #include "platform/values/Map.h"
 
 // Firebase. The methods it replaces, as the library declares them in the runtime (object
@@ -19,14 +19,14 @@ public:
     void installLogEventHook();
 
     // For a "FIROptions", its getters' non-nil values by getter name; for anything else {}.
-    platform::Map serializedOptions(const platform::Value& options) const;
-    platform::Map appendValue(const std::string& getter, platform::runtime::Object* options, const platform::Map& to) const;
+    zentari::platform::Map serializedOptions(const zentari::platform::Value& options) const;
+    zentari::platform::Map appendValue(const std::string& getter, zentari::platform::runtime::Object* options, const zentari::platform::Map& to) const;
     // The getter's value when options is a "FIROptions" that answers it, else absent.
-    platform::Value getValue(const std::string& getter, platform::runtime::Object* options) const;
+    zentari::platform::Value getValue(const std::string& getter, zentari::platform::runtime::Object* options) const;
 
 protected:
     void installHooks() override;
 
 private:
-    void appConfigured(const platform::Value& name, const platform::Value& options);
+    void appConfigured(const zentari::platform::Value& name, const zentari::platform::Value& options);
 };

@@ -2,10 +2,10 @@
 
 #include "Monitors/Analytics/Hooks/ZTGetterAnswer.h"
 #include "Monitors/Analytics/Hooks/ZTSwizzleMethod.h"
-#include "platform/runtime/MessageSend.h"
+#include "platform/standins/runtime/MessageSend.h"
 
-using platform::Value;
-using namespace platform::runtime;
+using zentari::platform::Value;
+using namespace zentari::platform::runtime;
 
 ZTFlurryHook::ZTFlurryHook() : ZTAnalyticsLibraryHook(ZTAnalyticSystemInfo::flurryInfo(), {"Flurry"}) {}
 
@@ -73,7 +73,7 @@ void ZTFlurryHook::sendStartEvent(Object* receiver, const Value& options)
         return;
     Value version = answerToGetter(receiver, "getFlurryAgentVersion");
     info()->setAnalyticVersion(version.string() ? std::optional<std::string>(*version.string()) : std::nullopt);
-    if (const platform::Map* given = options.map())
+    if (const zentari::platform::Map* given = options.map())
         info()->setCredentials(*given);
     recordStartedEvent();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Monitors/Analytics/Hooks/ZTAnalyticsLibraryHook.h"
-#include "platform/runtime/Object.h"
+#include "platform/standins/runtime/Object.h"
 
 // Flurry. The class methods of "Flurry" it replaces, as the library declares them in the runtime:
 //   +startSession:withOptions:withSessionBuilder:  void(Value apiKey, Value options, Value builder)
@@ -18,7 +18,7 @@ public:
     void installLogEventHook();
     void installEndTimedEventHook();
     // With the options given to the start method (absent for the one without options).
-    void sendStartEvent(platform::runtime::Object* receiver, const platform::Value& options);
+    void sendStartEvent(zentari::platform::runtime::Object* receiver, const zentari::platform::Value& options);
 
 protected:
     void installHooks() override;

@@ -2,9 +2,9 @@
 
 #include "Monitors/Analytics/Hooks/ZTSwizzleMethod.h"
 
-using platform::Map;
-using platform::Value;
-using namespace platform::runtime;
+using zentari::platform::Map;
+using zentari::platform::Value;
+using namespace zentari::platform::runtime;
 
 ZTGAHook::ZTGAHook() : ZTAnalyticsLibraryHook(ZTAnalyticSystemInfo::googleAnalyticsInfo(), {"GAI"}) {}
 

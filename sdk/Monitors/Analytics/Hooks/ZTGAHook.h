@@ -12,11 +12,11 @@ public:
     ZTGAHook();
 
     void installTrackingIDHook();
-    void installSendHook(platform::runtime::Class* trackerClass);
+    void installSendHook(zentari::platform::runtime::Class* trackerClass);
 
 protected:
     void installHooks() override;
 
 private:
-    void trackerRequested(const platform::Value& trackingId);
+    void trackerRequested(const zentari::platform::Value& trackingId);
 };

@@ -1,12 +1,12 @@
 #include "Monitors/Analytics/Hooks/ZTGetterAnswer.h"
 
-#include "platform/runtime/MessageSend.h"
+#include "platform/standins/runtime/MessageSend.h"
 
-using platform::Value;
+using zentari::platform::Value;
 
-Value answerToGetter(platform::runtime::Object* receiver, std::string_view getter)
+Value answerToGetter(zentari::platform::runtime::Object* receiver, std::string_view getter)
 {
-    using namespace platform::runtime;
+    using namespace zentari::platform::runtime;
     Selector selector = Selector::named(getter);
     if (!receiver || !respondsToSelector(receiver, selector))
         return Value();

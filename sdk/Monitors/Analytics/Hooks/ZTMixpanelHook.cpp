@@ -2,14 +2,14 @@
 
 #include "Monitors/Analytics/Hooks/ZTGetterAnswer.h"
 #include "Monitors/Analytics/Hooks/ZTSwizzleMethod.h"
-#include "platform/runtime/ClassBuilder.h"
-#include "platform/runtime/KeyValueCoding.h"
-#include "platform/runtime/MessageSend.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/runtime/ClassBuilder.h"
+#include "platform/standins/runtime/KeyValueCoding.h"
+#include "platform/standins/runtime/MessageSend.h"
+#include "platform/standins/runtime/Runtime.h"
 
-using platform::Map;
-using platform::Value;
-using namespace platform::runtime;
+using zentari::platform::Map;
+using zentari::platform::Value;
+using namespace zentari::platform::runtime;
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "Monitors/Analytics/Hooks/ZTAnalyticsLibraryHook.h"
-#include "platform/runtime/Object.h"
+#include "platform/standins/runtime/Object.h"
 
 // Mixpanel. The methods it replaces, as the library declares them in the runtime:
 //   Mixpanel -initWithToken:launchOptions:flushInterval:trackCrashes:automaticPushTracking:
@@ -24,22 +24,22 @@ public:
 
     void installInitHook();
     // False when the queue cannot be moved into the queue class.
-    bool installEventsQueueHook(platform::runtime::Object* queue);
+    bool installEventsQueueHook(zentari::platform::runtime::Object* queue);
     void installEventHook();
 
 protected:
     void installHooks() override;
 
 private:
-    void initialising(const platform::Value& token, const platform::Value& launchOptions, unsigned long flushInterval,
+    void initialising(const zentari::platform::Value& token, const zentari::platform::Value& launchOptions, unsigned long flushInterval,
                       bool trackCrashes, bool automaticPushTracking, bool optOutTrackingByDefault);
-    void initialised(platform::runtime::Object* instance);
-    void queued(const platform::Value& event) const;
-    bool queueIsRecorded(platform::runtime::Object* instance) const;
-    void replaceQueueAddObject(platform::runtime::Class* queueClass);
-    platform::runtime::Class* makeQueueClass(platform::runtime::Class* source);
+    void initialised(zentari::platform::runtime::Object* instance);
+    void queued(const zentari::platform::Value& event) const;
+    bool queueIsRecorded(zentari::platform::runtime::Object* instance) const;
+    void replaceQueueAddObject(zentari::platform::runtime::Class* queueClass);
+    zentari::platform::runtime::Class* makeQueueClass(zentari::platform::runtime::Class* source);
 
     std::mutex queueMutex_;
-    std::atomic<platform::runtime::Class*> queueClass_{nullptr};
-    platform::runtime::Class* queueSourceClass_ = nullptr;
+    std::atomic<zentari::platform::runtime::Class*> queueClass_{nullptr};
+    zentari::platform::runtime::Class* queueSourceClass_ = nullptr;
 };

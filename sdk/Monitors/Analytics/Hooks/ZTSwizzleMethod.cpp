@@ -3,10 +3,10 @@
 #include <mutex>
 #include <unordered_set>
 
-using platform::runtime::Class;
-using platform::runtime::Imp;
-using platform::runtime::Method;
-using platform::runtime::Selector;
+using zentari::platform::runtime::Class;
+using zentari::platform::runtime::Imp;
+using zentari::platform::runtime::Method;
+using zentari::platform::runtime::Selector;
 
 namespace {
 
@@ -62,7 +62,7 @@ bool ztr_swizzle_method(Selector selector, Class* cls, const std::function<Imp(I
         return false;
     Method* kept = target->ownMethod(renamed);
     if (found->owner() == target)
-        return platform::runtime::exchangeImplementations(found, kept);
+        return zentari::platform::runtime::exchangeImplementations(found, kept);
     kept->setImplementation(previous);
     return target->addMethod(selector, replacement, found->typeEncoding());
 }

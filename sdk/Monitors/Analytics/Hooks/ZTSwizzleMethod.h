@@ -2,9 +2,9 @@
 
 #include <functional>
 
-#include "platform/runtime/Class.h"
-#include "platform/runtime/Implementation.h"
-#include "platform/runtime/Selector.h"
+#include "platform/standins/runtime/Class.h"
+#include "platform/standins/runtime/Implementation.h"
+#include "platform/standins/runtime/Selector.h"
 
 // Replaces the method `selector` of cls, an instance method or else a class method, with the
 // implementation makeReplacement builds from the one it replaces; the replacement calls that
@@ -15,5 +15,5 @@
 // this selector ("ztr_" method present), when cls would run a replacement already made here (an
 // inherited method hooked in a superclass: hooking it again would record twice), or when the
 // replacement has another type than the method.
-bool ztr_swizzle_method(platform::runtime::Selector selector, platform::runtime::Class* cls,
-                        const std::function<platform::runtime::Imp(platform::runtime::Imp previous)>& makeReplacement);
+bool ztr_swizzle_method(zentari::platform::runtime::Selector selector, zentari::platform::runtime::Class* cls,
+                        const std::function<zentari::platform::runtime::Imp(zentari::platform::runtime::Imp previous)>& makeReplacement);

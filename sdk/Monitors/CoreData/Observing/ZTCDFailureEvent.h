@@ -13,7 +13,7 @@ public:
 
     ZTCDFailureEvent() = default;
     // A failure that came without an error value reads "Unknown error".
-    ZTCDFailureEvent(const std::optional<platform::Error>& error, platform::runtime::Object* sender);
+    ZTCDFailureEvent(const std::optional<zentari::platform::Error>& error, zentari::platform::runtime::Object* sender);
 
     static ZTEKObjectMapping objectMapping() { return eventMapping<Self>(); }
     std::string payloadId() const override { return "error"; }

@@ -9,7 +9,7 @@ ZTCDOEventDispatcher& ZTCDOEventDispatcher::defaultDispatcher()
     return *dispatcher;
 }
 
-void ZTCDOEventDispatcher::processEvent(const std::shared_ptr<ZTCoreDataEvent>& event, const platform::runtime::Id& sender)
+void ZTCDOEventDispatcher::processEvent(const std::shared_ptr<ZTCoreDataEvent>& event, const zentari::platform::runtime::Id& sender)
 {
     if (!event)
         return;
@@ -22,15 +22,15 @@ void ZTCDOEventDispatcher::processEvent(const std::shared_ptr<ZTCoreDataEvent>& 
     callHandlers(handlers, event, sender);
 }
 
-void ZTCDOEventDispatcher::handleOutError(platform::Error* outError, const std::optional<platform::Error>& proxyError,
-                                          platform::runtime::Object* sender, bool success)
+void ZTCDOEventDispatcher::handleOutError(zentari::platform::Error* outError, const std::optional<zentari::platform::Error>& proxyError,
+                                          zentari::platform::runtime::Object* sender, bool success)
 {
     if (outError && proxyError)
         *outError = *proxyError;
     // What the platform raises as an exception unwinds past the replacement: no failure event.
     if (success || (proxyError && proxyError->isRaised()))
         return;
-    platform::runtime::Id strongSender = sender ? sender->retain() : nullptr;
+    zentari::platform::runtime::Id strongSender = sender ? sender->retain() : nullptr;
     processEvent(std::make_shared<ZTCDFailureEvent>(proxyError, sender), strongSender);
 }
 
@@ -89,7 +89,7 @@ size_t ZTCDOEventDispatcher::keptEventCount() const
     return events_.size();
 }
 
-void ZTCDOEventDispatcher::enqueueEvent(const std::shared_ptr<ZTCoreDataEvent>& event, const platform::runtime::Id& sender)
+void ZTCDOEventDispatcher::enqueueEvent(const std::shared_ptr<ZTCoreDataEvent>& event, const zentari::platform::runtime::Id& sender)
 {
     if (!shouldEnqueueEvent())
         return;
@@ -115,7 +115,7 @@ std::vector<ZTCDOEventDispatcher::Handler> ZTCDOEventDispatcher::handlersFor(con
 }
 
 void ZTCDOEventDispatcher::callHandlers(const std::vector<Handler>& handlers, const std::shared_ptr<ZTCoreDataEvent>& event,
-                                        const platform::runtime::Id& sender)
+                                        const zentari::platform::runtime::Id& sender)
 {
     for (const auto& handler : handlers) {
         try {

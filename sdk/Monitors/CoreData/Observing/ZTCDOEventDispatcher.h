@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Monitors/CoreData/Observing/ZTCoreDataEvent.h"
-#include "platform/runtime/Object.h"
+#include "platform/standins/runtime/Object.h"
 #include "platform/values/Error.h"
 
 // Routes the observation hooks' events to the handlers the Core Data monitor installs, by event
@@ -20,16 +20,16 @@
 // tables and the list; handlers are always called with it released, on the raising thread.
 class ZTCDOEventDispatcher {
 public:
-    using Handler = std::function<void(const std::shared_ptr<ZTCoreDataEvent>& event, const platform::runtime::Id& sender)>;
+    using Handler = std::function<void(const std::shared_ptr<ZTCoreDataEvent>& event, const zentari::platform::runtime::Id& sender)>;
 
     static constexpr size_t kMaximumKeptEvents = 1000;
 
     static ZTCDOEventDispatcher& defaultDispatcher();
 
-    void processEvent(const std::shared_ptr<ZTCoreDataEvent>& event, const platform::runtime::Id& sender);
+    void processEvent(const std::shared_ptr<ZTCoreDataEvent>& event, const zentari::platform::runtime::Id& sender);
     // Stores the call's error through the caller's out-argument (when one was given: nothing when
     // the call set none), and raises a failure event when success is false.
-    void handleOutError(platform::Error* outError, const std::optional<platform::Error>& proxyError, platform::runtime::Object* sender,
+    void handleOutError(zentari::platform::Error* outError, const std::optional<zentari::platform::Error>& proxyError, zentari::platform::runtime::Object* sender,
                         bool success);
 
     void addHandler(Handler handler, const std::string& eventType);
@@ -41,11 +41,11 @@ public:
 
 private:
 
-    void enqueueEvent(const std::shared_ptr<ZTCoreDataEvent>& event, const platform::runtime::Id& sender);
+    void enqueueEvent(const std::shared_ptr<ZTCoreDataEvent>& event, const zentari::platform::runtime::Id& sender);
     bool shouldEnqueueEvent() const;
     std::vector<Handler> handlersFor(const ZTCoreDataEvent& event) const;
     static void callHandlers(const std::vector<Handler>& handlers, const std::shared_ptr<ZTCoreDataEvent>& event,
-                             const platform::runtime::Id& sender);
+                             const zentari::platform::runtime::Id& sender);
 
     mutable std::mutex mutex_;
     std::map<std::string, std::vector<Handler>> handlers_;

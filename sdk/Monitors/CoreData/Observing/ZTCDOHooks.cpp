@@ -15,22 +15,22 @@
 #include "Monitors/CoreData/Observing/ZTCDStoreAddedEvent.h"
 #include "Monitors/CoreData/Observing/ZTCDStoreRemovedEvent.h"
 #include "Monitors/CoreData/ZTCDMetadataBuilder.h"
-#include "platform/objectstore/ManagedObjectContext.h"
-#include "platform/objectstore/ObjectStoreClasses.h"
-#include "platform/objectstore/PersistentStore.h"
-#include "platform/objectstore/PersistentStoreCoordinator.h"
-#include "platform/runtime/MessageSend.h"
+#include "platform/standins/objectstore/ManagedObjectContext.h"
+#include "platform/standins/objectstore/ObjectStoreClasses.h"
+#include "platform/standins/objectstore/PersistentStore.h"
+#include "platform/standins/objectstore/PersistentStoreCoordinator.h"
+#include "platform/standins/runtime/MessageSend.h"
 
-namespace os = platform::objectstore;
-using platform::Error;
-using platform::Map;
-using platform::Value;
-using platform::runtime::Class;
-using platform::runtime::Id;
-using platform::runtime::makeImp;
-using platform::runtime::msgSend;
-using platform::runtime::Object;
-using platform::runtime::Selector;
+namespace os = zentari::platform::objectstore;
+using zentari::platform::Error;
+using zentari::platform::Map;
+using zentari::platform::Value;
+using zentari::platform::runtime::Class;
+using zentari::platform::runtime::Id;
+using zentari::platform::runtime::makeImp;
+using zentari::platform::runtime::msgSend;
+using zentari::platform::runtime::Object;
+using zentari::platform::runtime::Selector;
 
 namespace {
 
@@ -41,7 +41,7 @@ Selector replacementOf(const char* selector)
     return Selector::named(std::string("ztr_") + selector);
 }
 
-void install(Class* cls, const char* selector, platform::runtime::Imp replacement)
+void install(Class* cls, const char* selector, zentari::platform::runtime::Imp replacement)
 {
     cls->addMethod(replacementOf(selector), replacement);
     ztr_swizzle_selector(Selector::named(selector), cls);
@@ -104,7 +104,7 @@ template <class R, class... P>
 struct ErrorProxyHook {
     using SuccessTest = bool (*)(const R&);
 
-    static platform::runtime::Imp replacement(const char* selector, SuccessTest succeeded, Sender sender)
+    static zentari::platform::runtime::Imp replacement(const char* selector, SuccessTest succeeded, Sender sender)
     {
         Selector replaced = replacementOf(selector);
         return makeImp([replaced, succeeded, sender](Object* self, const P&... arguments, Error* error) -> R {
@@ -167,7 +167,7 @@ void ZTCDOHooks::installContextHooks()
     ErrorProxyHook<Value, Id>::installInstanceMethod(cls, "executeFetchRequest:error:", returnedValue);
     ErrorProxyHook<Id, Id>::installInstanceMethod(cls, "existingObjectWithID:error:", returnedObject);
     ErrorProxyHook<Value, Id>::installInstanceMethod(cls, "executeRequest:error:", returnedValue);
-    ErrorProxyHook<bool, platform::Array>::installInstanceMethod(cls, "obtainPermanentIDsForObjects:error:", returnedYes);
+    ErrorProxyHook<bool, zentari::platform::Array>::installInstanceMethod(cls, "obtainPermanentIDsForObjects:error:", returnedYes);
     ErrorProxyHook<bool, Value*, std::string>::installInstanceMethod(cls, "validateValue:forKey:error:", returnedYes);
     ErrorProxyHook<bool, Id>::installInstanceMethod(cls, "setQueryGenerationFromToken:error:", returnedYes);
 }
@@ -233,25 +233,25 @@ void ZTCDOHooks::installCoordinatorHooks()
                     };
                 msgSend<void>(self, replacementOf("addPersistentStoreWithDescription:completionHandler:"), description, observed);
             }));
-    ErrorProxyHook<bool, platform::Url, std::string, Map>::installInstanceMethod(cls, "destroyPersistentStoreAtURL:withType:options:error:",
+    ErrorProxyHook<bool, zentari::platform::Url, std::string, Map>::installInstanceMethod(cls, "destroyPersistentStoreAtURL:withType:options:error:",
                                                                                  returnedYes);
-    ErrorProxyHook<bool, platform::Url, Map, platform::Url, Map, std::string>::installInstanceMethod(
+    ErrorProxyHook<bool, zentari::platform::Url, Map, zentari::platform::Url, Map, std::string>::installInstanceMethod(
         cls, "replacePersistentStoreAtURL:destinationOptions:withPersistentStoreFromURL:sourceOptions:storeType:error:", returnedYes);
-    ErrorProxyHook<Id, Id, platform::Url, Map, std::string>::installInstanceMethod(cls, "migratePersistentStore:toURL:options:withType:error:",
+    ErrorProxyHook<Id, Id, zentari::platform::Url, Map, std::string>::installInstanceMethod(cls, "migratePersistentStore:toURL:options:withType:error:",
                                                                                    returnedObject);
     ErrorProxyHook<Value, Id, Id>::installInstanceMethod(cls, "executeRequest:withContext:error:", returnedValue);
-    ErrorProxyHook<Value, std::string, platform::Url>::installClassMethod(cls, "metadataForPersistentStoreOfType:URL:error:", returnedValue);
-    ErrorProxyHook<Value, std::string, platform::Url, Map>::installClassMethod(cls, "metadataForPersistentStoreOfType:URL:options:error:",
+    ErrorProxyHook<Value, std::string, zentari::platform::Url>::installClassMethod(cls, "metadataForPersistentStoreOfType:URL:error:", returnedValue);
+    ErrorProxyHook<Value, std::string, zentari::platform::Url, Map>::installClassMethod(cls, "metadataForPersistentStoreOfType:URL:options:error:",
                                                                               returnedValue);
-    ErrorProxyHook<bool, Map, std::string, platform::Url>::installClassMethod(cls, "setMetadata:forPersistentStoreOfType:URL:error:",
+    ErrorProxyHook<bool, Map, std::string, zentari::platform::Url>::installClassMethod(cls, "setMetadata:forPersistentStoreOfType:URL:error:",
                                                                              returnedYes);
-    ErrorProxyHook<bool, Map, std::string, platform::Url, Map>::installClassMethod(
+    ErrorProxyHook<bool, Map, std::string, zentari::platform::Url, Map>::installClassMethod(
         cls, "setMetadata:forPersistentStoreOfType:URL:options:error:", returnedYes);
 }
 
 void ZTCDOHooks::installModelHooks()
 {
-    install(os::ObjectStoreClasses::model(), "initWithContentsOfURL:", makeImp([](Object* self, const platform::Url& url) -> Id {
+    install(os::ObjectStoreClasses::model(), "initWithContentsOfURL:", makeImp([](Object* self, const zentari::platform::Url& url) -> Id {
                 Id model = msgSend<Id>(self, replacementOf("initWithContentsOfURL:"), url);
                 if (model)
                     ZTPropertyAccessor::setAssociatedValue(Value(url.lastPathComponent()), model.get(), &kCDOModelNameKey);

@@ -6,7 +6,7 @@
 
 #include "Core/ObjectMapping/ZTModel.h"
 #include "Core/Protocol/MessageCodec/ZTPayloadInfoProtocol.h"
-#include "platform/runtime/Object.h"
+#include "platform/standins/runtime/Object.h"
 #include "platform/values/Map.h"
 
 // An observation of Core Data: {"eventType": <name>, "coreDataEventPayload": <description>}. The
@@ -15,27 +15,27 @@
 class ZTCoreDataEvent : public ZTModel<ZTCoreDataEvent, "ZTCoreDataEvent">, public ZTPayloadInfoProtocol {
 public:
     ZTCoreDataEvent() = default;
-    explicit ZTCoreDataEvent(platform::Map payload) : payload(std::move(payload)) {}
+    explicit ZTCoreDataEvent(zentari::platform::Map payload) : payload(std::move(payload)) {}
 
     static ZTEKObjectMapping objectMapping() { return eventMapping<Self>(); }
     std::string payloadId() const override { return className(); }
 
-    platform::runtime::Id sender() const { return sender_.lock(); }
-    void setSender(const platform::runtime::Id& sender) { sender_ = sender; }
+    zentari::platform::runtime::Id sender() const { return sender_.lock(); }
+    void setSender(const zentari::platform::runtime::Id& sender) { sender_ = sender; }
 
-    platform::Map payload;
+    zentari::platform::Map payload;
 
 protected:
     template <class T>
     static ZTEKObjectMapping eventMapping()
     {
         return ZTEKObjectMapping::mappingForClass<T>([](auto& mapping) {
-            mapping.map("eventType", std::function<platform::Value(const T&)>([](const T& event) { return platform::Value(event.payloadId()); }))
+            mapping.map("eventType", std::function<zentari::platform::Value(const T&)>([](const T& event) { return zentari::platform::Value(event.payloadId()); }))
                 .setCanMapValue(false);
             mapping.map("coreDataEventPayload", &T::payload);
         });
     }
 
 private:
-    std::weak_ptr<platform::runtime::Object> sender_;
+    std::weak_ptr<zentari::platform::runtime::Object> sender_;
 };

@@ -9,13 +9,13 @@
 class ZTCDInfoResponse final : public ZTModel<ZTCDInfoResponse, "ZTCDInfoResponse"> {
 public:
     ZTCDInfoResponse() = default;
-    static ZTCDInfoResponse infoResponse(platform::Map info) { return ZTCDInfoResponse(platform::Value(std::move(info))); }
-    static ZTCDInfoResponse listResponse(platform::Array list) { return ZTCDInfoResponse(platform::Value(std::move(list))); }
+    static ZTCDInfoResponse infoResponse(zentari::platform::Map info) { return ZTCDInfoResponse(zentari::platform::Value(std::move(info))); }
+    static ZTCDInfoResponse listResponse(zentari::platform::Array list) { return ZTCDInfoResponse(zentari::platform::Value(std::move(list))); }
 
     static ZTEKObjectMapping objectMapping();
 
-    platform::Value responseInfo;
+    zentari::platform::Value responseInfo;
 
 private:
-    explicit ZTCDInfoResponse(platform::Value info) : responseInfo(std::move(info)) {}
+    explicit ZTCDInfoResponse(zentari::platform::Value info) : responseInfo(std::move(info)) {}
 };

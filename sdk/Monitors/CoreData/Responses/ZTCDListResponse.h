@@ -10,10 +10,10 @@
 class ZTCDListResponse final : public ZTModel<ZTCDListResponse, "ZTCDListResponse"> {
 public:
     ZTCDListResponse() = default;
-    ZTCDListResponse(platform::Array list, int64_t total) : responsesList(std::move(list)), count(total) {}
+    ZTCDListResponse(zentari::platform::Array list, int64_t total) : responsesList(std::move(list)), count(total) {}
 
     static ZTEKObjectMapping objectMapping();
 
-    platform::Array responsesList;
+    zentari::platform::Array responsesList;
     int64_t count = 0;
 };

@@ -1,9 +1,9 @@
 #include "Monitors/CoreData/Storage/ZTCDHeldList.h"
 
-#include "platform/objectstore/ManagedObject.h"
-#include "platform/objectstore/ManagedObjectContext.h"
+#include "platform/standins/objectstore/ManagedObject.h"
+#include "platform/standins/objectstore/ManagedObjectContext.h"
 
-ZTCDHeldList::ZTCDHeldList(std::weak_ptr<platform::objectstore::ManagedObjectContext> context, size_t capacity)
+ZTCDHeldList::ZTCDHeldList(std::weak_ptr<zentari::platform::objectstore::ManagedObjectContext> context, size_t capacity)
     : context_(std::move(context)), capacity_(capacity)
 {
 }

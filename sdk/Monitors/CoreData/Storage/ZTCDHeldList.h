@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 class ManagedObject;
 class ManagedObjectContext;
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore
 
 // Managed objects the service may name again by their ids: those fetched on one context, or the
 // related objects last read from one object. Holds them strongly, each id once, at most `capacity`
@@ -19,11 +19,11 @@ class ManagedObjectContext;
 // storage guards it.
 class ZTCDHeldList {
 public:
-    using Object = std::shared_ptr<platform::objectstore::ManagedObject>;
+    using Object = std::shared_ptr<zentari::platform::objectstore::ManagedObject>;
     // An object with its id, read before the storage's lock is taken.
     using Entry = std::pair<std::string, Object>;
 
-    ZTCDHeldList(std::weak_ptr<platform::objectstore::ManagedObjectContext> context, size_t capacity);
+    ZTCDHeldList(std::weak_ptr<zentari::platform::objectstore::ManagedObjectContext> context, size_t capacity);
 
     // Adds the objects whose ids are not held yet, in order; returns those it let go, for the
     // caller to release outside its lock.
@@ -34,7 +34,7 @@ public:
     size_t size() const { return objects_.size(); }
 
 private:
-    std::weak_ptr<platform::objectstore::ManagedObjectContext> context_;
+    std::weak_ptr<zentari::platform::objectstore::ManagedObjectContext> context_;
     size_t capacity_;
     std::deque<std::string> order_;
     std::unordered_map<std::string, Object> objects_;

@@ -7,25 +7,25 @@
 #include "Monitors/CoreData/Observing/ZTCDOKeys.h"
 #include "Monitors/CoreData/Requests/ZTCDQueryRequest.h"
 #include "Monitors/CoreData/Requests/ZTCDRelationsRequest.h"
-#include "platform/objectstore/FetchRequest.h"
-#include "platform/objectstore/ManagedObject.h"
-#include "platform/objectstore/ManagedObjectContext.h"
-#include "platform/objectstore/OrderedSet.h"
-#include "platform/objectstore/PersistentStoreCoordinator.h"
-#include "platform/objectstore/Predicate.h"
-#include "platform/objectstore/Set.h"
+#include "platform/standins/objectstore/FetchRequest.h"
+#include "platform/standins/objectstore/ManagedObject.h"
+#include "platform/standins/objectstore/ManagedObjectContext.h"
+#include "platform/standins/objectstore/OrderedSet.h"
+#include "platform/standins/objectstore/PersistentStoreCoordinator.h"
+#include "platform/standins/objectstore/Predicate.h"
+#include "platform/standins/objectstore/Set.h"
 
-namespace os = platform::objectstore;
-using platform::Array;
-using platform::Error;
-using platform::Map;
-using platform::Value;
+namespace os = zentari::platform::objectstore;
+using zentari::platform::Array;
+using zentari::platform::Error;
+using zentari::platform::Map;
+using zentari::platform::Value;
 
 namespace {
 
 constexpr const char* kTag = "CD-MONITOR";
 
-std::string idOf(platform::runtime::Object* object, const void* key)
+std::string idOf(zentari::platform::runtime::Object* object, const void* key)
 {
     return assignUUID(object, key).value_or("");
 }
@@ -74,7 +74,7 @@ std::shared_ptr<T> singleWithUUID(std::vector<std::shared_ptr<T>> live, const st
     std::erase_if(live, [&](const std::shared_ptr<T>& object) { return idOf(object.get(), key) != uuid; });
     if (live.size() == 1)
         return live.front();
-    platform::assignError(error, ZTCoreDataStorage::errorWithCode(code));
+    zentari::platform::assignError(error, ZTCoreDataStorage::errorWithCode(code));
     return nullptr;
 }
 
@@ -123,7 +123,7 @@ std::optional<Map> ZTCoreDataStorage::metadataForModelWithPSCUUID(const std::str
     Coordinator coordinator = pscWithUUID(pscUUID, &notFound);
     if (!coordinator) {
         ZT_LOG_EXTRA(ZTLogLevel::Warning, kTag, (Map{{"PSC UUID", pscUUID}, {"ERROR", notFound.toValue()}}), "Failed to get PSC by UUID");
-        platform::assignError(error, notFound);
+        zentari::platform::assignError(error, notFound);
         return std::nullopt;
     }
     auto model = coordinator->managedObjectModel();
@@ -254,7 +254,7 @@ bool ZTCoreDataStorage::requestValid(const ZTCDQueryRequest& request, Error* err
 {
     if (!request.entityName().empty())
         return true;
-    platform::assignError(error, errorWithCode(kInvalidQuery, errorWithCode(kNoEntityName)));
+    zentari::platform::assignError(error, errorWithCode(kInvalidQuery, errorWithCode(kNoEntityName)));
     return false;
 }
 
@@ -271,7 +271,7 @@ std::shared_ptr<os::FetchRequest> ZTCoreDataStorage::fetchRequestFromRequest(con
         Error parseError;
         auto predicate = os::Predicate::predicateWithFormat(request.predicate(), &parseError);
         if (!predicate) {
-            platform::assignError(error, errorWithCode(kInvalidQuery, std::nullopt, &parseError));
+            zentari::platform::assignError(error, errorWithCode(kInvalidQuery, std::nullopt, &parseError));
             return nullptr;
         }
         fetch->setPredicate(std::move(predicate));
@@ -285,7 +285,7 @@ std::optional<std::vector<ZTCDHeldList::Object>> ZTCoreDataStorage::relationOnEn
     Error raised;
     Value value = object.valueForKey(key, &raised);
     if (raised.isRaised()) {
-        platform::assignError(error, errorWithCode(kKeyReadRaised, std::nullopt, &raised));
+        zentari::platform::assignError(error, errorWithCode(kKeyReadRaised, std::nullopt, &raised));
         return std::nullopt;
     }
     const Array* members = nullptr;
@@ -308,7 +308,7 @@ std::optional<std::vector<ZTCDHeldList::Object>> ZTCoreDataStorage::relationOnEn
         return related;
     // The kind of value, not the value: the host's data stays out of the log and its reports.
     ZT_LOG_EXTRA(ZTLogLevel::Warning, kTag, (Map{{"RESULT_TYPE", value.typeName()}}), "Unhandled relation type in CD monitor storage");
-    platform::assignError(error, errorWithCode(kNotARelationship));
+    zentari::platform::assignError(error, errorWithCode(kNotARelationship));
     return std::nullopt;
 }
 

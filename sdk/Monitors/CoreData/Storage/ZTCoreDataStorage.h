@@ -19,11 +19,11 @@
 class ZTCDQueryRequest;
 class ZTCDRelationsRequest;
 
-namespace platform::objectstore {
+namespace zentari::platform::objectstore {
 class FetchRequest;
 class ManagedObjectContext;
 class PersistentStoreCoordinator;
-}  // namespace platform::objectstore
+}  // namespace zentari::platform::objectstore
 
 // The Core Data monitor's memory of the host's coordinators and contexts (held weakly, found again
 // by the ids the observation hooks gave them) and the place where the service's fetches and
@@ -51,18 +51,18 @@ public:
     static constexpr size_t kMaximumRelationshipLists = 1000;
 
     // Called exactly once per request: descriptions and the total, or nullopt, 0 and the error.
-    using Completion = std::function<void(std::optional<platform::Array> descriptions, int64_t count, std::optional<platform::Error> error)>;
+    using Completion = std::function<void(std::optional<zentari::platform::Array> descriptions, int64_t count, std::optional<zentari::platform::Error> error)>;
 
     // Owned by a shared pointer: the work handed to contexts' queues keeps the storage alive.
     explicit ZTCoreDataStorage(std::shared_ptr<const ZTCDMetadataBuilder> metadataBuilder);
 
     const std::shared_ptr<const ZTCDMetadataBuilder>& metadataBuilder() const { return metadataBuilder_; }
 
-    void addCoordinator(const std::shared_ptr<platform::objectstore::PersistentStoreCoordinator>& coordinator);
-    void addContext(const std::shared_ptr<platform::objectstore::ManagedObjectContext>& context);
-    platform::Array listCoordinators();
-    platform::Array listContexts();
-    std::optional<platform::Map> metadataForModelWithPSCUUID(const std::string& pscUUID, platform::Error* error);
+    void addCoordinator(const std::shared_ptr<zentari::platform::objectstore::PersistentStoreCoordinator>& coordinator);
+    void addContext(const std::shared_ptr<zentari::platform::objectstore::ManagedObjectContext>& context);
+    zentari::platform::Array listCoordinators();
+    zentari::platform::Array listContexts();
+    std::optional<zentari::platform::Map> metadataForModelWithPSCUUID(const std::string& pscUUID, zentari::platform::Error* error);
 
     // The completion runs on the context's queue (at once for a confinement context).
     void executeRequest(const ZTCDQueryRequest& request, Completion completion);
@@ -72,29 +72,29 @@ public:
 
     // An error of the storage's domain. With an exception (an error marked raised), its name and
     // reason joined by " : " are the text; otherwise the platform's generic text for the domain and code.
-    static platform::Error errorWithCode(int64_t code, const std::optional<platform::Error>& underlying = std::nullopt,
-                                         const platform::Error* exception = nullptr);
+    static zentari::platform::Error errorWithCode(int64_t code, const std::optional<zentari::platform::Error>& underlying = std::nullopt,
+                                         const zentari::platform::Error* exception = nullptr);
 
     // What is held now: lists, and objects over all lists.
     size_t heldListCount() const;
     size_t heldObjectCount() const;
 
 private:
-    using Context = std::shared_ptr<platform::objectstore::ManagedObjectContext>;
-    using Coordinator = std::shared_ptr<platform::objectstore::PersistentStoreCoordinator>;
+    using Context = std::shared_ptr<zentari::platform::objectstore::ManagedObjectContext>;
+    using Coordinator = std::shared_ptr<zentari::platform::objectstore::PersistentStoreCoordinator>;
 
-    Context contextWithUUID(const std::string& uuid, platform::Error* error);
-    Coordinator pscWithUUID(const std::string& uuid, platform::Error* error);
+    Context contextWithUUID(const std::string& uuid, zentari::platform::Error* error);
+    Coordinator pscWithUUID(const std::string& uuid, zentari::platform::Error* error);
     std::vector<Context> liveContexts();
     std::vector<Coordinator> liveCoordinators();
-    static bool requestValid(const ZTCDQueryRequest& request, platform::Error* error);
-    static std::shared_ptr<platform::objectstore::FetchRequest> fetchRequestFromRequest(const ZTCDQueryRequest& request,
-                                                                                         platform::Error* error);
-    void executeFetchRequest(const std::shared_ptr<platform::objectstore::FetchRequest>& fetch, const Context& context,
+    static bool requestValid(const ZTCDQueryRequest& request, zentari::platform::Error* error);
+    static std::shared_ptr<zentari::platform::objectstore::FetchRequest> fetchRequestFromRequest(const ZTCDQueryRequest& request,
+                                                                                         zentari::platform::Error* error);
+    void executeFetchRequest(const std::shared_ptr<zentari::platform::objectstore::FetchRequest>& fetch, const Context& context,
                              const std::string& contextUUID, const Completion& completion);
-    static std::optional<std::vector<ZTCDHeldList::Object>> relationOnEntity(platform::objectstore::ManagedObject& object,
-                                                                             const std::string& key, platform::Error* error);
-    platform::Array metadataForEntities(const std::vector<ZTCDHeldList::Object>& objects) const;
+    static std::optional<std::vector<ZTCDHeldList::Object>> relationOnEntity(zentari::platform::objectstore::ManagedObject& object,
+                                                                             const std::string& key, zentari::platform::Error* error);
+    zentari::platform::Array metadataForEntities(const std::vector<ZTCDHeldList::Object>& objects) const;
 
     // The held object of that id; nullopt when nothing is held at all.
     std::optional<ZTCDHeldList::Object> heldObjectWithUUID(const std::string& uuid);
@@ -105,8 +105,8 @@ private:
 
     const std::shared_ptr<const ZTCDMetadataBuilder> metadataBuilder_;
     mutable std::mutex mutex_;
-    std::vector<std::weak_ptr<platform::objectstore::PersistentStoreCoordinator>> coordinators_;
-    std::vector<std::weak_ptr<platform::objectstore::ManagedObjectContext>> contexts_;
+    std::vector<std::weak_ptr<zentari::platform::objectstore::PersistentStoreCoordinator>> coordinators_;
+    std::vector<std::weak_ptr<zentari::platform::objectstore::ManagedObjectContext>> contexts_;
     // Context and object ids come from one process-wide counter, so the two kinds of list never
     // share an id.
     std::map<std::string, ZTCDHeldList> fetchedLists_;

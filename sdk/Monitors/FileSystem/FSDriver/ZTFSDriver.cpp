@@ -5,8 +5,8 @@
 
 #include "Core/Environment/Logger/ZTLogger.h"
 
-using platform::Error;
-using platform::Url;
+using zentari::platform::Error;
+using zentari::platform::Url;
 
 namespace {
 
@@ -37,7 +37,7 @@ bool endsInDotComponent(std::string path)
 
 }  // namespace
 
-ZTFSDriver::ZTFSDriver(std::shared_ptr<platform::FileManager> fileManager, std::shared_ptr<ZTFSInfoProvider> infoProvider,
+ZTFSDriver::ZTFSDriver(std::shared_ptr<zentari::platform::FileManager> fileManager, std::shared_ptr<ZTFSInfoProvider> infoProvider,
                        std::shared_ptr<ZTFSErrorFactory> errorFactory)
     : fileManager_(std::move(fileManager)), infoProvider_(std::move(infoProvider)), errorFactory_(std::move(errorFactory))
 {
@@ -50,7 +50,7 @@ std::shared_ptr<ZTFileSystemItem> ZTFSDriver::itemForURL(const Url& url, Error* 
     auto item = std::make_shared<ZTFileSystemItem>(url);
     item->setDirectory(validDirectoryURL(url, nullptr));
     item->setSize(size(url, nullptr));
-    platform::FileManager::Times times;
+    zentari::platform::FileManager::Times times;
     bool timesRead = fileManager_->itemTimes(url.path(), &times, nullptr);
     item->setCreatedDate(createdDate(timesRead ? &times : nullptr));
     item->setModifiedDate(modifiedDate(timesRead ? &times : nullptr));
@@ -58,14 +58,14 @@ std::shared_ptr<ZTFileSystemItem> ZTFSDriver::itemForURL(const Url& url, Error* 
     return item;
 }
 
-std::optional<double> ZTFSDriver::createdDate(const platform::FileManager::Times* times) const
+std::optional<double> ZTFSDriver::createdDate(const zentari::platform::FileManager::Times* times) const
 {
     if (!times)
         return std::nullopt;
     return times->birth.value_or(0) * 1000;
 }
 
-std::optional<double> ZTFSDriver::modifiedDate(const platform::FileManager::Times* times) const
+std::optional<double> ZTFSDriver::modifiedDate(const zentari::platform::FileManager::Times* times) const
 {
     if (!times)
         return std::nullopt;
@@ -95,7 +95,7 @@ bool ZTFSDriver::enumeratorAtURL(const Url& url, const EntryVisitor& visitor, Er
     Error platformError;
     bool enumerated = fileManager_->enumerateDirectory(
         url.path(),
-        [&](const platform::FileManager::Entry& entry) {
+        [&](const zentari::platform::FileManager::Entry& entry) {
             visitor(Url::fileUrl(entry.path));
             return true;
         },
@@ -117,7 +117,7 @@ std::optional<uint64_t> ZTFSDriver::size(const Url& url, Error* error) const
     return bytes;
 }
 
-std::optional<platform::Bytes> ZTFSDriver::content(const Url& url, Error* error) const
+std::optional<zentari::platform::Bytes> ZTFSDriver::content(const Url& url, Error* error) const
 {
     if (!URLExists(url, error))
         return std::nullopt;
@@ -127,13 +127,13 @@ std::optional<platform::Bytes> ZTFSDriver::content(const Url& url, Error* error)
     }
     // The limit is on what the answer carries, the file's length: its allocated size says little
     // about a sparse or preallocated file.
-    platform::Bytes bytes;
+    zentari::platform::Bytes bytes;
     Error platformError;
     switch (fileManager_->contentsOfFile(url.path(), kMaximumContentSize, &bytes, &platformError)) {
-    case platform::FileManager::ReadOutcome::Read: return bytes;
-    case platform::FileManager::ReadOutcome::TooLarge: fail(ZTFSErrorFileTooLarge, error); break;
-    case platform::FileManager::ReadOutcome::NotRegular: fail(ZTFSErrorInvalidContent, error); break;
-    case platform::FileManager::ReadOutcome::Failed:
+    case zentari::platform::FileManager::ReadOutcome::Read: return bytes;
+    case zentari::platform::FileManager::ReadOutcome::TooLarge: fail(ZTFSErrorFileTooLarge, error); break;
+    case zentari::platform::FileManager::ReadOutcome::NotRegular: fail(ZTFSErrorInvalidContent, error); break;
+    case zentari::platform::FileManager::ReadOutcome::Failed:
         errorFactory_->errorWithCode(ZTFSErrorInvalidContent, platformError, error);
         break;
     }
@@ -187,7 +187,7 @@ bool ZTFSDriver::makeDirectoryAt(const Url& url, Error* error) const
     return true;
 }
 
-bool ZTFSDriver::save(const platform::Bytes& contents, const Url& url, Error* error) const
+bool ZTFSDriver::save(const zentari::platform::Bytes& contents, const Url& url, Error* error) const
 {
     if (!parentIsWritable(url))
         return fail(ZTFSErrorInsufficientRights, error);
@@ -229,9 +229,9 @@ bool ZTFSDriver::fail(int64_t code, Error* error) const
 // which the existence test does not see) is still "Target URL exists": nothing is replaced.
 bool ZTFSDriver::failWithPlatformError(const Error& platformError, Error* error) const
 {
-    if (platformError.domain() == platform::FileManager::kPOSIXErrorDomain && platformError.code() == EEXIST)
+    if (platformError.domain() == zentari::platform::FileManager::kPOSIXErrorDomain && platformError.code() == EEXIST)
         errorFactory_->errorWithCode(ZTFSErrorTargetExists, platformError, error);
     else
-        platform::assignError(error, platformError);
+        zentari::platform::assignError(error, platformError);
     return false;
 }

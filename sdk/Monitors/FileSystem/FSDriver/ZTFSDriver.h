@@ -24,42 +24,42 @@ public:
 
     using Items = std::vector<std::shared_ptr<ZTFileSystemItem>>;
     // Gets the URL of each direct entry of a folder.
-    using EntryVisitor = std::function<void(const platform::Url& entryURL)>;
+    using EntryVisitor = std::function<void(const zentari::platform::Url& entryURL)>;
 
-    ZTFSDriver(std::shared_ptr<platform::FileManager> fileManager, std::shared_ptr<ZTFSInfoProvider> infoProvider,
+    ZTFSDriver(std::shared_ptr<zentari::platform::FileManager> fileManager, std::shared_ptr<ZTFSInfoProvider> infoProvider,
                std::shared_ptr<ZTFSErrorFactory> errorFactory);
 
     // Null when nothing is at the path; properties that cannot be found out stay nil.
-    std::shared_ptr<ZTFileSystemItem> itemForURL(const platform::Url& url, platform::Error* error) const;
+    std::shared_ptr<ZTFileSystemItem> itemForURL(const zentari::platform::Url& url, zentari::platform::Error* error) const;
     // The direct entries, hidden ones included, in the file system's order.
-    std::optional<Items> list(const platform::Url& url, platform::Error* error) const;
+    std::optional<Items> list(const zentari::platform::Url& url, zentari::platform::Error* error) const;
     // Allocated bytes; of a folder, the sum over every regular file below it.
-    std::optional<uint64_t> size(const platform::Url& url, platform::Error* error) const;
-    std::optional<platform::Bytes> content(const platform::Url& url, platform::Error* error) const;
+    std::optional<uint64_t> size(const zentari::platform::Url& url, zentari::platform::Error* error) const;
+    std::optional<zentari::platform::Bytes> content(const zentari::platform::Url& url, zentari::platform::Error* error) const;
     // Gives the item the new last path component, in its own folder.
-    bool rename(const platform::Url& url, const std::string& name, platform::Error* error) const;
-    bool remove(const platform::Url& url, platform::Error* error) const;
-    bool makeDirectoryAt(const platform::Url& url, platform::Error* error) const;
+    bool rename(const zentari::platform::Url& url, const std::string& name, zentari::platform::Error* error) const;
+    bool remove(const zentari::platform::Url& url, zentari::platform::Error* error) const;
+    bool makeDirectoryAt(const zentari::platform::Url& url, zentari::platform::Error* error) const;
     // Writes a new file; never overwrites one.
-    bool save(const platform::Bytes& contents, const platform::Url& url, platform::Error* error) const;
+    bool save(const zentari::platform::Bytes& contents, const zentari::platform::Url& url, zentari::platform::Error* error) const;
 
-    bool URLExists(const platform::Url& url, platform::Error* error) const;
-    bool validDirectoryURL(const platform::Url& url, platform::Error* error) const;
+    bool URLExists(const zentari::platform::Url& url, zentari::platform::Error* error) const;
+    bool validDirectoryURL(const zentari::platform::Url& url, zentari::platform::Error* error) const;
     // Walks the direct entries of the folder; a folder that cannot be read fails with 104.
-    bool enumeratorAtURL(const platform::Url& url, const EntryVisitor& visitor, platform::Error* error) const;
+    bool enumeratorAtURL(const zentari::platform::Url& url, const EntryVisitor& visitor, zentari::platform::Error* error) const;
 
-    const std::shared_ptr<platform::FileManager>& fileManager() const { return fileManager_; }
+    const std::shared_ptr<zentari::platform::FileManager>& fileManager() const { return fileManager_; }
     const std::shared_ptr<ZTFSInfoProvider>& infoProvider() const { return infoProvider_; }
     const std::shared_ptr<ZTFSErrorFactory>& errorFactory() const { return errorFactory_; }
 
 private:
-    std::optional<double> createdDate(const platform::FileManager::Times* times) const;
-    std::optional<double> modifiedDate(const platform::FileManager::Times* times) const;
-    bool parentIsWritable(const platform::Url& url) const;
-    bool fail(int64_t code, platform::Error* error) const;
-    bool failWithPlatformError(const platform::Error& platformError, platform::Error* error) const;
+    std::optional<double> createdDate(const zentari::platform::FileManager::Times* times) const;
+    std::optional<double> modifiedDate(const zentari::platform::FileManager::Times* times) const;
+    bool parentIsWritable(const zentari::platform::Url& url) const;
+    bool fail(int64_t code, zentari::platform::Error* error) const;
+    bool failWithPlatformError(const zentari::platform::Error& platformError, zentari::platform::Error* error) const;
 
-    std::shared_ptr<platform::FileManager> fileManager_;
+    std::shared_ptr<zentari::platform::FileManager> fileManager_;
     std::shared_ptr<ZTFSInfoProvider> infoProvider_;
     std::shared_ptr<ZTFSErrorFactory> errorFactory_;
 };

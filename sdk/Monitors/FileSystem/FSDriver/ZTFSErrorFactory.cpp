@@ -1,15 +1,15 @@
 #include "Monitors/FileSystem/FSDriver/ZTFSErrorFactory.h"
 
-void ZTFSErrorFactory::errorWithCode(int64_t code, const platform::Error& underlyingError, platform::Error* outError) const
+void ZTFSErrorFactory::errorWithCode(int64_t code, const zentari::platform::Error& underlyingError, zentari::platform::Error* outError) const
 {
     if (outError)
-        *outError = platform::Error(kErrorDomain, code, messageForCode(code), underlyingError);
+        *outError = zentari::platform::Error(kErrorDomain, code, messageForCode(code), underlyingError);
 }
 
-void ZTFSErrorFactory::errorWithCode(int64_t code, platform::Error* outError) const
+void ZTFSErrorFactory::errorWithCode(int64_t code, zentari::platform::Error* outError) const
 {
     if (outError)
-        *outError = platform::Error(kErrorDomain, code, messageForCode(code));
+        *outError = zentari::platform::Error(kErrorDomain, code, messageForCode(code));
 }
 
 std::string ZTFSErrorFactory::messageForCode(int64_t code) const

@@ -24,7 +24,7 @@ public:
     static constexpr const char* kErrorDomain = "ZTFSMonitorDomain";
 
     // Nothing happens when outError is null.
-    void errorWithCode(int64_t code, const platform::Error& underlyingError, platform::Error* outError) const;
-    void errorWithCode(int64_t code, platform::Error* outError) const;
+    void errorWithCode(int64_t code, const zentari::platform::Error& underlyingError, zentari::platform::Error* outError) const;
+    void errorWithCode(int64_t code, zentari::platform::Error* outError) const;
     std::string messageForCode(int64_t code) const;
 };

@@ -11,13 +11,13 @@ uint64_t allocatedBytes(const struct stat& status)
 
 }  // namespace
 
-bool ZTFSInfoProvider::getSize(uint64_t* size, const platform::Url& directoryURL, const platform::FileManager& fileManager,
-                               platform::Error* error) const
+bool ZTFSInfoProvider::getSize(uint64_t* size, const zentari::platform::Url& directoryURL, const zentari::platform::FileManager& fileManager,
+                               zentari::platform::Error* error) const
 {
     uint64_t total = 0;
     bool walked = fileManager.enumerateTree(
         directoryURL.path(),
-        [&](const platform::FileManager::Entry& entry) {
+        [&](const zentari::platform::FileManager::Entry& entry) {
             if (S_ISREG(entry.status.st_mode))
                 total += allocatedBytes(entry.status);
             return true;
@@ -30,17 +30,17 @@ bool ZTFSInfoProvider::getSize(uint64_t* size, const platform::Url& directoryURL
     return true;
 }
 
-bool ZTFSInfoProvider::getSize(uint64_t* size, const platform::Url& fileURL, platform::Error* error) const
+bool ZTFSInfoProvider::getSize(uint64_t* size, const zentari::platform::Url& fileURL, zentari::platform::Error* error) const
 {
     struct stat status {};
-    if (!platform::FileManager().linkStatus(fileURL.path(), &status, error))
+    if (!zentari::platform::FileManager().linkStatus(fileURL.path(), &status, error))
         return false;
     *size = allocatedBytes(status);
     return true;
 }
 
-std::optional<std::string> ZTFSInfoProvider::permissions(const platform::Url& url, const platform::FileManager& fileManager,
-                                                         platform::Error* error) const
+std::optional<std::string> ZTFSInfoProvider::permissions(const zentari::platform::Url& url, const zentari::platform::FileManager& fileManager,
+                                                         zentari::platform::Error* error) const
 {
     static const char* const kTriplets[] = {"---", "--x", "-w-", "-wx", "r--", "r-x", "rw-", "rwx"};
     struct stat status {};

@@ -1,6 +1,6 @@
 #include "Monitors/FileSystem/FSDriver/ZTFileSystemItem.h"
 
-ZTFileSystemItem::ZTFileSystemItem(const platform::Url& url) : name_(url.lastPathComponent()), path_(url.path()) {}
+ZTFileSystemItem::ZTFileSystemItem(const zentari::platform::Url& url) : name_(url.lastPathComponent()), path_(url.path()) {}
 
 ZTEKObjectMapping ZTFileSystemItem::objectMapping()
 {

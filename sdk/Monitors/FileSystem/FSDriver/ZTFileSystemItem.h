@@ -12,7 +12,7 @@ class ZTFileSystemItem final : public ZTModel<ZTFileSystemItem, "ZTFileSystemIte
 public:
     ZTFileSystemItem() = default;
     // The path and the last path component of the URL.
-    explicit ZTFileSystemItem(const platform::Url& url);
+    explicit ZTFileSystemItem(const zentari::platform::Url& url);
 
     static ZTEKObjectMapping objectMapping();
 

@@ -7,7 +7,7 @@ void ZTCurlCapturedBody::append(const char* data, size_t length) noexcept
         return;
     if (count_ > kMaximumBytes) {
         capped_ = true;
-        platform::Bytes().swap(bytes_);
+        zentari::platform::Bytes().swap(bytes_);
         return;
     }
     try {
@@ -15,13 +15,13 @@ void ZTCurlCapturedBody::append(const char* data, size_t length) noexcept
         bytes_.insert(bytes_.end(), first, first + length);
     } catch (...) {
         capped_ = true;
-        platform::Bytes().swap(bytes_);
+        zentari::platform::Bytes().swap(bytes_);
     }
 }
 
 void ZTCurlCapturedBody::clear() noexcept
 {
-    platform::Bytes().swap(bytes_);
+    zentari::platform::Bytes().swap(bytes_);
     count_ = 0;
     capped_ = false;
 }

@@ -18,10 +18,10 @@ public:
 
     uint64_t count() const { return count_; }
     bool isEmpty() const { return count_ == 0; }
-    platform::Bytes bytes() const { return capped_ ? platform::Bytes() : bytes_; }
+    zentari::platform::Bytes bytes() const { return capped_ ? zentari::platform::Bytes() : bytes_; }
 
 private:
-    platform::Bytes bytes_;
+    zentari::platform::Bytes bytes_;
     uint64_t count_ = 0;
     bool capped_ = false;
 };

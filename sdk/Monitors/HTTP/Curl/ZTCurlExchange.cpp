@@ -31,7 +31,7 @@ std::string textInfo(CURL* handle, CURLINFO info)
     return value ? value : "";
 }
 
-std::optional<uint64_t> lengthField(const platform::HttpHeaders& headers)
+std::optional<uint64_t> lengthField(const zentari::platform::HttpHeaders& headers)
 {
     std::optional<std::string> value = headers.value("Content-Length");
     uint64_t length = 0;
@@ -40,7 +40,7 @@ std::optional<uint64_t> lengthField(const platform::HttpHeaders& headers)
     return length;
 }
 
-bool isChunked(const platform::HttpHeaders& headers)
+bool isChunked(const zentari::platform::HttpHeaders& headers)
 {
     std::optional<std::string> value = headers.value("Transfer-Encoding");
     return value && value->find("chunked") != std::string::npos;
@@ -50,7 +50,7 @@ bool isChunked(const platform::HttpHeaders& headers)
 
 struct ZTCurlExchange::Hop {
     std::string id;
-    platform::HttpRequest request;
+    zentari::platform::HttpRequest request;
     bool requestLineSeen = false;
     bool headComplete = false;
     bool requestRecorded = false;
@@ -61,7 +61,7 @@ struct ZTCurlExchange::Hop {
     ZTCurlCapturedBody readBody;
     ZTCurlCapturedBody sentBody;
 
-    std::optional<platform::HttpResponse> response;
+    std::optional<zentari::platform::HttpResponse> response;
     std::vector<std::pair<std::string, std::string>> answerFields;
     bool interim = false;
     bool fieldsOpen = false;
@@ -70,7 +70,7 @@ struct ZTCurlExchange::Hop {
     Clock::time_point start;
     int64_t startWallNanoseconds = 0;
     std::optional<Clock::time_point> firstAnswer;
-    platform::HttpTransferMetrics observed;
+    zentari::platform::HttpTransferMetrics observed;
 };
 
 ZTCurlExchange::ZTCurlExchange(CURL* handle, std::shared_ptr<const ZTCurlHostOptions> hostOptions,
@@ -272,7 +272,7 @@ void ZTCurlExchange::onRequestHead(std::string_view block)
 
 void ZTCurlExchange::takeHeadLines(Hop& hop, const std::vector<std::string_view>& lines)
 {
-    std::vector<platform::HttpHeaders::Field> fields = hop.request.headers.fields();
+    std::vector<zentari::platform::HttpHeaders::Field> fields = hop.request.headers.fields();
     for (std::string_view line : lines) {
         if (hop.headComplete)
             break;
@@ -288,7 +288,7 @@ void ZTCurlExchange::takeHeadLines(Hop& hop, const std::vector<std::string_view>
             fields.push_back(std::move(*field));
         }
     }
-    hop.request.headers = platform::HttpHeaders(std::move(fields));
+    hop.request.headers = zentari::platform::HttpHeaders(std::move(fields));
     if (!hop.headComplete)
         return;
     hop.declaredBodyLength = lengthField(hop.request.headers);
@@ -337,8 +337,8 @@ void ZTCurlExchange::onAnswerHead(std::string_view block)
     if (!hop.firstAnswer) {
         // The connection and its TLS session are this hop's only while its answer arrives.
         hop.firstAnswer = Clock::now();
-        platform::CurlTransferInfo::readAddresses(handle_, hop.observed);
-        platform::CurlTransferInfo::TlsSession tls = platform::CurlTransferInfo::tlsSession(handle_);
+        zentari::platform::CurlTransferInfo::readAddresses(handle_, hop.observed);
+        zentari::platform::CurlTransferInfo::TlsSession tls = zentari::platform::CurlTransferInfo::tlsSession(handle_);
         hop.observed.tlsProtocolVersion = tls.protocolVersion;
         hop.observed.tlsCipherSuite = tls.cipherSuite;
     }
@@ -395,16 +395,16 @@ void ZTCurlExchange::recordRequest(Hop& hop)
 
 // Only a transfer of one request has libcurl's own timings for it; each hop of a longer one is
 // timed from what the debug callback showed of it.
-platform::HttpTransferMetrics ZTCurlExchange::metricsOf(const Hop& hop, bool transferEnded) const
+zentari::platform::HttpTransferMetrics ZTCurlExchange::metricsOf(const Hop& hop, bool transferEnded) const
 {
     if (transferEnded && hopsBegun_ == 1) {
-        platform::HttpTransferMetrics metrics = platform::CurlTransferInfo::metrics(handle_);
+        zentari::platform::HttpTransferMetrics metrics = zentari::platform::CurlTransferInfo::metrics(handle_);
         metrics.startWallNanoseconds = hop.startWallNanoseconds;
         metrics.tlsProtocolVersion = hop.observed.tlsProtocolVersion;
         metrics.tlsCipherSuite = hop.observed.tlsCipherSuite;
         return metrics;
     }
-    platform::HttpTransferMetrics metrics = hop.observed;
+    zentari::platform::HttpTransferMetrics metrics = hop.observed;
     Clock::time_point end = Clock::now();
     metrics.startWallNanoseconds = hop.startWallNanoseconds;
     metrics.connectsOpened = 0;
@@ -413,17 +413,17 @@ platform::HttpTransferMetrics ZTCurlExchange::metricsOf(const Hop& hop, bool tra
     return metrics;
 }
 
-void ZTCurlExchange::concludeHop(const std::optional<platform::Error>& error, bool transferEnded)
+void ZTCurlExchange::concludeHop(const std::optional<zentari::platform::Error>& error, bool transferEnded)
 {
     Hop& hop = *hop_;
     recordRequest(hop);
-    platform::HttpVersion version = hop.response ? hop.response->version : platform::HttpVersion::Unknown;
+    zentari::platform::HttpVersion version = hop.response ? hop.response->version : zentari::platform::HttpVersion::Unknown;
     recorder_->recordMetrics(ZTHTTPTaskMetrics{{ZTHTTPTransactionMetrics(metricsOf(hop, transferEnded), version)}}, hop.id);
     if (error) {
         recorder_->recordLoadingFailedWithRequestID(hop.id, *error);
     } else {
         if (hop.response) {
-            hop.response->headers = platform::HttpHeaders(std::move(hop.answerFields));
+            hop.response->headers = zentari::platform::HttpHeaders(std::move(hop.answerFields));
             recorder_->recordResponseReceivedWithRequestID(hop.id, *hop.response);
         }
         recorder_->recordLoadingFinishedWithRequestID(hop.id, hop.receivedBody.bytes());
@@ -431,7 +431,7 @@ void ZTCurlExchange::concludeHop(const std::optional<platform::Error>& error, bo
     hop_.reset();
 }
 
-void ZTCurlExchange::concludeTransfer(const std::optional<platform::Error>& error) noexcept
+void ZTCurlExchange::concludeTransfer(const std::optional<zentari::platform::Error>& error) noexcept
 {
     try {
         if (!hop_)
@@ -448,7 +448,7 @@ void ZTCurlExchange::finish(CURLcode result) noexcept
         return;
     }
     try {
-        concludeTransfer(platform::URLError::fromCurl(result, ""));
+        concludeTransfer(zentari::platform::URLError::fromCurl(result, ""));
     } catch (...) {
     }
 }
@@ -462,7 +462,7 @@ void ZTCurlExchange::abandon() noexcept
         return;
     }
     try {
-        concludeTransfer(platform::URLError::make(platform::URLError::Cancelled));
+        concludeTransfer(zentari::platform::URLError::make(zentari::platform::URLError::Cancelled));
     } catch (...) {
     }
 }

@@ -78,9 +78,9 @@ private:
     void takeAnswerLine(Hop& hop, std::string_view line);
     void requestReadyIfComplete(Hop& hop);
     void recordRequest(Hop& hop);
-    void concludeHop(const std::optional<platform::Error>& error, bool transferEnded);
-    void concludeTransfer(const std::optional<platform::Error>& error) noexcept;
-    platform::HttpTransferMetrics metricsOf(const Hop& hop, bool transferEnded) const;
+    void concludeHop(const std::optional<zentari::platform::Error>& error, bool transferEnded);
+    void concludeTransfer(const std::optional<zentari::platform::Error>& error) noexcept;
+    zentari::platform::HttpTransferMetrics metricsOf(const Hop& hop, bool transferEnded) const;
 
     CURL* handle_;
     std::shared_ptr<const ZTCurlHostOptions> hostOptions_;

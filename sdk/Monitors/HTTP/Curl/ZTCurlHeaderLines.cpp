@@ -30,13 +30,13 @@ std::optional<ZTCurlHeaderLines::StatusLine> ZTCurlHeaderLines::statusLine(std::
     if (error != std::errc() || end == rest.data() || status.statusCode < 100 || status.statusCode > 999)
         return std::nullopt;
     if (version == "1.0")
-        status.version = platform::HttpVersion::Http10;
+        status.version = zentari::platform::HttpVersion::Http10;
     else if (version == "1.1")
-        status.version = platform::HttpVersion::Http11;
+        status.version = zentari::platform::HttpVersion::Http11;
     else if (version == "2" || version == "2.0")
-        status.version = platform::HttpVersion::Http2;
+        status.version = zentari::platform::HttpVersion::Http2;
     else if (version == "3")
-        status.version = platform::HttpVersion::Http3;
+        status.version = zentari::platform::HttpVersion::Http3;
     return status;
 }
 

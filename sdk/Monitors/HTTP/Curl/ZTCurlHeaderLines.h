@@ -14,7 +14,7 @@ class ZTCurlHeaderLines {
 public:
     struct StatusLine {
         long statusCode = 0;
-        platform::HttpVersion version = platform::HttpVersion::Unknown;
+        zentari::platform::HttpVersion version = zentari::platform::HttpVersion::Unknown;
     };
 
     // The lines of a block without their line ends; a final line without an end is kept.

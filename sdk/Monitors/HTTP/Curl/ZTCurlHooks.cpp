@@ -45,7 +45,7 @@ CURL* replacement_curl_easy_init()
 {
     if (!ZTHTTPCaptureSwitch::isEnabled())
         return previous(previous_curl_easy_init, &curl_easy_init)();
-    platform::rebind_symbols_for_new_images();
+    zentari::platform::rebind_symbols_for_new_images();
     CURL* handle = previous(previous_curl_easy_init, &curl_easy_init)();
     if (handle)
         ZTCurlCapture::handleMade(handle);
@@ -99,7 +99,7 @@ CURLcode replacement_curl_easy_perform(CURL* handle)
     auto perform = previous(previous_curl_easy_perform, &curl_easy_perform);
     if (!ZTHTTPCaptureSwitch::isEnabled())
         return perform(handle);
-    platform::rebind_symbols_for_new_images();
+    zentari::platform::rebind_symbols_for_new_images();
     std::shared_ptr<ZTCurlExchange> exchange = ZTCurlCapture::transferStarting(handle);
     CURLcode result = perform(handle);
     if (exchange)
@@ -134,7 +134,7 @@ CURLMcode replacement_curl_multi_add_handle(CURLM* multi, CURL* handle)
     auto add = previous(previous_curl_multi_add_handle, &curl_multi_add_handle);
     if (!ZTHTTPCaptureSwitch::isEnabled())
         return add(multi, handle);
-    platform::rebind_symbols_for_new_images();
+    zentari::platform::rebind_symbols_for_new_images();
     std::shared_ptr<ZTCurlExchange> exchange = ZTCurlCapture::transferStarting(handle);
     CURLMcode result = add(multi, handle);
     if (result != CURLM_OK)
@@ -205,16 +205,16 @@ CURLMcode replacement_curl_multi_cleanup(CURLM* multi)
 }
 
 template <typename Function>
-platform::rebinding_record record(const char* name, Function replacement, Function& previousSlot)
+zentari::platform::rebinding_record record(const char* name, Function replacement, Function& previousSlot)
 {
     return {name, reinterpret_cast<void*>(replacement), reinterpret_cast<void**>(&previousSlot), nullptr};
 }
 
 bool registerRebindings()
 {
-    platform::exclude_image_containing(reinterpret_cast<const void*>(&registerRebindings));
+    zentari::platform::exclude_image_containing(reinterpret_cast<const void*>(&registerRebindings));
     ZTHTTPCaptureSwitch::setChangeObserver(&ZTCurlCapture::switched);
-    platform::rebinding_record records[] = {
+    zentari::platform::rebinding_record records[] = {
         record("curl_easy_init", &replacement_curl_easy_init, previous_curl_easy_init),
         record("curl_easy_setopt", &replacement_curl_easy_setopt, previous_curl_easy_setopt),
         record("curl_easy_perform", &replacement_curl_easy_perform, previous_curl_easy_perform),
@@ -227,7 +227,7 @@ bool registerRebindings()
         record("curl_multi_setopt", &replacement_curl_multi_setopt, previous_curl_multi_setopt),
         record("curl_multi_cleanup", &replacement_curl_multi_cleanup, previous_curl_multi_cleanup),
     };
-    if (platform::rebind_symbols(records, std::size(records)) == 0)
+    if (zentari::platform::rebind_symbols(records, std::size(records)) == 0)
         return true;
     ZT_LOG(ZTLogLevel::Error, "HTTP-MONITOR", "Failed to rebind libcurl functions");
     return false;
@@ -243,8 +243,8 @@ bool ZTCurlHooks::install()
 
 std::vector<std::string> ZTCurlHooks::reboundImages()
 {
-    std::vector<std::string> images = platform::images_importing("curl_easy_perform");
-    for (std::string& image : platform::images_importing("curl_multi_add_handle"))
+    std::vector<std::string> images = zentari::platform::images_importing("curl_easy_perform");
+    for (std::string& image : zentari::platform::images_importing("curl_multi_add_handle"))
         if (std::find(images.begin(), images.end(), image) == images.end())
             images.push_back(std::move(image));
     return images;

@@ -10,7 +10,7 @@
 class ZTHTTPGetBodyResponse final : public ZTModel<ZTHTTPGetBodyResponse, "ZTHTTPGetBodyResponse"> {
 public:
     ZTHTTPGetBodyResponse() = default;
-    explicit ZTHTTPGetBodyResponse(std::optional<platform::Bytes> body) : body_(std::move(body)) {}
+    explicit ZTHTTPGetBodyResponse(std::optional<zentari::platform::Bytes> body) : body_(std::move(body)) {}
 
     // The map's header, its key "bytes" and the bin header of the body.
     static constexpr uint64_t kMapOverhead = 1 + 6 + 5;
@@ -19,9 +19,9 @@ public:
 
     static ZTEKObjectMapping objectMapping();
 
-    const std::optional<platform::Bytes>& body() const { return body_; }
-    void setBody(std::optional<platform::Bytes> body) { body_ = std::move(body); }
+    const std::optional<zentari::platform::Bytes>& body() const { return body_; }
+    void setBody(std::optional<zentari::platform::Bytes> body) { body_ = std::move(body); }
 
 private:
-    std::optional<platform::Bytes> body_;
+    std::optional<zentari::platform::Bytes> body_;
 };

@@ -8,8 +8,8 @@ class ZTHTTPHeaderFields {
 public:
     // A name that occurs more than once (in any case) is written once, with the first spelling and
     // the values joined by ", ".
-    static platform::Map dictionary(const platform::HttpHeaders& headers);
+    static zentari::platform::Map dictionary(const zentari::platform::HttpHeaders& headers);
     // The text fields of a map that the host reported; entries whose name or value is not text,
     // and anything that is not a map, are left out.
-    static platform::HttpHeaders headersFromValue(const platform::Value& value);
+    static zentari::platform::HttpHeaders headersFromValue(const zentari::platform::Value& value);
 };

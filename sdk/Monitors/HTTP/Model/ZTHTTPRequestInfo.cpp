@@ -7,7 +7,7 @@ namespace {
 
 std::optional<std::string> absoluteURLText(const std::string& text)
 {
-    auto url = platform::Url::parse(text);
+    auto url = zentari::platform::Url::parse(text);
     if (!url)
         return std::nullopt;
     return url->absoluteString();
@@ -15,23 +15,23 @@ std::optional<std::string> absoluteURLText(const std::string& text)
 
 }  // namespace
 
-ZTHTTPRequestInfo::ZTHTTPRequestInfo(platform::HttpRequest request, std::optional<platform::Bytes> httpBody, uint64_t size,
+ZTHTTPRequestInfo::ZTHTTPRequestInfo(zentari::platform::HttpRequest request, std::optional<zentari::platform::Bytes> httpBody, uint64_t size,
                                      std::optional<std::string> uuid)
     : uuid_(std::move(uuid)), body_(std::move(httpBody)), size_(size)
 {
     setRequest(std::move(request));
 }
 
-ZTHTTPRequestInfo::ZTHTTPRequestInfo(const platform::Map& payload)
+ZTHTTPRequestInfo::ZTHTTPRequestInfo(const zentari::platform::Map& payload)
     : ZTHTTPRequestInfo(requestFromPayload(payload), ZTHTTPPayloadValues::bytes(payload["body"]),
                         ZTHTTPPayloadValues::byteLength(payload["body"]), ZTHTTPPayloadValues::text(payload["uuid"]))
 {
     hasLargeBody_ = payload["hasLargeBody"].boolValue();
 }
 
-platform::HttpRequest ZTHTTPRequestInfo::requestFromPayload(const platform::Map& payload)
+zentari::platform::HttpRequest ZTHTTPRequestInfo::requestFromPayload(const zentari::platform::Map& payload)
 {
-    platform::HttpRequest request;
+    zentari::platform::HttpRequest request;
     if (auto url = ZTHTTPPayloadValues::text(payload["url"]))
         request.url = absoluteURLText(*url).value_or("");
     if (auto method = ZTHTTPPayloadValues::text(payload["method"]))
@@ -41,7 +41,7 @@ platform::HttpRequest ZTHTTPRequestInfo::requestFromPayload(const platform::Map&
     return request;
 }
 
-void ZTHTTPRequestInfo::setRequest(platform::HttpRequest request)
+void ZTHTTPRequestInfo::setRequest(zentari::platform::HttpRequest request)
 {
     request_ = std::move(request);
     method_ = request_.method;

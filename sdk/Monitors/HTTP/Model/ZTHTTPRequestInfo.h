@@ -15,38 +15,38 @@ class ZTHTTPRequestInfo final : public ZTModel<ZTHTTPRequestInfo, "ZTHTTPRequest
 public:
     ZTHTTPRequestInfo() = default;
     // The body as it travels inline (nil when it does not) and its stored length.
-    ZTHTTPRequestInfo(platform::HttpRequest request, std::optional<platform::Bytes> httpBody, uint64_t size,
+    ZTHTTPRequestInfo(zentari::platform::HttpRequest request, std::optional<zentari::platform::Bytes> httpBody, uint64_t size,
                       std::optional<std::string> uuid);
     // A request the host reported: "url", "method", "body", "headers", "uuid" and "hasLargeBody".
     // A value of the wrong kind counts as absent.
-    explicit ZTHTTPRequestInfo(const platform::Map& payload);
+    explicit ZTHTTPRequestInfo(const zentari::platform::Map& payload);
 
     static ZTEKObjectMapping objectMapping();
 
-    const platform::HttpRequest& request() const { return request_; }
+    const zentari::platform::HttpRequest& request() const { return request_; }
     // Takes method, URL and header fields from the request; body and size stay as they are.
-    void setRequest(platform::HttpRequest request);
+    void setRequest(zentari::platform::HttpRequest request);
 
     const std::optional<std::string>& uuid() const { return uuid_; }
     // The request URL's absolute text; nil for a request without a valid URL.
     const std::optional<std::string>& url() const { return url_; }
     const std::string& method() const { return method_; }
-    const std::optional<platform::Bytes>& body() const { return body_; }
+    const std::optional<zentari::platform::Bytes>& body() const { return body_; }
     uint64_t size() const { return size_; }
-    const platform::Map& headers() const { return headers_; }
+    const zentari::platform::Map& headers() const { return headers_; }
     // The body went to the body cache instead of the event.
     bool hasLargeBody() const { return hasLargeBody_; }
     void setHasLargeBody(bool hasLargeBody) { hasLargeBody_ = hasLargeBody; }
 
 private:
-    static platform::HttpRequest requestFromPayload(const platform::Map& payload);
+    static zentari::platform::HttpRequest requestFromPayload(const zentari::platform::Map& payload);
 
-    platform::HttpRequest request_;
+    zentari::platform::HttpRequest request_;
     std::optional<std::string> uuid_;
     std::optional<std::string> url_;
     std::string method_;
-    std::optional<platform::Bytes> body_;
+    std::optional<zentari::platform::Bytes> body_;
     uint64_t size_ = 0;
     bool hasLargeBody_ = false;
-    platform::Map headers_;
+    zentari::platform::Map headers_;
 };

@@ -13,7 +13,7 @@ uint64_t wireStatusCode(long statusCode)
     return statusCode < 0 ? 0 : uint64_t(statusCode);
 }
 
-long statusCodeFromValue(const platform::Value& value)
+long statusCodeFromValue(const zentari::platform::Value& value)
 {
     auto code = value.uint64();
     if (!code)
@@ -30,7 +30,7 @@ std::optional<std::string> endpointText(const std::string& address, long port)
 
 }  // namespace
 
-ZTHTTPResponseInfo::ZTHTTPResponseInfo(std::optional<platform::HttpResponse> response, std::optional<platform::Bytes> body,
+ZTHTTPResponseInfo::ZTHTTPResponseInfo(std::optional<zentari::platform::HttpResponse> response, std::optional<zentari::platform::Bytes> body,
                                        uint64_t size, std::optional<double> responseDuration,
                                        std::optional<std::string> requestUuid)
     : requestUuid_(std::move(requestUuid)), body_(std::move(body)), size_(size), responseDuration_(responseDuration)
@@ -38,26 +38,26 @@ ZTHTTPResponseInfo::ZTHTTPResponseInfo(std::optional<platform::HttpResponse> res
     setResponse(std::move(response));
 }
 
-ZTHTTPResponseInfo::ZTHTTPResponseInfo(const platform::Map& payload)
+ZTHTTPResponseInfo::ZTHTTPResponseInfo(const zentari::platform::Map& payload)
     : ZTHTTPResponseInfo(responseFromPayload(payload), ZTHTTPPayloadValues::bytes(payload["body"]),
                          ZTHTTPPayloadValues::byteLength(payload["body"]), payload["responseDuration"].float64(),
                          ZTHTTPPayloadValues::text(payload["uuid"]))
 {
     hasLargeBody_ = payload["hasLargeBody"].boolValue();
     if (auto text = ZTHTTPPayloadValues::text(payload["error"]))
-        error_ = platform::Error(kSerializedErrorDomain, 0, *text);
+        error_ = zentari::platform::Error(kSerializedErrorDomain, 0, *text);
 }
 
-platform::HttpResponse ZTHTTPResponseInfo::responseFromPayload(const platform::Map& payload)
+zentari::platform::HttpResponse ZTHTTPResponseInfo::responseFromPayload(const zentari::platform::Map& payload)
 {
-    platform::HttpResponse response;
+    zentari::platform::HttpResponse response;
     response.statusCode = statusCodeFromValue(payload["statusCode"]);
-    response.version = platform::HttpVersion::Http2;
+    response.version = zentari::platform::HttpVersion::Http2;
     response.headers = ZTHTTPHeaderFields::headersFromValue(payload["headers"]);
     return response;
 }
 
-void ZTHTTPResponseInfo::setResponse(std::optional<platform::HttpResponse> response)
+void ZTHTTPResponseInfo::setResponse(std::optional<zentari::platform::HttpResponse> response)
 {
     response_ = std::move(response);
     if (!response_)
@@ -77,7 +77,7 @@ void ZTHTTPResponseInfo::setMetrics(std::optional<ZTHTTPTaskMetrics> metrics)
 
 void ZTHTTPResponseInfo::takeTransaction(const ZTHTTPTransactionMetrics& transaction)
 {
-    const platform::HttpTransferMetrics& transfer = transaction.transfer;
+    const zentari::platform::HttpTransferMetrics& transfer = transaction.transfer;
     requestSizes_ = std::make_shared<ZTHTTPRequestSize>(transfer.requestBodyBytes, transfer.requestHeaderBytes);
     responseSizes_ = std::make_shared<ZTHTTPRequestSize>(transfer.responseBodyBytes, transfer.responseHeaderBytes);
     size_ = uint64_t(transfer.responseHeaderBytes + transfer.responseBodyBytes);
@@ -94,9 +94,9 @@ ZTEKPropertyMapping ZTHTTPResponseInfo::errorMapping()
 {
     ZTEKPropertyMapping::Getter getter = [](const ZTSerializable& object) {
         const auto& error = static_cast<const ZTHTTPResponseInfo&>(object).error_;
-        return error ? platform::Value(error->localizedDescription()) : platform::Value();
+        return error ? zentari::platform::Value(error->localizedDescription()) : zentari::platform::Value();
     };
-    ZTEKPropertyMapping::Setter setter = [](ZTSerializable& object, const platform::Value& value) {
+    ZTEKPropertyMapping::Setter setter = [](ZTSerializable& object, const zentari::platform::Value& value) {
         auto& error = static_cast<ZTHTTPResponseInfo&>(object).error_;
         if (value.isNil()) {
             error.reset();
@@ -105,7 +105,7 @@ ZTEKPropertyMapping ZTHTTPResponseInfo::errorMapping()
         const std::string* text = value.string();
         if (!text)
             return false;
-        error = platform::Error(kSerializedErrorDomain, 0, *text);
+        error = zentari::platform::Error(kSerializedErrorDomain, 0, *text);
         return true;
     };
     return ZTEKPropertyMapping::mappingWithKeyPath("error", "error", std::move(getter), std::move(setter));

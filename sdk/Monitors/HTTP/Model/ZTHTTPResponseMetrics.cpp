@@ -12,26 +12,26 @@ struct Phase {
     int64_t endMicros = 0;
 };
 
-bool reusedConnection(const platform::HttpTransferMetrics& transfer)
+bool reusedConnection(const zentari::platform::HttpTransferMetrics& transfer)
 {
     return transfer.connectsOpened == 0;
 }
 
-std::optional<Phase> domainLookupPhase(const platform::HttpTransferMetrics& transfer)
+std::optional<Phase> domainLookupPhase(const zentari::platform::HttpTransferMetrics& transfer)
 {
     if (reusedConnection(transfer))
         return std::nullopt;
     return Phase{0, transfer.nameLookupMicros};
 }
 
-std::optional<Phase> connectPhase(const platform::HttpTransferMetrics& transfer)
+std::optional<Phase> connectPhase(const zentari::platform::HttpTransferMetrics& transfer)
 {
     if (reusedConnection(transfer))
         return std::nullopt;
     return Phase{transfer.nameLookupMicros, std::max(transfer.connectMicros, transfer.tlsHandshakeEndMicros)};
 }
 
-std::optional<Phase> secureConnectionPhase(const platform::HttpTransferMetrics& transfer)
+std::optional<Phase> secureConnectionPhase(const zentari::platform::HttpTransferMetrics& transfer)
 {
     if (reusedConnection(transfer) || transfer.tlsHandshakeEndMicros == 0)
         return std::nullopt;
@@ -39,12 +39,12 @@ std::optional<Phase> secureConnectionPhase(const platform::HttpTransferMetrics& 
 }
 
 // Without a body the request ends where it starts.
-Phase requestPhase(const platform::HttpTransferMetrics& transfer)
+Phase requestPhase(const zentari::platform::HttpTransferMetrics& transfer)
 {
     return Phase{transfer.preTransferMicros, transfer.requestBodyEndMicros.value_or(transfer.preTransferMicros)};
 }
 
-Phase responsePhase(const platform::HttpTransferMetrics& transfer)
+Phase responsePhase(const zentari::platform::HttpTransferMetrics& transfer)
 {
     return Phase{transfer.startTransferMicros, transfer.totalMicros};
 }

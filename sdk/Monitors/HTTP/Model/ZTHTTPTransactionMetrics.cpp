@@ -6,7 +6,7 @@
 
 #include "platform/net/NetworkInterfaces.h"
 
-ZTHTTPTransactionMetrics::ZTHTTPTransactionMetrics(platform::HttpTransferMetrics transfer, platform::HttpVersion version)
+ZTHTTPTransactionMetrics::ZTHTTPTransactionMetrics(zentari::platform::HttpTransferMetrics transfer, zentari::platform::HttpVersion version)
     : transfer(std::move(transfer)), networkProtocolName(protocolName(version)),
       cellular(isCellularAddress(this->transfer.localAddress))
 {
@@ -33,7 +33,7 @@ bool ZTHTTPTransactionMetrics::isCellularAddress(const std::string& localAddress
         if (found != known.end() && now - found->second.seen < kKeptFor)
             return found->second.cellular;
     }
-    bool cellular = platform::NetworkInterfaces::isCellularAddress(localAddress);
+    bool cellular = zentari::platform::NetworkInterfaces::isCellularAddress(localAddress);
     std::lock_guard lock(mutex);
     if (known.size() >= kMaximumAddresses)
         known.clear();
@@ -41,14 +41,14 @@ bool ZTHTTPTransactionMetrics::isCellularAddress(const std::string& localAddress
     return cellular;
 }
 
-std::optional<std::string> ZTHTTPTransactionMetrics::protocolName(platform::HttpVersion version)
+std::optional<std::string> ZTHTTPTransactionMetrics::protocolName(zentari::platform::HttpVersion version)
 {
     switch (version) {
-    case platform::HttpVersion::Http10: return "http/1.0";
-    case platform::HttpVersion::Http11: return "http/1.1";
-    case platform::HttpVersion::Http2: return "h2";
-    case platform::HttpVersion::Http3: return "h3";
-    case platform::HttpVersion::Unknown: break;
+    case zentari::platform::HttpVersion::Http10: return "http/1.0";
+    case zentari::platform::HttpVersion::Http11: return "http/1.1";
+    case zentari::platform::HttpVersion::Http2: return "h2";
+    case zentari::platform::HttpVersion::Http3: return "h3";
+    case zentari::platform::HttpVersion::Unknown: break;
     }
     return std::nullopt;
 }

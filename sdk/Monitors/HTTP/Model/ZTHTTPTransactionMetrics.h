@@ -11,15 +11,15 @@
 // (WWAN) interface carried it.
 struct ZTHTTPTransactionMetrics {
     ZTHTTPTransactionMetrics() = default;
-    ZTHTTPTransactionMetrics(platform::HttpTransferMetrics transfer, platform::HttpVersion version);
+    ZTHTTPTransactionMetrics(zentari::platform::HttpTransferMetrics transfer, zentari::platform::HttpVersion version);
 
     // "http/1.0", "http/1.1", "h2" or "h3"; nil for an unknown version.
-    static std::optional<std::string> protocolName(platform::HttpVersion version);
+    static std::optional<std::string> protocolName(zentari::platform::HttpVersion version);
     // Whether the interface holding the local address is a WWAN device. The answer for an address
     // is kept a few seconds: the interface list is read from the kernel at most that often.
     static bool isCellularAddress(const std::string& localAddress);
 
-    platform::HttpTransferMetrics transfer;
+    zentari::platform::HttpTransferMetrics transfer;
     std::optional<std::string> networkProtocolName;
     bool cellular = false;
 };

@@ -7,27 +7,27 @@
 #include "Monitors/HTTP/Recorder/ZTHTTPRecorder.h"
 #include "Monitors/HTTP/ZTHTTPCaptureSwitch.h"
 #include "Monitors/HTTP/ZTHTTPRequestID.h"
-#include "platform/runtime/Class.h"
-#include "platform/runtime/Method.h"
-#include "platform/urlloading/URLConnection.h"
-#include "platform/urlloading/URLRequest.h"
-#include "platform/urlloading/URLResponse.h"
-#include "platform/urlloading/URLSessionTask.h"
+#include "platform/standins/runtime/Class.h"
+#include "platform/standins/runtime/Method.h"
+#include "platform/standins/urlloading/URLConnection.h"
+#include "platform/standins/urlloading/URLRequest.h"
+#include "platform/standins/urlloading/URLResponse.h"
+#include "platform/standins/urlloading/URLSessionTask.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <random>
 
-using platform::Bytes;
-using platform::Error;
-using platform::URLSession;
-using platform::runtime::Class;
-using platform::runtime::Id;
-using platform::runtime::Imp;
-using platform::runtime::Method;
-using platform::runtime::Object;
-using platform::runtime::Selector;
+using zentari::platform::Bytes;
+using zentari::platform::Error;
+using zentari::platform::URLSession;
+using zentari::platform::runtime::Class;
+using zentari::platform::runtime::Id;
+using zentari::platform::runtime::Imp;
+using zentari::platform::runtime::Method;
+using zentari::platform::runtime::Object;
+using zentari::platform::runtime::Selector;
 
 namespace {
 
@@ -39,20 +39,20 @@ constexpr size_t kRegistrySweepSize = 4096;
 constexpr int64_t kTaskStateCanceling = 2;
 constexpr int64_t kTaskStateCompleted = 3;
 
-std::optional<platform::HttpRequest> httpRequestOf(const Id& request)
+std::optional<zentari::platform::HttpRequest> httpRequestOf(const Id& request)
 {
-    auto typed = platform::URLRequest::from(request);
+    auto typed = zentari::platform::URLRequest::from(request);
     return typed ? std::optional(typed->httpRequest()) : std::nullopt;
 }
 
-std::optional<platform::HttpResponse> httpResponseOf(const Id& response)
+std::optional<zentari::platform::HttpResponse> httpResponseOf(const Id& response)
 {
-    auto typed = platform::URLResponse::from(response);
+    auto typed = zentari::platform::URLResponse::from(response);
     return typed ? std::optional(typed->headResponse()) : std::nullopt;
 }
 
 // A downloaded file's bytes, read before the host's handler may move it; empty past the cap.
-std::optional<Bytes> fileBytes(const platform::Url& location)
+std::optional<Bytes> fileBytes(const zentari::platform::Url& location)
 {
     int fd = ::open(location.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
@@ -117,7 +117,7 @@ Imp exchange(Class* cls, bool classMethod, const char* selectorName, const std::
     Imp replacement = makeReplacement(previous);
     if (!target->addMethod(swizzled, replacement, found->typeEncoding()))
         return nullptr;
-    return platform::runtime::exchangeImplementations(found, target->ownMethod(swizzled)) ? previous : nullptr;
+    return zentari::platform::runtime::exchangeImplementations(found, target->ownMethod(swizzled)) ? previous : nullptr;
 }
 
 // A task factory with a completion handler: with capture on, the task carries a new id from its
@@ -127,7 +127,7 @@ void exchangeFactory(Class* sessionClass, Handler (ZTNetworkObserver::*wrap)(con
 {
     using Signature = typename Method::Signature;
     exchange(sessionClass, false, Method::kSelector, [wrap](Imp previous) {
-        return platform::runtime::makeImp<Signature>([previous, wrap](Object* self, const Args&... args, const Handler& handler) -> Id {
+        return zentari::platform::runtime::makeImp<Signature>([previous, wrap](Object* self, const Args&... args, const Handler& handler) -> Id {
             if (!handler || !ZTHTTPCaptureSwitch::isEnabled())
                 return previous->call<Signature>(self, args..., handler);
             ZTNetworkObserver& observer = ZTNetworkObserver::shared();
@@ -147,14 +147,14 @@ ZTNetworkObserver& ZTNetworkObserver::shared()
     return *observer;
 }
 
-const std::shared_ptr<platform::DispatchQueue>& ZTNetworkObserver::setupQueue()
+const std::shared_ptr<zentari::platform::DispatchQueue>& ZTNetworkObserver::setupQueue()
 {
-    static const auto* queue = new std::shared_ptr<platform::DispatchQueue>(platform::DispatchQueue::concurrent(
-        kSetupQueueLabel, platform::DispatchQueue::Options{platform::DispatchQualityOfService::UserInitiated, 2, nullptr}));
+    static const auto* queue = new std::shared_ptr<zentari::platform::DispatchQueue>(zentari::platform::DispatchQueue::concurrent(
+        kSetupQueueLabel, zentari::platform::DispatchQueue::Options{zentari::platform::DispatchQualityOfService::UserInitiated, 2, nullptr}));
     return *queue;
 }
 
-ZTNetworkObserver::ZTNetworkObserver() : queue_(platform::DispatchQueue::serial(kQueueLabel)) {}
+ZTNetworkObserver::ZTNetworkObserver() : queue_(zentari::platform::DispatchQueue::serial(kQueueLabel)) {}
 
 // The process's recorder is made at the first record, not at load: its body cache makes a folder.
 std::shared_ptr<ZTNetworkRecorder> ZTNetworkObserver::recorder() const
@@ -173,7 +173,7 @@ void ZTNetworkObserver::setRecorder(std::shared_ptr<ZTNetworkRecorder> recorder)
     recorder_ = std::move(recorder);
 }
 
-void ZTNetworkObserver::setClock(std::shared_ptr<platform::DispatchClock> clock)
+void ZTNetworkObserver::setClock(std::shared_ptr<zentari::platform::DispatchClock> clock)
 {
     std::lock_guard lock(mutex_);
     clock_ = std::move(clock);
@@ -183,9 +183,9 @@ std::string ZTNetworkObserver::requestIDForTask(Object* task)
 {
     // One step under the task's association lock, so two threads never give one task two ids.
     bool made = false;
-    platform::Value value = task->associatedValue(&kCurrentRequestIDKey, [&made] {
+    zentari::platform::Value value = task->associatedValue(&kCurrentRequestIDKey, [&made] {
         made = true;
-        return platform::Value(ZTHTTPRequestID::next());
+        return zentari::platform::Value(ZTHTTPRequestID::next());
     });
     std::string requestID = value.string() ? *value.string() : ZTHTTPRequestID::next();
     if (made) {
@@ -200,7 +200,7 @@ void ZTNetworkObserver::setCurrentRequestID(const std::string& requestID, const 
 {
     if (!task)
         return;
-    task->setAssociatedValue(&kCurrentRequestIDKey, platform::Value(requestID));
+    task->setAssociatedValue(&kCurrentRequestIDKey, zentari::platform::Value(requestID));
     std::lock_guard lock(mutex_);
     forgetGoneTasksLocked();
     registry_[requestID] = task;
@@ -222,14 +222,14 @@ void ZTNetworkObserver::forgetGoneTasksLocked()
 
 void ZTNetworkObserver::taskWillResume(Object* task)
 {
-    auto typed = std::dynamic_pointer_cast<platform::URLSessionTask>(task->shared_from_this());
+    auto typed = std::dynamic_pointer_cast<zentari::platform::URLSessionTask>(task->shared_from_this());
     if (!typed)
         return;
     int64_t state = typed->state();
     // A task that is ending sends nothing more: a record now would open an exchange nothing closes.
     if (state == kTaskStateCanceling || state == kTaskStateCompleted)
         return;
-    std::weak_ptr<platform::URLSessionTask> weakTask = typed;
+    std::weak_ptr<zentari::platform::URLSessionTask> weakTask = typed;
     queue_->async([this, weakTask] {
         auto task = weakTask.lock();
         if (!task)
@@ -239,7 +239,7 @@ void ZTNetworkObserver::taskWillResume(Object* task)
         bool first = false;
         task->associatedValue(&kRequestRecordedKey, [&first] {
             first = true;
-            return platform::Value(true);
+            return zentari::platform::Value(true);
         });
         auto request = httpRequestOf(task->originalRequest());
         auto recording = recorder();
@@ -255,7 +255,7 @@ void ZTNetworkObserver::taskWillResume(Object* task)
         if (request && recording)
             recording->recordRequestRepeatedWithRequestID(requestIDForTask(task.get()), *request);
     };
-    std::shared_ptr<platform::DispatchClock> clock;
+    std::shared_ptr<zentari::platform::DispatchClock> clock;
     {
         std::lock_guard lock(mutex_);
         clock = clock_;
@@ -282,7 +282,7 @@ URLSession::DataTaskCompletionHandler ZTNetworkObserver::dataCompletionWrapper(c
 URLSession::DownloadTaskCompletionHandler ZTNetworkObserver::downloadCompletionWrapper(const std::string& originalID,
                                                                                        URLSession::DownloadTaskCompletionHandler host)
 {
-    return [this, originalID, host](std::optional<platform::Url> location, Id response, std::optional<Error> error) {
+    return [this, originalID, host](std::optional<zentari::platform::Url> location, Id response, std::optional<Error> error) {
         recordAnswer(originalID, response, location ? fileBytes(*location) : std::nullopt, error);
         if (host)
             host(std::move(location), std::move(response), std::move(error));
@@ -312,12 +312,12 @@ void ZTNetworkObserver::recordAnswer(const std::string& originalID, const Id& re
 // calling thread (the synchronous one) or the handler's queue.
 void ZTNetworkObserver::exchangeConnectionClassMethods(Class* connectionClass)
 {
-    using Asynchronous = platform::URLConnection::SendAsynchronousRequest;
-    using Synchronous = platform::URLConnection::SendSynchronousRequest;
-    using Handler = platform::URLConnection::AsynchronousCompletionHandler;
+    using Asynchronous = zentari::platform::URLConnection::SendAsynchronousRequest;
+    using Synchronous = zentari::platform::URLConnection::SendSynchronousRequest;
+    using Handler = zentari::platform::URLConnection::AsynchronousCompletionHandler;
     exchange(connectionClass, true, Asynchronous::kSelector, [](Imp previous) {
-        return platform::runtime::makeImp<Asynchronous::Signature>(
-            [previous](Object* self, const Id& request, const std::shared_ptr<platform::DispatchQueue>& queue, const Handler& handler) {
+        return zentari::platform::runtime::makeImp<Asynchronous::Signature>(
+            [previous](Object* self, const Id& request, const std::shared_ptr<zentari::platform::DispatchQueue>& queue, const Handler& handler) {
                 if (!ZTHTTPCaptureSwitch::isEnabled()) {
                     previous->call<Asynchronous::Signature>(self, request, queue, handler);
                     return;
@@ -332,7 +332,7 @@ void ZTNetworkObserver::exchangeConnectionClassMethods(Class* connectionClass)
             });
     });
     exchange(connectionClass, true, Synchronous::kSelector, [](Imp previous) {
-        return platform::runtime::makeImp<Synchronous::Signature>(
+        return zentari::platform::runtime::makeImp<Synchronous::Signature>(
             [previous](Object* self, const Id& request, Id* const& response, Error* const& error) -> std::optional<Bytes> {
                 if (!ZTHTTPCaptureSwitch::isEnabled())
                     return previous->call<Synchronous::Signature>(self, request, response, error);
@@ -366,16 +366,16 @@ void ZTNetworkObserver::install()
         if (!ZTEnvironment::injectionAllowed())
             return;
         ZTNetworkObserver& observer = shared();
-        if (Class* taskClass = platform::URLSessionTask::taskClass()) {
+        if (Class* taskClass = zentari::platform::URLSessionTask::taskClass()) {
             exchange(taskClass, false, "resume", [&observer](Imp previous) {
-                return platform::runtime::makeImp([&observer, previous](Object* self) {
+                return zentari::platform::runtime::makeImp([&observer, previous](Object* self) {
                     if (ZTHTTPCaptureSwitch::isEnabled())
                         observer.taskWillResume(self);
                     previous->call<void>(self);
                 });
             });
         }
-        if (Class* connectionClass = platform::URLConnection::connectionClass())
+        if (Class* connectionClass = zentari::platform::URLConnection::connectionClass())
             exchangeConnectionClassMethods(connectionClass);
         Class* sessionClass = URLSession::sessionClass();
         if (!sessionClass)
@@ -385,11 +385,11 @@ void ZTNetworkObserver::install()
         const auto data = &ZTNetworkObserver::dataCompletionWrapper;
         const auto download = &ZTNetworkObserver::downloadCompletionWrapper;
         exchangeFactory<URLSession::DataTaskWithRequestCompletionHandler, Data, Id>(sessionClass, data);
-        exchangeFactory<URLSession::DataTaskWithURLCompletionHandler, Data, platform::Url>(sessionClass, data);
+        exchangeFactory<URLSession::DataTaskWithURLCompletionHandler, Data, zentari::platform::Url>(sessionClass, data);
         exchangeFactory<URLSession::DownloadTaskWithRequestCompletionHandler, Download, Id>(sessionClass, download);
-        exchangeFactory<URLSession::DownloadTaskWithURLCompletionHandler, Download, platform::Url>(sessionClass, download);
+        exchangeFactory<URLSession::DownloadTaskWithURLCompletionHandler, Download, zentari::platform::Url>(sessionClass, download);
         exchangeFactory<URLSession::UploadTaskWithRequestFromDataCompletionHandler, Data, Id, Bytes>(sessionClass, data);
-        exchangeFactory<URLSession::UploadTaskWithRequestFromFileCompletionHandler, Data, Id, platform::Url>(sessionClass, data);
+        exchangeFactory<URLSession::UploadTaskWithRequestFromFileCompletionHandler, Data, Id, zentari::platform::Url>(sessionClass, data);
     });
 }
 

@@ -10,8 +10,8 @@
 #include "Monitors/HTTP/Recorder/ZTNetworkRecorder.h"
 #include "platform/dispatch/DispatchClock.h"
 #include "platform/dispatch/DispatchQueue.h"
-#include "platform/runtime/Object.h"
-#include "platform/urlloading/URLSession.h"
+#include "platform/standins/runtime/Object.h"
+#include "platform/standins/urlloading/URLSession.h"
 
 // Sees the host's URL-session traffic: the session's task factories with completion handlers, the
 // task's `resume` and the connection's two whole-request class methods are exchanged once, and each exchange a task makes is recorded under its own
@@ -31,7 +31,7 @@ public:
 
     static ZTNetworkObserver& shared();
     // The concurrent queue the one set-up block runs on.
-    static const std::shared_ptr<platform::DispatchQueue>& setupQueue();
+    static const std::shared_ptr<zentari::platform::DispatchQueue>& setupQueue();
     // Exchanges the methods, once, when injection is allowed.
     static void install();
 
@@ -39,32 +39,32 @@ public:
     std::shared_ptr<ZTNetworkRecorder> recorder() const;
     void setRecorder(std::shared_ptr<ZTNetworkRecorder> recorder);
     // Tests: the clock of the delayed record (the steady clock when none).
-    void setClock(std::shared_ptr<platform::DispatchClock> clock);
-    const std::shared_ptr<platform::DispatchQueue>& queue() const { return queue_; }
+    void setClock(std::shared_ptr<zentari::platform::DispatchClock> clock);
+    const std::shared_ptr<zentari::platform::DispatchQueue>& queue() const { return queue_; }
 
     // The task's current request id, made and attached in one step when it has none.
-    std::string requestIDForTask(platform::runtime::Object* task);
-    void setCurrentRequestID(const std::string& requestID, const platform::runtime::Id& task);
-    platform::runtime::Id taskForRequestID(const std::string& requestID);
+    std::string requestIDForTask(zentari::platform::runtime::Object* task);
+    void setCurrentRequestID(const std::string& requestID, const zentari::platform::runtime::Id& task);
+    zentari::platform::runtime::Id taskForRequestID(const std::string& requestID);
 
     // Hook work.
-    void taskWillResume(platform::runtime::Object* task);
-    platform::URLSession::DataTaskCompletionHandler dataCompletionWrapper(const std::string& originalID,
-                                                                          platform::URLSession::DataTaskCompletionHandler host);
-    platform::URLSession::DownloadTaskCompletionHandler downloadCompletionWrapper(const std::string& originalID,
-                                                                                  platform::URLSession::DownloadTaskCompletionHandler host);
+    void taskWillResume(zentari::platform::runtime::Object* task);
+    zentari::platform::URLSession::DataTaskCompletionHandler dataCompletionWrapper(const std::string& originalID,
+                                                                          zentari::platform::URLSession::DataTaskCompletionHandler host);
+    zentari::platform::URLSession::DownloadTaskCompletionHandler downloadCompletionWrapper(const std::string& originalID,
+                                                                                  zentari::platform::URLSession::DownloadTaskCompletionHandler host);
 
 private:
     ZTNetworkObserver();
-    void recordAnswer(const std::string& originalID, const platform::runtime::Id& response,
-                      const std::optional<platform::Bytes>& body, const std::optional<platform::Error>& error);
-    static void exchangeConnectionClassMethods(platform::runtime::Class* connectionClass);
-    std::string recordConnectionRequest(const platform::runtime::Id& request);
+    void recordAnswer(const std::string& originalID, const zentari::platform::runtime::Id& response,
+                      const std::optional<zentari::platform::Bytes>& body, const std::optional<zentari::platform::Error>& error);
+    static void exchangeConnectionClassMethods(zentari::platform::runtime::Class* connectionClass);
+    std::string recordConnectionRequest(const zentari::platform::runtime::Id& request);
     void forgetGoneTasksLocked();
 
-    std::shared_ptr<platform::DispatchQueue> queue_;
+    std::shared_ptr<zentari::platform::DispatchQueue> queue_;
     mutable std::mutex mutex_;
     std::shared_ptr<ZTNetworkRecorder> recorder_;
-    std::shared_ptr<platform::DispatchClock> clock_;
-    std::unordered_map<std::string, std::weak_ptr<platform::runtime::Object>> registry_;
+    std::shared_ptr<zentari::platform::DispatchClock> clock_;
+    std::unordered_map<std::string, std::weak_ptr<zentari::platform::runtime::Object>> registry_;
 };

@@ -15,17 +15,17 @@ std::string lowercased(std::string text)
     return text;
 }
 
-std::shared_ptr<platform::DispatchQueue> defaultWriteQueue()
+std::shared_ptr<zentari::platform::DispatchQueue> defaultWriteQueue()
 {
-    platform::DispatchQueue::Options options;
-    options.qos = platform::DispatchQualityOfService::Utility;
-    return platform::DispatchQueue::serial(ZTHTTPCache::kQueueLabel, options);
+    zentari::platform::DispatchQueue::Options options;
+    options.qos = zentari::platform::DispatchQualityOfService::Utility;
+    return zentari::platform::DispatchQueue::serial(ZTHTTPCache::kQueueLabel, options);
 }
 
 }  // namespace
 
 ZTHTTPCache::ZTHTTPCache(std::shared_ptr<ZTFileCache> cache, uint64_t maximumTotalSize,
-                         std::shared_ptr<platform::DispatchQueue> writeQueue)
+                         std::shared_ptr<zentari::platform::DispatchQueue> writeQueue)
     : cache_(std::move(cache)),
       maximumTotalSize_(maximumTotalSize),
       writeQueue_(writeQueue ? std::move(writeQueue) : defaultWriteQueue())
@@ -37,23 +37,23 @@ std::string ZTHTTPCache::cacheKeyForUUID(const std::string& uuid, ZTHTTPType htt
     return ZTStringFromHTTPType(httpType).value_or("(null)") + "_" + uuid;
 }
 
-bool ZTHTTPCache::dataShouldBeCached(const std::optional<platform::Bytes>& data) const
+bool ZTHTTPCache::dataShouldBeCached(const std::optional<zentari::platform::Bytes>& data) const
 {
     return data && data->size() >= maxBodySize_;
 }
 
-bool ZTHTTPCache::requestShouldBeCached(const platform::HttpRequest& request) const
+bool ZTHTTPCache::requestShouldBeCached(const zentari::platform::HttpRequest& request) const
 {
     return dataShouldBeCached(request.body);
 }
 
-bool ZTHTTPCache::responseShouldBeCached(const std::optional<platform::HttpResponse>& response,
-                                         const std::optional<platform::Bytes>& data) const
+bool ZTHTTPCache::responseShouldBeCached(const std::optional<zentari::platform::HttpResponse>& response,
+                                         const std::optional<zentari::platform::Bytes>& data) const
 {
     return dataShouldBeCached(data) && mimeTypeMayBeCached(response);
 }
 
-bool ZTHTTPCache::mimeTypeMayBeCached(const std::optional<platform::HttpResponse>& response) const
+bool ZTHTTPCache::mimeTypeMayBeCached(const std::optional<zentari::platform::HttpResponse>& response) const
 {
     auto mimeType = response ? response->mimeType() : std::nullopt;
     if (!mimeType)
@@ -63,37 +63,37 @@ bool ZTHTTPCache::mimeTypeMayBeCached(const std::optional<platform::HttpResponse
                         [&](const std::string& prefix) { return type.starts_with(prefix); });
 }
 
-bool ZTHTTPCache::cacheRequest(const platform::HttpRequest& request, const std::string& uuid)
+bool ZTHTTPCache::cacheRequest(const zentari::platform::HttpRequest& request, const std::string& uuid)
 {
     if (!requestShouldBeCached(request))
         return false;
     return cacheData(request.body, cacheKeyForUUID(uuid, ZTHTTPTypeRequest));
 }
 
-bool ZTHTTPCache::cacheResponse(const std::optional<platform::HttpResponse>& response,
-                                const std::optional<platform::Bytes>& body, const std::string& uuid)
+bool ZTHTTPCache::cacheResponse(const std::optional<zentari::platform::HttpResponse>& response,
+                                const std::optional<zentari::platform::Bytes>& body, const std::string& uuid)
 {
     if (!responseShouldBeCached(response, body))
         return false;
     return cacheData(body, cacheKeyForUUID(uuid, ZTHTTPTypeResponse));
 }
 
-bool ZTHTTPCache::cacheData(const std::optional<platform::Bytes>& data, const std::string& key)
+bool ZTHTTPCache::cacheData(const std::optional<zentari::platform::Bytes>& data, const std::string& key)
 {
     if (!data)
         return false;
-    return cacheData(std::make_shared<const platform::Bytes>(*data), key);
+    return cacheData(std::make_shared<const zentari::platform::Bytes>(*data), key);
 }
 
-bool ZTHTTPCache::cacheData(std::shared_ptr<const platform::Bytes> data, const std::string& key)
+bool ZTHTTPCache::cacheData(std::shared_ptr<const zentari::platform::Bytes> data, const std::string& key)
 {
     // A body larger than the whole cache would only push every other body out before going itself.
     if (!data || data->size() > maximumTotalSize_)
         return false;
     // Without a folder no write can ever succeed: the event must not announce a body.
     if (!cache_->cacheURL()) {
-        platform::Error error = platform::Error::posix(ENOENT);
-        ZT_LOG_EXTRA(ZTLogLevel::Warning, "HTTP-MONITOR", (platform::Map{{"ERROR", error.toValue()}}), "Failed to cache data");
+        zentari::platform::Error error = zentari::platform::Error::posix(ENOENT);
+        ZT_LOG_EXTRA(ZTLogLevel::Warning, "HTTP-MONITOR", (zentari::platform::Map{{"ERROR", error.toValue()}}), "Failed to cache data");
         return false;
     }
     std::lock_guard lock(mutex_);
@@ -101,7 +101,7 @@ bool ZTHTTPCache::cacheData(std::shared_ptr<const platform::Bytes> data, const s
     return true;
 }
 
-void ZTHTTPCache::keptLocked(const std::string& key, std::shared_ptr<const platform::Bytes> data)
+void ZTHTTPCache::keptLocked(const std::string& key, std::shared_ptr<const zentari::platform::Bytes> data)
 {
     if (auto found = kept_.find(key); found != kept_.end())
         eraseLocked(found);
@@ -126,7 +126,7 @@ void ZTHTTPCache::keptLocked(const std::string& key, std::shared_ptr<const platf
 // body forgotten meanwhile has its file deleted by a later block of the queue, or here.
 void ZTHTTPCache::write(const std::string& key, uint64_t generation)
 {
-    std::shared_ptr<const platform::Bytes> data;
+    std::shared_ptr<const zentari::platform::Bytes> data;
     {
         std::lock_guard lock(mutex_);
         auto found = kept_.find(key);
@@ -134,9 +134,9 @@ void ZTHTTPCache::write(const std::string& key, uint64_t generation)
             return;
         data = found->second.pending;
     }
-    platform::Error error;
+    zentari::platform::Error error;
     bool saved = cache_->save(*data, key, &error);
-    std::optional<platform::Error> failure;
+    std::optional<zentari::platform::Error> failure;
     {
         std::lock_guard lock(mutex_);
         auto found = kept_.find(key);
@@ -151,10 +151,10 @@ void ZTHTTPCache::write(const std::string& key, uint64_t generation)
             writeFailedLocked(found->second, key, error);
     }
     if (!saved)
-        ZT_LOG_EXTRA(ZTLogLevel::Warning, "HTTP-MONITOR", (platform::Map{{"ERROR", error.toValue()}}), "Failed to cache data");
+        ZT_LOG_EXTRA(ZTLogLevel::Warning, "HTTP-MONITOR", (zentari::platform::Map{{"ERROR", error.toValue()}}), "Failed to cache data");
 }
 
-void ZTHTTPCache::writeFailedLocked(Kept& entry, const std::string& key, platform::Error error)
+void ZTHTTPCache::writeFailedLocked(Kept& entry, const std::string& key, zentari::platform::Error error)
 {
     totalSize_ -= entry.size;
     oldestFirst_.erase(entry.age);
@@ -196,21 +196,21 @@ void ZTHTTPCache::eraseLocked(std::unordered_map<std::string, Kept>::iterator en
     kept_.erase(entry);
 }
 
-std::optional<platform::Bytes> ZTHTTPCache::dataForRequestWithUUID(const std::string& uuid) const
+std::optional<zentari::platform::Bytes> ZTHTTPCache::dataForRequestWithUUID(const std::string& uuid) const
 {
     return dataWithUUID(uuid, ZTHTTPTypeRequest, UINT64_MAX, nullptr);
 }
 
-std::optional<platform::Bytes> ZTHTTPCache::dataForResponseWithUUID(const std::string& uuid) const
+std::optional<zentari::platform::Bytes> ZTHTTPCache::dataForResponseWithUUID(const std::string& uuid) const
 {
     return dataWithUUID(uuid, ZTHTTPTypeResponse, UINT64_MAX, nullptr);
 }
 
-std::optional<platform::Bytes> ZTHTTPCache::dataWithUUID(const std::string& uuid, ZTHTTPType httpType,
-                                                         uint64_t maximumSize, platform::Error* error) const
+std::optional<zentari::platform::Bytes> ZTHTTPCache::dataWithUUID(const std::string& uuid, ZTHTTPType httpType,
+                                                         uint64_t maximumSize, zentari::platform::Error* error) const
 {
     std::string key = cacheKeyForUUID(uuid, httpType);
-    std::shared_ptr<const platform::Bytes> pending;
+    std::shared_ptr<const zentari::platform::Bytes> pending;
     {
         std::lock_guard lock(mutex_);
         auto found = kept_.find(key);
@@ -219,14 +219,14 @@ std::optional<platform::Bytes> ZTHTTPCache::dataWithUUID(const std::string& uuid
             return std::nullopt;
         const Kept& entry = found->second;
         if (entry.failure) {
-            platform::assignError(error, platform::Error(kErrorDomain, kBodyNotWrittenErrorCode,
+            zentari::platform::assignError(error, zentari::platform::Error(kErrorDomain, kBodyNotWrittenErrorCode,
                                                          "The body could not be written: " + entry.failure->localizedDescription(),
                                                          *entry.failure));
             return std::nullopt;
         }
         if (entry.size > maximumSize) {
-            platform::assignError(error, platform::Error(kErrorDomain, kBodyTooLargeErrorCode,
-                                                         platform::format("The body has %llu bytes, more than one answer can carry",
+            zentari::platform::assignError(error, zentari::platform::Error(kErrorDomain, kBodyTooLargeErrorCode,
+                                                         zentari::platform::format("The body has %llu bytes, more than one answer can carry",
                                                                           (unsigned long long)entry.size)));
             return std::nullopt;
         }
@@ -234,9 +234,9 @@ std::optional<platform::Bytes> ZTHTTPCache::dataWithUUID(const std::string& uuid
     }
     if (pending)
         return *pending;
-    std::optional<platform::Bytes> data = cache_->dataForKey(key);
+    std::optional<zentari::platform::Bytes> data = cache_->dataForKey(key);
     if (!data)
-        platform::assignError(error, platform::Error(kErrorDomain, kBodyUnreadableErrorCode, "The body could not be read"));
+        zentari::platform::assignError(error, zentari::platform::Error(kErrorDomain, kBodyUnreadableErrorCode, "The body could not be read"));
     return data;
 }
 

@@ -35,7 +35,7 @@ public:
 
     // The queue writes the files; a serial queue of its own by default.
     explicit ZTHTTPCache(std::shared_ptr<ZTFileCache> cache, uint64_t maximumTotalSize = kMaximumTotalSize,
-                         std::shared_ptr<platform::DispatchQueue> writeQueue = nullptr);
+                         std::shared_ptr<zentari::platform::DispatchQueue> writeQueue = nullptr);
 
     uint64_t maxBodySize() const { return maxBodySize_; }
     const std::shared_ptr<ZTFileCache>& cache() const { return cache_; }
@@ -45,29 +45,29 @@ public:
     static std::string cacheKeyForUUID(const std::string& uuid, ZTHTTPType httpType);
 
     // Data of at least maxBodySize bytes; nil data never.
-    bool dataShouldBeCached(const std::optional<platform::Bytes>& data) const;
-    bool requestShouldBeCached(const platform::HttpRequest& request) const;
+    bool dataShouldBeCached(const std::optional<zentari::platform::Bytes>& data) const;
+    bool requestShouldBeCached(const zentari::platform::HttpRequest& request) const;
     // A response without a MIME type (or without a response) passes the type test.
-    bool responseShouldBeCached(const std::optional<platform::HttpResponse>& response,
-                                const std::optional<platform::Bytes>& data) const;
+    bool responseShouldBeCached(const std::optional<zentari::platform::HttpResponse>& response,
+                                const std::optional<zentari::platform::Bytes>& data) const;
 
     // Each keeps the body when it should be cached; true when it was kept.
-    bool cacheRequest(const platform::HttpRequest& request, const std::string& uuid);
-    bool cacheResponse(const std::optional<platform::HttpResponse>& response, const std::optional<platform::Bytes>& body,
+    bool cacheRequest(const zentari::platform::HttpRequest& request, const std::string& uuid);
+    bool cacheResponse(const std::optional<zentari::platform::HttpResponse>& response, const std::optional<zentari::platform::Bytes>& body,
                        const std::string& uuid);
     // Nil data is not kept, nor data larger than the whole cache; false, with a warning logged, when
     // the cache has no folder to write to. A write that fails later is logged as a warning.
-    bool cacheData(const std::optional<platform::Bytes>& data, const std::string& key);
-    bool cacheData(std::shared_ptr<const platform::Bytes> data, const std::string& key);
+    bool cacheData(const std::optional<zentari::platform::Bytes>& data, const std::string& key);
+    bool cacheData(std::shared_ptr<const zentari::platform::Bytes> data, const std::string& key);
 
     // Nil, and nothing logged, for a body that was never kept.
-    std::optional<platform::Bytes> dataForRequestWithUUID(const std::string& uuid) const;
-    std::optional<platform::Bytes> dataForResponseWithUUID(const std::string& uuid) const;
+    std::optional<zentari::platform::Bytes> dataForRequestWithUUID(const std::string& uuid) const;
+    std::optional<zentari::platform::Bytes> dataForResponseWithUUID(const std::string& uuid) const;
     // The kept body of that side when it has at most maximumSize bytes, read only then. Nil for a
     // body never kept (or given way, or cleaned); nil with the error for one too large, one whose
     // write failed, or one that cannot be read.
-    std::optional<platform::Bytes> dataWithUUID(const std::string& uuid, ZTHTTPType httpType, uint64_t maximumSize,
-                                                platform::Error* error) const;
+    std::optional<zentari::platform::Bytes> dataWithUUID(const std::string& uuid, ZTHTTPType httpType, uint64_t maximumSize,
+                                                zentari::platform::Error* error) const;
     // Deletes the kept body of that side, when there is one.
     void removeDataWithUUID(const std::string& uuid, ZTHTTPType httpType);
     // Forgets every body at once; the files go on the queue.
@@ -76,7 +76,7 @@ public:
     uint64_t totalSize() const;
     // The bytes of the bodies still waiting in memory for their write.
     uint64_t memorySize() const;
-    const std::shared_ptr<platform::DispatchQueue>& writeQueue() const { return writeQueue_; }
+    const std::shared_ptr<zentari::platform::DispatchQueue>& writeQueue() const { return writeQueue_; }
 
     static constexpr const char* kErrorDomain = "ZTHTTPCache";
     static constexpr int64_t kBodyTooLargeErrorCode = 101;
@@ -88,26 +88,26 @@ private:
         uint64_t size = 0;
         uint64_t generation = 0;
         // Set until the body is written.
-        std::shared_ptr<const platform::Bytes> pending;
+        std::shared_ptr<const zentari::platform::Bytes> pending;
         // Set when the write failed; the entry then holds no bytes and counts for nothing.
-        std::optional<platform::Error> failure;
+        std::optional<zentari::platform::Error> failure;
         std::list<std::string>::iterator age;
     };
 
-    bool mimeTypeMayBeCached(const std::optional<platform::HttpResponse>& response) const;
+    bool mimeTypeMayBeCached(const std::optional<zentari::platform::HttpResponse>& response) const;
     // Counts a body in, then lets the oldest go past the total.
-    void keptLocked(const std::string& key, std::shared_ptr<const platform::Bytes> data);
+    void keptLocked(const std::string& key, std::shared_ptr<const zentari::platform::Bytes> data);
     // Drops the entry from the table and has its file deleted on the queue.
     void forgetLocked(const std::string& key);
     void eraseLocked(std::unordered_map<std::string, Kept>::iterator entry);
     void write(const std::string& key, uint64_t generation);
-    void writeFailedLocked(Kept& entry, const std::string& key, platform::Error error);
+    void writeFailedLocked(Kept& entry, const std::string& key, zentari::platform::Error error);
     void releaseMemoryLocked(Kept& entry);
 
     uint64_t maxBodySize_ = ZTMaximumBodySize;
     std::shared_ptr<ZTFileCache> cache_;
     const uint64_t maximumTotalSize_;
-    std::shared_ptr<platform::DispatchQueue> writeQueue_;
+    std::shared_ptr<zentari::platform::DispatchQueue> writeQueue_;
     std::set<std::string> restrictedMIMETypes_{"image/", "video/", "audio/", "model/"};
 
     mutable std::mutex mutex_;

@@ -9,14 +9,14 @@
 namespace {
 
 // A body too large to travel travels as empty data.
-std::optional<platform::Bytes> inlineBody(const std::optional<platform::Bytes>& body)
+std::optional<zentari::platform::Bytes> inlineBody(const std::optional<zentari::platform::Bytes>& body)
 {
     if (body && body->size() >= ZTMaximumBodySize)
-        return platform::Bytes{};
+        return zentari::platform::Bytes{};
     return body;
 }
 
-uint64_t lengthOf(const std::optional<platform::Bytes>& body)
+uint64_t lengthOf(const std::optional<zentari::platform::Bytes>& body)
 {
     return body ? body->size() : 0;
 }
@@ -50,18 +50,18 @@ void ZTHTTPRecorder::stop()
     eventBuffer_->setCallback(nullptr);
 }
 
-std::optional<platform::Bytes> ZTHTTPRecorder::dataForRequestWithID(const std::string& requestID) const
+std::optional<zentari::platform::Bytes> ZTHTTPRecorder::dataForRequestWithID(const std::string& requestID) const
 {
     return httpCache_->dataForRequestWithUUID(requestID);
 }
 
-std::optional<platform::Bytes> ZTHTTPRecorder::dataForResponseWithID(const std::string& requestID) const
+std::optional<zentari::platform::Bytes> ZTHTTPRecorder::dataForResponseWithID(const std::string& requestID) const
 {
     return httpCache_->dataForResponseWithUUID(requestID);
 }
 
-std::optional<platform::Bytes> ZTHTTPRecorder::dataWithID(const std::string& requestID, ZTHTTPType httpType,
-                                                          uint64_t maximumSize, platform::Error* error) const
+std::optional<zentari::platform::Bytes> ZTHTTPRecorder::dataWithID(const std::string& requestID, ZTHTTPType httpType,
+                                                          uint64_t maximumSize, zentari::platform::Error* error) const
 {
     return httpCache_->dataWithUUID(requestID, httpType, maximumSize, error);
 }
@@ -93,7 +93,7 @@ void ZTHTTPRecorder::forgetBodyOfEvent(ZTHTTPCache& cache, const ZTEventsBuffer:
 }
 
 std::shared_ptr<ZTHTTPRequestInfo> ZTHTTPRecorder::requestInfoWithChangedBody(const ZTHTTPRequestInfo& recorded,
-                                                                              const platform::HttpRequest& changed)
+                                                                              const zentari::platform::HttpRequest& changed)
 {
     std::string requestID = recorded.uuid().value_or("");
     auto info = requestInfo(requestID, changed);
@@ -102,33 +102,33 @@ std::shared_ptr<ZTHTTPRequestInfo> ZTHTTPRecorder::requestInfoWithChangedBody(co
     return info;
 }
 
-void ZTHTTPRecorder::recordRequestWillBeSentWithRequestID(const std::string& requestID, const platform::HttpRequest& request,
-                                                          const std::optional<platform::HttpResponse>&)
+void ZTHTTPRecorder::recordRequestWillBeSentWithRequestID(const std::string& requestID, const zentari::platform::HttpRequest& request,
+                                                          const std::optional<zentari::platform::HttpResponse>&)
 {
     requestStorage_->addRequest(request, requestID);
     sendRequest(requestInfo(requestID, request));
 }
 
-void ZTHTTPRecorder::recordRequestRepeatedWithRequestID(const std::string& requestID, const platform::HttpRequest& request)
+void ZTHTTPRecorder::recordRequestRepeatedWithRequestID(const std::string& requestID, const zentari::platform::HttpRequest& request)
 {
     if (requestStorage_->addRepeatedRequest(request, requestID))
         sendRequest(requestInfo(requestID, request));
 }
 
 std::shared_ptr<ZTHTTPRequestInfo> ZTHTTPRecorder::requestInfo(const std::string& requestID,
-                                                               const platform::HttpRequest& request)
+                                                               const zentari::platform::HttpRequest& request)
 {
     if (cacheEnabled_ && httpCache_->cacheRequest(request, requestID)) {
         auto info = std::make_shared<ZTHTTPRequestInfo>(request, std::nullopt, 0, requestID);
         info->setHasLargeBody(true);
         return info;
     }
-    std::optional<platform::Bytes> body = inlineBody(request.body);
+    std::optional<zentari::platform::Bytes> body = inlineBody(request.body);
     uint64_t size = lengthOf(body);
     return std::make_shared<ZTHTTPRequestInfo>(request, std::move(body), size, requestID);
 }
 
-void ZTHTTPRecorder::recordResponseReceivedWithRequestID(const std::string& requestID, const platform::HttpResponse& response)
+void ZTHTTPRecorder::recordResponseReceivedWithRequestID(const std::string& requestID, const zentari::platform::HttpResponse& response)
 {
     requestStorage_->addResponse(response, requestID);
 }
@@ -136,22 +136,22 @@ void ZTHTTPRecorder::recordResponseReceivedWithRequestID(const std::string& requ
 void ZTHTTPRecorder::recordDataReceivedWithRequestID(const std::string&, int64_t) {}
 
 void ZTHTTPRecorder::recordLoadingFinishedWithRequestID(const std::string& requestID,
-                                                        const std::optional<platform::Bytes>& responseBody)
+                                                        const std::optional<zentari::platform::Bytes>& responseBody)
 {
     sendResponse(responseInfo(requestID, responseBody));
 }
 
 std::shared_ptr<ZTHTTPResponseInfo> ZTHTTPRecorder::responseInfo(const std::string& requestID,
-                                                                 const std::optional<platform::Bytes>& responseBody)
+                                                                 const std::optional<zentari::platform::Bytes>& responseBody)
 {
-    std::optional<platform::HttpResponse> response = requestStorage_->responseForID(requestID);
+    std::optional<zentari::platform::HttpResponse> response = requestStorage_->responseForID(requestID);
     double duration = requestStorage_->durationForRequestWithID(requestID);
     if (cacheEnabled_ && httpCache_->cacheResponse(response, responseBody, requestID)) {
         auto info = std::make_shared<ZTHTTPResponseInfo>(std::move(response), std::nullopt, 0, duration, requestID);
         info->setHasLargeBody(true);
         return info;
     }
-    std::optional<platform::Bytes> body = inlineBody(responseBody);
+    std::optional<zentari::platform::Bytes> body = inlineBody(responseBody);
     uint64_t size = lengthOf(body);
     bool bodyInline = mimeAllowed(response);
     auto info = std::make_shared<ZTHTTPResponseInfo>(std::move(response), std::move(body), size, duration, requestID);
@@ -160,7 +160,7 @@ std::shared_ptr<ZTHTTPResponseInfo> ZTHTTPRecorder::responseInfo(const std::stri
     return info;
 }
 
-void ZTHTTPRecorder::recordLoadingFailedWithRequestID(const std::string& requestID, const platform::Error& error)
+void ZTHTTPRecorder::recordLoadingFailedWithRequestID(const std::string& requestID, const zentari::platform::Error& error)
 {
     double duration = requestStorage_->durationForRequestWithID(requestID);
     auto info = std::make_shared<ZTHTTPResponseInfo>(std::nullopt, std::nullopt, 0, duration, requestID);
@@ -200,7 +200,7 @@ void ZTHTTPRecorder::enqueueEvent(ZTEventsBuffer::Event event)
     eventBuffer_->addEvent(std::move(event));
 }
 
-bool ZTHTTPRecorder::mimeAllowed(const std::optional<platform::HttpResponse>& response) const
+bool ZTHTTPRecorder::mimeAllowed(const std::optional<zentari::platform::HttpResponse>& response) const
 {
     auto mimeType = response ? response->mimeType() : std::nullopt;
     if (!mimeType)

@@ -40,11 +40,11 @@ public:
     // Empties the body cache, then removes the callback, so that later events wait in the buffer.
     void stop();
     // The cached body of that side of the exchange, or nil.
-    std::optional<platform::Bytes> dataForRequestWithID(const std::string& requestID) const;
-    std::optional<platform::Bytes> dataForResponseWithID(const std::string& requestID) const;
+    std::optional<zentari::platform::Bytes> dataForRequestWithID(const std::string& requestID) const;
+    std::optional<zentari::platform::Bytes> dataForResponseWithID(const std::string& requestID) const;
     // The cached body of that side when it fits maximumSize bytes (ZTHTTPCache::dataWithUUID).
-    std::optional<platform::Bytes> dataWithID(const std::string& requestID, ZTHTTPType httpType, uint64_t maximumSize,
-                                              platform::Error* error) const;
+    std::optional<zentari::platform::Bytes> dataWithID(const std::string& requestID, ZTHTTPType httpType, uint64_t maximumSize,
+                                              zentari::platform::Error* error) const;
     // Deletes the cached body of a side whose event is not sent.
     void forgetBodyWithID(const std::string& requestID, ZTHTTPType httpType);
     // Deletes the cached body that a request or response event announces, as for an event that is
@@ -53,29 +53,29 @@ public:
     // The request info of a request whose body a filter changed: the new body travels inline or
     // replaces the cached one, and a cached copy of the old body that is no longer used goes.
     std::shared_ptr<ZTHTTPRequestInfo> requestInfoWithChangedBody(const ZTHTTPRequestInfo& recorded,
-                                                                  const platform::HttpRequest& changed);
+                                                                  const zentari::platform::HttpRequest& changed);
 
     // The redirect response is not used.
-    void recordRequestWillBeSentWithRequestID(const std::string& requestID, const platform::HttpRequest& request,
-                                              const std::optional<platform::HttpResponse>& redirectResponse) override;
-    void recordRequestRepeatedWithRequestID(const std::string& requestID, const platform::HttpRequest& request) override;
-    void recordResponseReceivedWithRequestID(const std::string& requestID, const platform::HttpResponse& response) override;
+    void recordRequestWillBeSentWithRequestID(const std::string& requestID, const zentari::platform::HttpRequest& request,
+                                              const std::optional<zentari::platform::HttpResponse>& redirectResponse) override;
+    void recordRequestRepeatedWithRequestID(const std::string& requestID, const zentari::platform::HttpRequest& request) override;
+    void recordResponseReceivedWithRequestID(const std::string& requestID, const zentari::platform::HttpResponse& response) override;
     void recordDataReceivedWithRequestID(const std::string& requestID, int64_t dataLength) override;
     void recordLoadingFinishedWithRequestID(const std::string& requestID,
-                                            const std::optional<platform::Bytes>& responseBody) override;
-    void recordLoadingFailedWithRequestID(const std::string& requestID, const platform::Error& error) override;
+                                            const std::optional<zentari::platform::Bytes>& responseBody) override;
+    void recordLoadingFailedWithRequestID(const std::string& requestID, const zentari::platform::Error& error) override;
     void recordMechanism(const std::string& mechanism, const std::string& requestID) override;
     void recordMetrics(const ZTHTTPTaskMetrics& metrics, const std::string& requestID) override;
 
 private:
     static void forgetBodyOfEvent(ZTHTTPCache& cache, const ZTEventsBuffer::Event& event);
-    std::shared_ptr<ZTHTTPRequestInfo> requestInfo(const std::string& requestID, const platform::HttpRequest& request);
+    std::shared_ptr<ZTHTTPRequestInfo> requestInfo(const std::string& requestID, const zentari::platform::HttpRequest& request);
     std::shared_ptr<ZTHTTPResponseInfo> responseInfo(const std::string& requestID,
-                                                     const std::optional<platform::Bytes>& responseBody);
+                                                     const std::optional<zentari::platform::Bytes>& responseBody);
     void sendRequest(std::shared_ptr<ZTHTTPRequestInfo> info);
     void sendResponse(std::shared_ptr<ZTHTTPResponseInfo> info);
     void enqueueEvent(ZTEventsBuffer::Event event);
-    bool mimeAllowed(const std::optional<platform::HttpResponse>& response) const;
+    bool mimeAllowed(const std::optional<zentari::platform::HttpResponse>& response) const;
 
     std::shared_ptr<ZTEventsBuffer> eventBuffer_;
     std::shared_ptr<ZTHTTPCache> httpCache_;

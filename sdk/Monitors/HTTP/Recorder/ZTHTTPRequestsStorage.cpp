@@ -7,7 +7,7 @@ ZTHTTPRequestsStorage::ZTHTTPRequestsStorage(std::shared_ptr<const ZTTimestampPr
 {
 }
 
-void ZTHTTPRequestsStorage::addRequest(const platform::HttpRequest& request, const std::string& requestID)
+void ZTHTTPRequestsStorage::addRequest(const zentari::platform::HttpRequest& request, const std::string& requestID)
 {
     std::lock_guard lock(mutex_);
     forgetAnsweredLocked(requestID);
@@ -15,7 +15,7 @@ void ZTHTTPRequestsStorage::addRequest(const platform::HttpRequest& request, con
         storeRequestLocked(*entry, request);
 }
 
-bool ZTHTTPRequestsStorage::addRepeatedRequest(const platform::HttpRequest& request, const std::string& requestID)
+bool ZTHTTPRequestsStorage::addRepeatedRequest(const zentari::platform::HttpRequest& request, const std::string& requestID)
 {
     std::lock_guard lock(mutex_);
     Entry* entry = entryForWritingLocked(requestID);
@@ -25,9 +25,9 @@ bool ZTHTTPRequestsStorage::addRepeatedRequest(const platform::HttpRequest& requ
     return true;
 }
 
-void ZTHTTPRequestsStorage::storeRequestLocked(Entry& entry, const platform::HttpRequest& request)
+void ZTHTTPRequestsStorage::storeRequestLocked(Entry& entry, const zentari::platform::HttpRequest& request)
 {
-    platform::HttpRequest head;
+    zentari::platform::HttpRequest head;
     head.method = request.method;
     head.url = request.url;
     head.headers = request.headers;
@@ -43,7 +43,7 @@ void ZTHTTPRequestsStorage::forgetAnsweredLocked(const std::string& requestID)
     answeredOrder_.erase(std::find(answeredOrder_.begin(), answeredOrder_.end(), requestID));
 }
 
-std::optional<platform::HttpRequest> ZTHTTPRequestsStorage::requestForID(const std::string& requestID) const
+std::optional<zentari::platform::HttpRequest> ZTHTTPRequestsStorage::requestForID(const std::string& requestID) const
 {
     std::lock_guard lock(mutex_);
     const Entry* entry = entryLocked(requestID);
@@ -64,14 +64,14 @@ std::optional<ZTHTTPTaskMetrics> ZTHTTPRequestsStorage::requestMetricsForID(cons
     return entry ? entry->requestMetrics : std::nullopt;
 }
 
-void ZTHTTPRequestsStorage::addResponse(const platform::HttpResponse& response, const std::string& requestID)
+void ZTHTTPRequestsStorage::addResponse(const zentari::platform::HttpResponse& response, const std::string& requestID)
 {
     std::lock_guard lock(mutex_);
     if (Entry* entry = entryForWritingLocked(requestID))
         entry->response = response;
 }
 
-std::optional<platform::HttpResponse> ZTHTTPRequestsStorage::responseForID(const std::string& requestID) const
+std::optional<zentari::platform::HttpResponse> ZTHTTPRequestsStorage::responseForID(const std::string& requestID) const
 {
     std::lock_guard lock(mutex_);
     const Entry* entry = entryLocked(requestID);

@@ -47,15 +47,15 @@ public:
     // Keeps the request (without its body) and opens the id's exchange again when it was answered.
     // The start time is taken at the first request record of the id only, so a repeated record of
     // a running exchange does not restart its clock.
-    void addRequest(const platform::HttpRequest& request, const std::string& requestID);
+    void addRequest(const zentari::platform::HttpRequest& request, const std::string& requestID);
     // The same for the repeated record of a running exchange, which opens none: false, with nothing
     // kept, when the id's exchange was answered.
-    bool addRepeatedRequest(const platform::HttpRequest& request, const std::string& requestID);
-    std::optional<platform::HttpRequest> requestForID(const std::string& requestID) const;
+    bool addRepeatedRequest(const zentari::platform::HttpRequest& request, const std::string& requestID);
+    std::optional<zentari::platform::HttpRequest> requestForID(const std::string& requestID) const;
     void addRequestMetrics(const ZTHTTPTaskMetrics& metrics, const std::string& requestID);
     std::optional<ZTHTTPTaskMetrics> requestMetricsForID(const std::string& requestID) const;
-    void addResponse(const platform::HttpResponse& response, const std::string& requestID);
-    std::optional<platform::HttpResponse> responseForID(const std::string& requestID) const;
+    void addResponse(const zentari::platform::HttpResponse& response, const std::string& requestID);
+    std::optional<zentari::platform::HttpResponse> responseForID(const std::string& requestID) const;
     // Parks a response whose request event has not gone out yet.
     void addResponseInfo(std::shared_ptr<ZTHTTPResponseInfo> responseInfo, const std::string& requestID);
     std::shared_ptr<ZTHTTPResponseInfo> responseInfoForID(const std::string& requestID) const;
@@ -76,17 +76,17 @@ public:
 private:
     struct Entry {
         uint64_t creation = 0;
-        std::optional<platform::HttpRequest> request;
+        std::optional<zentari::platform::HttpRequest> request;
         std::optional<int64_t> startTime;
         std::optional<ZTHTTPTaskMetrics> requestMetrics;
-        std::optional<platform::HttpResponse> response;
+        std::optional<zentari::platform::HttpResponse> response;
         std::shared_ptr<ZTHTTPResponseInfo> responseInfo;
         bool requestSent = false;
     };
 
     // The id's entry, made when missing; nullptr for an answered exchange.
     Entry* entryForWritingLocked(const std::string& requestID);
-    void storeRequestLocked(Entry& entry, const platform::HttpRequest& request);
+    void storeRequestLocked(Entry& entry, const zentari::platform::HttpRequest& request);
     void forgetAnsweredLocked(const std::string& requestID);
     const Entry* entryLocked(const std::string& requestID) const;
     void makeRoomLocked();

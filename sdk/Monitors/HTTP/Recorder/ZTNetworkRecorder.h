@@ -15,16 +15,16 @@ class ZTNetworkRecorder {
 public:
     virtual ~ZTNetworkRecorder() = default;
 
-    virtual void recordRequestWillBeSentWithRequestID(const std::string& requestID, const platform::HttpRequest& request,
-                                                      const std::optional<platform::HttpResponse>& redirectResponse) = 0;
+    virtual void recordRequestWillBeSentWithRequestID(const std::string& requestID, const zentari::platform::HttpRequest& request,
+                                                      const std::optional<zentari::platform::HttpResponse>& redirectResponse) = 0;
     // The request of a running exchange recorded again as it stands now; it opens no exchange, so
     // for an exchange already answered it records nothing.
-    virtual void recordRequestRepeatedWithRequestID(const std::string& requestID, const platform::HttpRequest& request) = 0;
-    virtual void recordResponseReceivedWithRequestID(const std::string& requestID, const platform::HttpResponse& response) = 0;
+    virtual void recordRequestRepeatedWithRequestID(const std::string& requestID, const zentari::platform::HttpRequest& request) = 0;
+    virtual void recordResponseReceivedWithRequestID(const std::string& requestID, const zentari::platform::HttpResponse& response) = 0;
     virtual void recordDataReceivedWithRequestID(const std::string& requestID, int64_t dataLength) = 0;
     virtual void recordLoadingFinishedWithRequestID(const std::string& requestID,
-                                                    const std::optional<platform::Bytes>& responseBody) = 0;
-    virtual void recordLoadingFailedWithRequestID(const std::string& requestID, const platform::Error& error) = 0;
+                                                    const std::optional<zentari::platform::Bytes>& responseBody) = 0;
+    virtual void recordLoadingFailedWithRequestID(const std::string& requestID, const zentari::platform::Error& error) = 0;
     // A text naming the loading mechanism of the exchange.
     virtual void recordMechanism(const std::string& mechanism, const std::string& requestID) = 0;
     virtual void recordMetrics(const ZTHTTPTaskMetrics& metrics, const std::string& requestID) = 0;

@@ -6,12 +6,12 @@
 
 // One call of the logging framework's central method, as the log source keeps it.
 struct ZTDDLogMessage {
-    ZTDDLogMessage(std::string messageBody, unsigned long flag, const char* file, unsigned long line, platform::Value tag);
+    ZTDDLogMessage(std::string messageBody, unsigned long flag, const char* file, unsigned long line, zentari::platform::Value tag);
 
     std::string messageBody;
     unsigned long flag = 0;
     // Decoded from the framework's NUL-terminated string; empty when it gave none.
     std::string file;
     unsigned long line = 0;
-    platform::Value tag;
+    zentari::platform::Value tag;
 };

@@ -3,11 +3,11 @@
 #include <atomic>
 
 #include "Monitors/Analytics/Hooks/ZTSwizzleMethod.h"
-#include "platform/runtime/DDLog.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/runtime/DDLog.h"
+#include "platform/standins/runtime/Runtime.h"
 
-using platform::Value;
-using namespace platform::runtime;
+using zentari::platform::Value;
+using namespace zentari::platform::runtime;
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "Monitors/Log/LogInterceptor/ZTLumberjackLogTransformer.h"
 
-#include "platform/runtime/MessageSend.h"
-#include "platform/runtime/Object.h"
+#include "platform/standins/runtime/MessageSend.h"
+#include "platform/standins/runtime/Object.h"
 #include "platform/text/Format.h"
 
 namespace {
@@ -15,18 +15,18 @@ std::string lastPathComponent(const std::string& path)
     return path.substr(slash == std::string::npos ? 0 : slash + 1, end - (slash == std::string::npos ? 0 : slash + 1) + 1);
 }
 
-std::optional<std::string> tagDescription(const platform::Value& tag)
+std::optional<std::string> tagDescription(const zentari::platform::Value& tag)
 {
     if (const auto* text = tag.string())
         return *text;
     // A number is the description the framework's own loggers print for it: its decimal text.
     if (tag.isNumber())
         return tag.description();
-    auto object = platform::runtime::objectFromValue(tag);
-    auto description = platform::runtime::Selector::named("description");
-    if (!object || !platform::runtime::respondsToSelector(object, description))
+    auto object = zentari::platform::runtime::objectFromValue(tag);
+    auto description = zentari::platform::runtime::Selector::named("description");
+    if (!object || !zentari::platform::runtime::respondsToSelector(object, description))
         return std::nullopt;
-    return platform::runtime::msgSend<std::string>(object, description);
+    return zentari::platform::runtime::msgSend<std::string>(object, description);
 }
 
 }  // namespace

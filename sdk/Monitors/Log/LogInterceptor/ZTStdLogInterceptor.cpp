@@ -48,9 +48,9 @@ ProcessCapture& process()
     return *state;
 }
 
-platform::Map errnoExtra(int error)
+zentari::platform::Map errnoExtra(int error)
 {
-    return platform::Map{{"ERROR", std::string(std::strerror(error))}};
+    return zentari::platform::Map{{"ERROR", std::string(std::strerror(error))}};
 }
 
 bool writeAll(int fd, const char* bytes, size_t count)
@@ -108,10 +108,10 @@ void cutOneTrailingNewline(std::string& text)
 
 namespace {
 
-platform::DispatchQueue::Options backgroundQueue()
+zentari::platform::DispatchQueue::Options backgroundQueue()
 {
-    platform::DispatchQueue::Options options;
-    options.qos = platform::DispatchQualityOfService::Background;
+    zentari::platform::DispatchQueue::Options options;
+    options.qos = zentari::platform::DispatchQualityOfService::Background;
     return options;
 }
 
@@ -134,7 +134,7 @@ void installUncaughtExceptionReport()
 }  // namespace
 
 ZTStdLogInterceptor::ZTStdLogInterceptor(LogCallback callback)
-    : callbackQueue_(platform::DispatchQueue::serial(kCallbackQueueLabel, backgroundQueue()))
+    : callbackQueue_(zentari::platform::DispatchQueue::serial(kCallbackQueueLabel, backgroundQueue()))
     , logCallback_(std::move(callback))
 {
     {
@@ -220,7 +220,7 @@ std::shared_ptr<const ZTLogEvent> ZTStdLogInterceptor::eventFromChunk(const std:
     if (chunk.empty())
         return nullptr;
     // A chunk may end inside a character that the next chunk completes; those bytes become U+FFFD too.
-    std::string message = platform::Utf8::replacingInvalid(chunk);
+    std::string message = zentari::platform::Utf8::replacingInvalid(chunk);
     cutOneTrailingNewline(message);
     return std::make_shared<ZTLogEvent>(std::move(message), kConsoleLineLevel, std::nullopt);
 }

@@ -63,7 +63,7 @@ private:
     void processData(const std::string& chunk);
     void recordLogEvent(std::shared_ptr<const ZTLogEvent> event);
 
-    std::shared_ptr<platform::DispatchQueue> callbackQueue_;
+    std::shared_ptr<zentari::platform::DispatchQueue> callbackQueue_;
     mutable std::mutex callbackMutex_;
     LogCallback logCallback_;
 

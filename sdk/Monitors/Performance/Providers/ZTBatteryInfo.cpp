@@ -9,7 +9,7 @@ ZTEKObjectMapping ZTBatteryInfo::objectMapping()
         // No battery state has a name on this platform: every state is written "unknown", and
         // every name reads back as state 0.
         mapping.map(
-            "state", &Self::batteryState, [](const std::string&, const platform::Value&) { return platform::Value(int64_t(0)); },
-            [](const platform::Value&) { return platform::Value("unknown"); });
+            "state", &Self::batteryState, [](const std::string&, const zentari::platform::Value&) { return zentari::platform::Value(int64_t(0)); },
+            [](const zentari::platform::Value&) { return zentari::platform::Value("unknown"); });
     });
 }

@@ -11,8 +11,8 @@ class ZTBatteryInfo final : public ZTModel<ZTBatteryInfo, "ZTBatteryInfo"> {
 public:
     static ZTEKObjectMapping objectMapping();
 
-    platform::Value batteryLevel = platform::Value(int64_t(0));
-    platform::Value billedEnergy = platform::Value(int64_t(0));
-    platform::Value servicedEnergy = platform::Value(int64_t(0));
+    zentari::platform::Value batteryLevel = zentari::platform::Value(int64_t(0));
+    zentari::platform::Value billedEnergy = zentari::platform::Value(int64_t(0));
+    zentari::platform::Value servicedEnergy = zentari::platform::Value(int64_t(0));
     int64_t batteryState = 0;
 };

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-ZTCPUUsageProvider::ZTCPUUsageProvider(std::shared_ptr<const platform::ProcessFacts> facts,
-                                       std::shared_ptr<platform::DispatchClock> clock)
+ZTCPUUsageProvider::ZTCPUUsageProvider(std::shared_ptr<const zentari::platform::ProcessFacts> facts,
+                                       std::shared_ptr<zentari::platform::DispatchClock> clock)
     : facts_(std::move(facts)), clock_(std::move(clock)), coresCount_(facts_->physicalCoreCount()), previous_(read())
 {
 }

@@ -14,7 +14,7 @@
 // last restartMeasurement().
 class ZTCPUUsageProvider {
 public:
-    ZTCPUUsageProvider(std::shared_ptr<const platform::ProcessFacts> facts, std::shared_ptr<platform::DispatchClock> clock);
+    ZTCPUUsageProvider(std::shared_ptr<const zentari::platform::ProcessFacts> facts, std::shared_ptr<zentari::platform::DispatchClock> clock);
 
     std::shared_ptr<ZTCPUUsageInfo> cpuUsage();
     // Percent of one core since the previous call; -1 when the CPU time cannot be read.
@@ -27,13 +27,13 @@ public:
 private:
     struct Reading {
         std::chrono::nanoseconds cpuTime;
-        platform::DispatchClock::TimePoint at;
+        zentari::platform::DispatchClock::TimePoint at;
     };
 
     std::optional<Reading> read() const;
 
-    std::shared_ptr<const platform::ProcessFacts> facts_;
-    std::shared_ptr<platform::DispatchClock> clock_;
+    std::shared_ptr<const zentari::platform::ProcessFacts> facts_;
+    std::shared_ptr<zentari::platform::DispatchClock> clock_;
     int64_t coresCount_;
     std::optional<Reading> previous_;
 };

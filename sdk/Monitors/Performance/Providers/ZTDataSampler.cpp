@@ -3,9 +3,9 @@
 #include <chrono>
 #include <iterator>
 
-ZTDataSampler::ZTDataSampler(std::shared_ptr<platform::DispatchClock> clock) : clock_(std::move(clock)) {}
+ZTDataSampler::ZTDataSampler(std::shared_ptr<zentari::platform::DispatchClock> clock) : clock_(std::move(clock)) {}
 
-std::shared_ptr<ZTDataSampler> ZTDataSampler::defaultSampler(std::shared_ptr<platform::DispatchClock> clock)
+std::shared_ptr<ZTDataSampler> ZTDataSampler::defaultSampler(std::shared_ptr<zentari::platform::DispatchClock> clock)
 {
     return std::make_shared<ZTDataSampler>(std::move(clock));
 }

@@ -13,8 +13,8 @@
 // its owner uses it from one thread at a time.
 class ZTDataSampler {
 public:
-    explicit ZTDataSampler(std::shared_ptr<platform::DispatchClock> clock);
-    static std::shared_ptr<ZTDataSampler> defaultSampler(std::shared_ptr<platform::DispatchClock> clock);
+    explicit ZTDataSampler(std::shared_ptr<zentari::platform::DispatchClock> clock);
+    static std::shared_ptr<ZTDataSampler> defaultSampler(std::shared_ptr<zentari::platform::DispatchClock> clock);
 
     // Stores the value under the current second, replacing one stored earlier in that second.
     void recordSample(int64_t value);
@@ -28,6 +28,6 @@ public:
 private:
     static constexpr size_t kKeptSamples = 2;
 
-    std::shared_ptr<platform::DispatchClock> clock_;
+    std::shared_ptr<zentari::platform::DispatchClock> clock_;
     std::map<int64_t, int64_t> samples_;
 };

@@ -4,7 +4,7 @@
 
 #include "Core/Environment/Logger/ZTLogger.h"
 
-ZTDiskIOProvider::ZTDiskIOProvider(std::shared_ptr<const platform::ProcessFacts> facts, std::shared_ptr<platform::DispatchClock> clock)
+ZTDiskIOProvider::ZTDiskIOProvider(std::shared_ptr<const zentari::platform::ProcessFacts> facts, std::shared_ptr<zentari::platform::DispatchClock> clock)
     : facts_(std::move(facts)), readSampler_(ZTDataSampler::defaultSampler(clock)), writeSampler_(ZTDataSampler::defaultSampler(clock))
 {
 }
@@ -12,10 +12,10 @@ ZTDiskIOProvider::ZTDiskIOProvider(std::shared_ptr<const platform::ProcessFacts>
 std::shared_ptr<ZTDiskUsageInfo> ZTDiskIOProvider::diskUsage()
 {
     auto info = std::make_shared<ZTDiskUsageInfo>();
-    platform::Error error;
+    zentari::platform::Error error;
     auto counters = facts_->ioCounters(&error);
     if (!counters) {
-        ZT_LOG_EXTRA(ZTLogLevel::Warning, "PERF-MONITOR", (platform::Map{{"ERROR", error.localizedDescription()}}),
+        ZT_LOG_EXTRA(ZTLogLevel::Warning, "PERF-MONITOR", (zentari::platform::Map{{"ERROR", error.localizedDescription()}}),
                      "Failed to call 'proc_pid_rusage'");
         return info;
     }

@@ -11,13 +11,13 @@
 class ZTDiskIOProvider {
 public:
     // The speeds are measured over the seconds of the clock.
-    ZTDiskIOProvider(std::shared_ptr<const platform::ProcessFacts> facts, std::shared_ptr<platform::DispatchClock> clock);
+    ZTDiskIOProvider(std::shared_ptr<const zentari::platform::ProcessFacts> facts, std::shared_ptr<zentari::platform::DispatchClock> clock);
 
     // An object without values, with a warning logged, when the counters cannot be read.
     std::shared_ptr<ZTDiskUsageInfo> diskUsage();
 
 private:
-    std::shared_ptr<const platform::ProcessFacts> facts_;
+    std::shared_ptr<const zentari::platform::ProcessFacts> facts_;
     std::shared_ptr<ZTDataSampler> readSampler_;
     std::shared_ptr<ZTDataSampler> writeSampler_;
 };

@@ -2,18 +2,18 @@
 
 #include "Core/Environment/Logger/ZTLogger.h"
 
-ZTMemoryUsageProvider::ZTMemoryUsageProvider(std::shared_ptr<const platform::ProcessFacts> facts) : facts_(std::move(facts)) {}
+ZTMemoryUsageProvider::ZTMemoryUsageProvider(std::shared_ptr<const zentari::platform::ProcessFacts> facts) : facts_(std::move(facts)) {}
 
 std::shared_ptr<ZTMemoryUsageInfo> ZTMemoryUsageProvider::memoryUsage() const
 {
-    platform::Error error;
+    zentari::platform::Error error;
     auto resident = facts_->residentBytes(&error);
     if (!resident) {
-        ZT_LOG_EXTRA(ZTLogLevel::Warning, "PERF-MONITOR", (platform::Map{{"ERROR", error.localizedDescription()}}), "Failed to call 'task_info'");
+        ZT_LOG_EXTRA(ZTLogLevel::Warning, "PERF-MONITOR", (zentari::platform::Map{{"ERROR", error.localizedDescription()}}), "Failed to call 'task_info'");
         return nullptr;
     }
     auto info = std::make_shared<ZTMemoryUsageInfo>();
-    info->total = int64_t(platform::ProcessFacts::physicalMemoryBytes());
+    info->total = int64_t(zentari::platform::ProcessFacts::physicalMemoryBytes());
     info->used = int64_t(*resident);
     return info;
 }

@@ -7,11 +7,11 @@
 
 class ZTMemoryUsageProvider {
 public:
-    explicit ZTMemoryUsageProvider(std::shared_ptr<const platform::ProcessFacts> facts);
+    explicit ZTMemoryUsageProvider(std::shared_ptr<const zentari::platform::ProcessFacts> facts);
 
     // None, with a warning logged, when the resident size cannot be read.
     std::shared_ptr<ZTMemoryUsageInfo> memoryUsage() const;
 
 private:
-    std::shared_ptr<const platform::ProcessFacts> facts_;
+    std::shared_ptr<const zentari::platform::ProcessFacts> facts_;
 };

@@ -4,17 +4,17 @@
 
 #include "Core/Environment/Logger/ZTLogger.h"
 
-ZTNetworkUsageProvider::ZTNetworkUsageProvider(std::shared_ptr<const platform::ProcessFacts> facts, std::shared_ptr<platform::DispatchClock> clock)
+ZTNetworkUsageProvider::ZTNetworkUsageProvider(std::shared_ptr<const zentari::platform::ProcessFacts> facts, std::shared_ptr<zentari::platform::DispatchClock> clock)
     : facts_(std::move(facts)), downloadSampler_(ZTDataSampler::defaultSampler(clock)), uploadSampler_(ZTDataSampler::defaultSampler(clock))
 {
 }
 
 std::shared_ptr<ZTNetworkUsageInfo> ZTNetworkUsageProvider::networkUsage()
 {
-    platform::Error error;
+    zentari::platform::Error error;
     auto interfaces = facts_->interfaceCounters(&error);
     if (!interfaces) {
-        ZT_LOG_EXTRA(ZTLogLevel::Warning, "PERF-MONITOR", (platform::Map{{"ERROR", error.localizedDescription()}}), "Failed to call 'getifaddrs'");
+        ZT_LOG_EXTRA(ZTLogLevel::Warning, "PERF-MONITOR", (zentari::platform::Map{{"ERROR", error.localizedDescription()}}), "Failed to call 'getifaddrs'");
         return nullptr;
     }
     uint64_t received = 0;

@@ -12,7 +12,7 @@
 class ZTNetworkUsageProvider {
 public:
     // The speeds are measured over the seconds of the clock.
-    ZTNetworkUsageProvider(std::shared_ptr<const platform::ProcessFacts> facts, std::shared_ptr<platform::DispatchClock> clock);
+    ZTNetworkUsageProvider(std::shared_ptr<const zentari::platform::ProcessFacts> facts, std::shared_ptr<zentari::platform::DispatchClock> clock);
 
     // None, with a warning logged, when the interfaces cannot be listed.
     std::shared_ptr<ZTNetworkUsageInfo> networkUsage();
@@ -22,7 +22,7 @@ public:
     static bool isMeasuredInterface(std::string_view name);
 
 private:
-    std::shared_ptr<const platform::ProcessFacts> facts_;
+    std::shared_ptr<const zentari::platform::ProcessFacts> facts_;
     std::shared_ptr<ZTDataSampler> downloadSampler_;
     std::shared_ptr<ZTDataSampler> uploadSampler_;
 };

@@ -2,19 +2,19 @@
 
 #include <cstdint>
 
-platform::Value ZTUsageNumber::orZero(const platform::Value& value)
+zentari::platform::Value ZTUsageNumber::orZero(const zentari::platform::Value& value)
 {
     if (value.isNil())
-        return platform::Value(int64_t(0));
+        return zentari::platform::Value(int64_t(0));
     return value;
 }
 
 ZTEKPropertyMapping::ValueBlock ZTUsageNumber::valueBlock()
 {
-    return [](const std::string&, const platform::Value& value) { return orZero(value); };
+    return [](const std::string&, const zentari::platform::Value& value) { return orZero(value); };
 }
 
 ZTEKPropertyMapping::ReverseBlock ZTUsageNumber::reverseBlock()
 {
-    return [](const platform::Value& value) { return orZero(value); };
+    return [](const zentari::platform::Value& value) { return orZero(value); };
 }

@@ -7,7 +7,7 @@
 // back, as the integer 0, so every key of those objects is always a number.
 class ZTUsageNumber {
 public:
-    static platform::Value orZero(const platform::Value& value);
+    static zentari::platform::Value orZero(const zentari::platform::Value& value);
     static ZTEKPropertyMapping::ValueBlock valueBlock();
     static ZTEKPropertyMapping::ReverseBlock reverseBlock();
 };

@@ -75,8 +75,8 @@ uint64_t packedArrayHeaderSize(size_t count)
 
 // Interrupts the statement once its deadline has passed.
 struct Deadline {
-    std::shared_ptr<platform::DispatchClock> clock;
-    platform::DispatchClock::TimePoint end;
+    std::shared_ptr<zentari::platform::DispatchClock> clock;
+    zentari::platform::DispatchClock::TimePoint end;
     bool passed = false;
 
     static int check(void* context)
@@ -127,7 +127,7 @@ bool ZTSQLiteDatabaseConnection::connect()
     sqlite3* database = nullptr;
     int result = sqlite3_open_v2(databasePath_.c_str(), &database, SQLITE_OPEN_READWRITE, nullptr);
     if (result != SQLITE_OK) {
-        openError_ = database ? connectionError(database) : platform::Error(kErrorDomain, result, sqlite3_errstr(result));
+        openError_ = database ? connectionError(database) : zentari::platform::Error(kErrorDomain, result, sqlite3_errstr(result));
         sqlite3_close(database);
         return false;
     }
@@ -156,7 +156,7 @@ void ZTSQLiteDatabaseConnection::disconnect()
             result = sqlite3_close(database_);
     }
     if (result != SQLITE_OK && result != SQLITE_BUSY && result != SQLITE_LOCKED)
-        ZT_LOG_EXTRA(ZTLogLevel::Error, "SQLITE-MONITOR", (platform::Map{{"SQLITE ERROR CODE", int64_t(result)}}), "Error closing database");
+        ZT_LOG_EXTRA(ZTLogLevel::Error, "SQLITE-MONITOR", (zentari::platform::Map{{"SQLITE ERROR CODE", int64_t(result)}}), "Error closing database");
     database_ = nullptr;
     isConnected_ = false;
 }
@@ -201,13 +201,13 @@ ZTSQLiteExecutionQueryInfo ZTSQLiteDatabaseConnection::performQuery(const char* 
         sqlite3_progress_handler(database, 0, nullptr, nullptr);
     if (deadline && deadline->passed) {
         info.queryFailed = true;
-        info.error = platform::Error(kErrorDomain, SQLITE_INTERRUPT,
-                                     platform::format("the statement ran longer than %lld s and was interrupted",
+        info.error = zentari::platform::Error(kErrorDomain, SQLITE_INTERRUPT,
+                                     zentari::platform::format("the statement ran longer than %lld s and was interrupted",
                                                       (long long)std::chrono::duration_cast<std::chrono::seconds>(limits.timeout).count()));
     } else if (tooLarge) {
         info.queryFailed = true;
-        info.error = platform::Error(kErrorDomain, SQLITE_TOOBIG,
-                                     platform::format("the result is too large: it passes %llu bytes, the most one answer can carry",
+        info.error = zentari::platform::Error(kErrorDomain, SQLITE_TOOBIG,
+                                     zentari::platform::format("the result is too large: it passes %llu bytes, the most one answer can carry",
                                                       (unsigned long long)limits.maximumResultSize));
     } else if (prepared != SQLITE_OK || result != SQLITE_DONE) {
         info.queryFailed = true;
@@ -221,16 +221,16 @@ ZTSQLiteExecutionQueryInfo ZTSQLiteDatabaseConnection::performQuery(const char* 
     return info;
 }
 
-platform::Error ZTSQLiteDatabaseConnection::connectionError(sqlite3* database)
+zentari::platform::Error ZTSQLiteDatabaseConnection::connectionError(sqlite3* database)
 {
-    return platform::Error(kErrorDomain, sqlite3_errcode(database), sqlite3_errmsg(database));
+    return zentari::platform::Error(kErrorDomain, sqlite3_errcode(database), sqlite3_errmsg(database));
 }
 
 std::optional<std::string> ZTSQLiteDatabaseConnection::stringColumnForStatement(sqlite3_stmt* statement, int index)
 {
     switch (sqlite3_column_type(statement, index)) {
     case SQLITE_INTEGER: return std::to_string(sqlite3_column_int64(statement, index));
-    case SQLITE_FLOAT: return platform::format("%f", sqlite3_column_double(statement, index));
+    case SQLITE_FLOAT: return zentari::platform::format("%f", sqlite3_column_double(statement, index));
     case SQLITE_TEXT: {
         const unsigned char* text = sqlite3_column_text(statement, index);
         if (!text)

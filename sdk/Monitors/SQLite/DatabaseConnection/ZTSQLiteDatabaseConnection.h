@@ -36,7 +36,7 @@ public:
         uint64_t maximumResultSize = UINT64_MAX;
         // How long the statement may run, on the clock; zero or no clock: no deadline.
         std::chrono::nanoseconds timeout{0};
-        std::shared_ptr<platform::DispatchClock> clock;
+        std::shared_ptr<zentari::platform::DispatchClock> clock;
     };
 
     // Runs the first statement of the text; statements of one connection run one at a time.
@@ -47,7 +47,7 @@ public:
 
 private:
     ZTSQLiteExecutionQueryInfo performQuery(const char* query, sqlite3* database, const Limits& limits) const;
-    static platform::Error connectionError(sqlite3* database);
+    static zentari::platform::Error connectionError(sqlite3* database);
     static std::optional<std::string> stringColumnForStatement(sqlite3_stmt* statement, int index);
     static std::vector<std::string> getColumnNamesForStatement(sqlite3_stmt* statement);
 
@@ -56,5 +56,5 @@ private:
     sqlite3* database_ = nullptr;
     bool isConnected_ = false;
     // Why the last open failed; its handle is closed at once.
-    std::optional<platform::Error> openError_;
+    std::optional<zentari::platform::Error> openError_;
 };

@@ -7,14 +7,14 @@
 
 std::vector<std::string> ZTDatabasePathMapper::defaultNamePrefixes()
 {
-    const std::string home = platform::StandardFolders::home();
+    const std::string home = zentari::platform::StandardFolders::home();
     const char* dataHome = std::getenv("XDG_DATA_HOME");
-    return {platform::StandardFolders::documents(),
-            platform::StandardFolders::caches(),
+    return {zentari::platform::StandardFolders::documents(),
+            zentari::platform::StandardFolders::caches(),
             home + "/.local",
             home + "/.local/share/applications",
             dataHome && *dataHome ? std::string(dataHome) : home + "/.local/share",
-            platform::Bundle::mainBundle().bundlePath()};
+            zentari::platform::Bundle::mainBundle().bundlePath()};
 }
 
 ZTDatabasePathMapper::ZTDatabasePathMapper(std::shared_ptr<ZTCounter> sequenceIDGenerator, std::vector<std::string> namePrefixes)

@@ -36,7 +36,7 @@ bool hasOneOfExtensions(const fs::path& path, const std::set<std::string>& fileE
 
 std::vector<std::string> ZTSearchProcessor::defaultRoots()
 {
-    return {platform::Bundle::mainBundle().bundlePath(), platform::StandardFolders::home()};
+    return {zentari::platform::Bundle::mainBundle().bundlePath(), zentari::platform::StandardFolders::home()};
 }
 
 const std::set<std::string>& ZTSearchProcessor::databaseExtensions()
@@ -72,7 +72,7 @@ std::vector<std::shared_ptr<ZTDatabaseInfo>> ZTSearchProcessor::listDatabasesAtP
 // Links are not followed into folders, so the walk ends also with a link loop below the root.
 std::optional<std::vector<std::string>> ZTSearchProcessor::searchFilesInDirectory(const std::string& root,
                                                                                   const std::set<std::string>& fileExtensions,
-                                                                                  platform::Error* error) const
+                                                                                  zentari::platform::Error* error) const
 {
     std::error_code failure;
     fs::path resolvedRoot = fs::canonical(root, failure);
@@ -81,7 +81,7 @@ std::optional<std::vector<std::string>> ZTSearchProcessor::searchFilesInDirector
         folders.emplace_back(resolvedRoot, failure);
     if (failure) {
         if (error)
-            *error = platform::Error::posix(failure.value());
+            *error = zentari::platform::Error::posix(failure.value());
         return std::nullopt;
     }
     std::vector<std::string> paths;

@@ -23,7 +23,7 @@ public:
     std::vector<std::shared_ptr<ZTDatabaseInfo>> listDatabasesAtPath(const std::string& root);
     // Paths with symbolic links resolved, in walk order; nullopt when the root cannot be walked.
     std::optional<std::vector<std::string>> searchFilesInDirectory(const std::string& root, const std::set<std::string>& fileExtensions,
-                                                                   platform::Error* error = nullptr) const;
+                                                                   zentari::platform::Error* error = nullptr) const;
 
 private:
     std::shared_ptr<ZTDatabasePathMapper> pathMapper_;

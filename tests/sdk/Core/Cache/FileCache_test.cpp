@@ -12,8 +12,8 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 
-using platform::Bytes;
-using platform::StandardFolders;
+using zentari::platform::Bytes;
+using zentari::platform::StandardFolders;
 
 namespace {
 
@@ -71,11 +71,11 @@ TEST_F(FileCacheTest, KeepsEachKeysDataInAPrivateFileNamedByTheKeysMD5)
     EXPECT_EQ(modeOf(parent()), 0700u);
     EXPECT_EQ(modeOf(folder), 0700u);
 
-    platform::Error error;
+    zentari::platform::Error error;
     ASSERT_TRUE(cache.save(kBody, "response_42", &error)) << error.description();
     EXPECT_EQ(cache.dataForKey("response_42"), kBody);
     std::string file = folder + "/" + md5("response_42");
-    EXPECT_EQ(cache.dataURLForKey("response_42"), platform::Url::fileUrl(file));
+    EXPECT_EQ(cache.dataURLForKey("response_42"), zentari::platform::Url::fileUrl(file));
     EXPECT_EQ(md5("response_42").size(), 32u);
     EXPECT_EQ(readFile(file), std::string(kBody.begin(), kBody.end()));
     EXPECT_EQ(modeOf(file), 0600u);
@@ -104,7 +104,7 @@ TEST_F(FileCacheTest, EmptyDataReadsBackAsEmptyDataAndAMissingKeyAsNothingWithOn
     EXPECT_EQ(entries[0].message, "File cache failed to read file");
     EXPECT_EQ(entries[0].level, 16u);
     EXPECT_EQ(entries[0].tag, "CORE");
-    EXPECT_EQ(entries[0].extra["ERROR"], platform::Error::posix(ENOENT).toValue());
+    EXPECT_EQ(entries[0].extra["ERROR"], zentari::platform::Error::posix(ENOENT).toValue());
 }
 
 TEST_F(FileCacheTest, CleanRemovesEveryItemWithFoldersAndWhatTheyHoldButNeverWhatALinkPointsTo)
@@ -209,11 +209,11 @@ TEST_F(FileCacheTest, WithoutAFolderEverySaveFailsAndEveryReadAndCleanIsLogged)
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0].level, 16u);
     EXPECT_EQ(made[0].tag, "CORE");
-    EXPECT_EQ(made[0].extra["ERROR"], platform::Error::posix(ENOTDIR).toValue());
+    EXPECT_EQ(made[0].extra["ERROR"], zentari::platform::Error::posix(ENOTDIR).toValue());
     // The construction's own clean finds no folder to list.
     EXPECT_EQ(logs.entriesWithMessage("File cache failed list cached data").size(), 1u);
 
-    platform::Error error;
+    zentari::platform::Error error;
     EXPECT_FALSE(cache.save(kBody, "request_1", &error));
     EXPECT_EQ(error.domain(), "NSPOSIXErrorDomain");
     EXPECT_EQ(cache.dataURLForKey("request_1"), std::nullopt);
@@ -228,9 +228,9 @@ TEST_F(FileCacheTest, AVanishedFolderFailsSavesWithTheSystemsErrorAndLogsTheList
 {
     ZTFileCache cache;
     std::filesystem::remove_all(folderOf(cache));
-    platform::Error error;
+    zentari::platform::Error error;
     EXPECT_FALSE(cache.save(kBody, "request_1", &error));
-    EXPECT_EQ(error, platform::Error::posix(ENOENT));
+    EXPECT_EQ(error, zentari::platform::Error::posix(ENOENT));
     zt::test::LogCapture logs;
     cache.clean();
     EXPECT_EQ(logs.entriesWithMessage("File cache failed list cached data").size(), 1u);

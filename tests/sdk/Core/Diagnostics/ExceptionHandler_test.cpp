@@ -13,7 +13,7 @@
 #include "tests/sdk/Core/Diagnostics/SentryReporterFixture.h"
 #include "tests/support/ChildTest.h"
 
-using platform::Value;
+using zentari::platform::Value;
 
 namespace {
 
@@ -51,8 +51,8 @@ TEST(ExceptionHandlerReport, FramesRunFromTheOutermostCallWithSixteenDigitAddres
     Value body(handler.sentryEventForException(exception).serialize());
 
     EXPECT_EQ(body["level"], Value("fatal"));
-    EXPECT_EQ(body["tags"], Value(platform::Map{{"Module", "CORE"}}));
-    EXPECT_EQ(body["exception"]["values"], Value(platform::Array{Value(platform::Map{{"value", "disk full"}, {"type", "std::runtime_error"}})}));
+    EXPECT_EQ(body["tags"], Value(zentari::platform::Map{{"Module", "CORE"}}));
+    EXPECT_EQ(body["exception"]["values"], Value(zentari::platform::Array{Value(zentari::platform::Map{{"value", "disk full"}, {"type", "std::runtime_error"}})}));
     EXPECT_FALSE(body["message"].string());
     const Value& frames = body["stacktrace"]["frames"];
     ASSERT_EQ(frames.count(), 2u);
@@ -108,8 +108,8 @@ TEST(TerminateHelper, Run)
     std::set_terminate([] { _exit(kChainedExitCode); });
 
     ZTSentryLogger::Options options;
-    options.client = std::make_shared<platform::HttpClient>();
-    options.queue = platform::DispatchQueue::serial("test.errorReports");
+    options.client = std::make_shared<zentari::platform::HttpClient>();
+    options.queue = zentari::platform::DispatchQueue::serial("test.errorReports");
     options.secrets = [] { return std::vector<std::string>{}; };
     auto reporter = std::make_shared<ZTSentryLogger>(ZTSentryCredentials(std::getenv(kHelperURL), zt::test::kReportKey, std::nullopt, 6),
                                                      std::make_shared<ZTSentryLogSanitizer>(), std::move(options));

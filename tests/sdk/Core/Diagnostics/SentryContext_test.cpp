@@ -6,8 +6,8 @@
 #include "tests/sdk/Core/Diagnostics/SentryJson.h"
 #include "tests/sdk/Core/Diagnostics/SentryTestHost.h"
 
-using platform::Map;
-using platform::Value;
+using zentari::platform::Map;
+using zentari::platform::Value;
 using zt::test::keysOf;
 using zt::test::throughJson;
 
@@ -97,7 +97,7 @@ TEST(ZTSentryContext, TheEndpointIsNamedByItsKind)
     }
     // The three URLs are the service's own: each names its kind again.
     for (auto kind : {ZTEndpointEnvironmentStaging, ZTEndpointEnvironmentReleaseCandidate, ZTEndpointEnvironmentProduction})
-        EXPECT_EQ(ZTEndpointEnvironmentFromURL(platform::Url::parse(*ZTEndpointEnvironmentBaseURL(kind))), kind);
+        EXPECT_EQ(ZTEndpointEnvironmentFromURL(zentari::platform::Url::parse(*ZTEndpointEnvironmentBaseURL(kind))), kind);
 }
 
 TEST(ZTSentryContext, EachPartIsGeneratedOnceAndKept)

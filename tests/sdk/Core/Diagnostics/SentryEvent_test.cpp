@@ -8,10 +8,10 @@
 #include "tests/sdk/Core/Diagnostics/SentryJson.h"
 #include "tests/sdk/Core/Diagnostics/SentryTestHost.h"
 
-using platform::Array;
-using platform::Date;
-using platform::Map;
-using platform::Value;
+using zentari::platform::Array;
+using zentari::platform::Date;
+using zentari::platform::Map;
+using zentari::platform::Value;
 using zt::test::keysOf;
 using zt::test::throughJson;
 
@@ -41,12 +41,12 @@ ZTSentryFrame frame(std::optional<std::string> function, std::optional<std::stri
 
 class ClockOverride {
 public:
-    explicit ClockOverride(Date date) : clock_(date) { platform::Clock::setCurrent(&clock_); }
-    ~ClockOverride() { platform::Clock::setCurrent(nullptr); }
+    explicit ClockOverride(Date date) : clock_(date) { zentari::platform::Clock::setCurrent(&clock_); }
+    ~ClockOverride() { zentari::platform::Clock::setCurrent(nullptr); }
     void set(Date date) { clock_.set(date); }
 
 private:
-    platform::FixedClock clock_;
+    zentari::platform::FixedClock clock_;
 };
 
 }  // namespace

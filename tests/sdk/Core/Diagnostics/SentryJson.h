@@ -12,22 +12,22 @@ namespace zt::test {
 
 // What the collection endpoint would read: the dictionary written as JSON text by the platform's
 // writer, then parsed back. A dictionary the writer refuses fails the test.
-inline platform::Value throughJson(const platform::Map& dictionary)
+inline zentari::platform::Value throughJson(const zentari::platform::Map& dictionary)
 {
-    platform::Error error;
-    auto text = platform::Json::serialize(platform::Value(dictionary), &error, true);
+    zentari::platform::Error error;
+    auto text = zentari::platform::Json::serialize(zentari::platform::Value(dictionary), &error, true);
     EXPECT_TRUE(text) << error.localizedDescription();
     if (!text)
         return {};
-    auto parsed = platform::Json::parse(*text);
+    auto parsed = zentari::platform::Json::parse(*text);
     EXPECT_TRUE(parsed);
-    return parsed.value_or(platform::Value());
+    return parsed.value_or(zentari::platform::Value());
 }
 
-inline std::set<std::string> keysOf(const platform::Value& dictionary)
+inline std::set<std::string> keysOf(const zentari::platform::Value& dictionary)
 {
     std::set<std::string> keys;
-    if (const platform::Map* map = dictionary.map()) {
+    if (const zentari::platform::Map* map = dictionary.map()) {
         for (const auto& [key, value] : *map)
             keys.insert(key.description());
     }

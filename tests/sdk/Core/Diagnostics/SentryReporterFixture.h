@@ -19,24 +19,24 @@ inline constexpr const char* kReportKey = "0123456789abcdef0123456789abcdef";
 // secrets a test chooses.
 struct SentryReporterFixture {
     FakeHttpService service;
-    SentryTestHost host{platform::Map{{"CFBundleIdentifier", "com.example.host"}}};
+    SentryTestHost host{zentari::platform::Map{{"CFBundleIdentifier", "com.example.host"}}};
     std::vector<std::string> secrets;
     std::shared_ptr<ZTSentryLogger> reporter = makeReporter(std::nullopt);
 
     std::shared_ptr<ZTSentryLogger> makeReporter(std::optional<std::string> password)
     {
         ZTSentryLogger::Options options;
-        options.client = std::make_shared<platform::HttpClient>();
-        options.queue = platform::DispatchQueue::serial("test.errorReports");
+        options.client = std::make_shared<zentari::platform::HttpClient>();
+        options.queue = zentari::platform::DispatchQueue::serial("test.errorReports");
         options.contextSources = host.sources();
         options.secrets = [this] { return secrets; };
         return std::make_shared<ZTSentryLogger>(ZTSentryCredentials(service.baseUrl() + "/", kReportKey, std::move(password), 6),
                                                 std::make_shared<ZTSentryLogSanitizer>(), std::move(options));
     }
 
-    static platform::Value bodyOf(const FakeHttpRequest& request)
+    static zentari::platform::Value bodyOf(const FakeHttpRequest& request)
     {
-        return platform::Json::parse(request.body).value_or(platform::Value());
+        return zentari::platform::Json::parse(request.body).value_or(zentari::platform::Value());
     }
 };
 

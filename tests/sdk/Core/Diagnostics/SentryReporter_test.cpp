@@ -10,10 +10,10 @@
 #include "tests/sdk/Core/Diagnostics/SentryReporterFixture.h"
 #include "tests/support/Gate.h"
 
-using platform::Array;
-using platform::Error;
-using platform::Map;
-using platform::Value;
+using zentari::platform::Array;
+using zentari::platform::Error;
+using zentari::platform::Map;
+using zentari::platform::Value;
 using zt::test::FakeHttpAnswer;
 using zt::test::FakeHttpRequest;
 
@@ -98,7 +98,7 @@ TEST_F(SentryReporterTest, SecretsAndConnectionTokensAppearOnlyMasked)
     const std::string token = "tok-ABCDEFGHIJKLMNOPQRST";
     secrets = {apiKey, token};
     logger.log(16, "WEBSOCKET", Map{{"URL", "wss://d.example/create?connectionToken=other-token-12345678&x=1"}, {"nested", Map{{"key", apiKey}}}},
-               "f.cpp", 1, platform::format("Cannot open with key %@ and token %@", apiKey, token));
+               "f.cpp", 1, zentari::platform::format("Cannot open with key %@ and token %@", apiKey, token));
 
     auto requests = requestsAfter(1);
     ASSERT_EQ(requests.size(), 1u);
@@ -106,10 +106,10 @@ TEST_F(SentryReporterTest, SecretsAndConnectionTokensAppearOnlyMasked)
     for (const std::string& secret : {apiKey, token, std::string("other-token-12345678")})
         EXPECT_EQ(text.find(secret), std::string::npos) << secret;
     Value body = bodyOf(requests[0]);
-    EXPECT_EQ(body["message"], Value("Cannot open with key " + platform::SecretMask::mask(apiKey) + " and token " +
-                                     platform::SecretMask::mask(token)));
-    EXPECT_EQ(body["extra"]["URL"], Value("wss://d.example/create?connectionToken=" + platform::SecretMask::mask("other-token-12345678") + "&x=1"));
-    EXPECT_EQ(body["extra"]["nested"]["key"], Value(platform::SecretMask::mask(apiKey)));
+    EXPECT_EQ(body["message"], Value("Cannot open with key " + zentari::platform::SecretMask::mask(apiKey) + " and token " +
+                                     zentari::platform::SecretMask::mask(token)));
+    EXPECT_EQ(body["extra"]["URL"], Value("wss://d.example/create?connectionToken=" + zentari::platform::SecretMask::mask("other-token-12345678") + "&x=1"));
+    EXPECT_EQ(body["extra"]["nested"]["key"], Value(zentari::platform::SecretMask::mask(apiKey)));
 }
 
 TEST_F(SentryReporterTest, AFailingEndpointAndALogCallInsideAReportStartNoFurtherReport)
@@ -117,8 +117,8 @@ TEST_F(SentryReporterTest, AFailingEndpointAndALogCallInsideAReportStartNoFurthe
     service.setResponder([](const FakeHttpRequest&) { return FakeHttpAnswer::dropping(); });
     // Something the reporter calls while it builds the report logs an error on the same thread.
     ZTSentryLogger::Options options;
-    options.client = std::make_shared<platform::HttpClient>();
-    options.queue = platform::DispatchQueue::serial("test.errorReports");
+    options.client = std::make_shared<zentari::platform::HttpClient>();
+    options.queue = zentari::platform::DispatchQueue::serial("test.errorReports");
     options.contextSources = host.sources();
     options.secrets = [this] {
         logger.log(16, "CORE", {}, "f.cpp", 1, "inside the report");
@@ -141,11 +141,11 @@ TEST_F(SentryReporterTest, HostThreadsOnlyQueueWarningsAndTheCrashReportLeavesWi
 {
     // The collection service never answers, and the reporter's queue is held until the warnings are in.
     service.setResponder([](const FakeHttpRequest&) { return FakeHttpAnswer::hanging(); });
-    auto queue = platform::DispatchQueue::serial("test.errorReports.held");
+    auto queue = zentari::platform::DispatchQueue::serial("test.errorReports.held");
     zt::test::Gate held;
     queue->async([&held] { held.wait(); });
     ZTSentryLogger::Options options;
-    options.client = std::make_shared<platform::HttpClient>();
+    options.client = std::make_shared<zentari::platform::HttpClient>();
     options.queue = queue;
     options.contextSources = host.sources();
     auto queued = std::make_shared<ZTSentryLogger>(ZTSentryCredentials(service.baseUrl(), zt::test::kReportKey, std::nullopt, 6),

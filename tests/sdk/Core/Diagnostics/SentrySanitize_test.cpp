@@ -6,17 +6,17 @@
 #include "Core/Diagnostics/ZTSentrySanitize.h"
 #include "tests/sdk/Core/Diagnostics/SentryJson.h"
 
-using platform::Array;
-using platform::Date;
-using platform::Map;
-using platform::Value;
+using zentari::platform::Array;
+using zentari::platform::Date;
+using zentari::platform::Map;
+using zentari::platform::Value;
 using zt::test::throughJson;
 
 namespace {
 
 constexpr Date kMarch4th = Date::fromMicroseconds(1614834367890000);
 
-class Thing : public platform::Object {
+class Thing : public zentari::platform::Object {
 public:
     std::string className() const override { return "ZTThing"; }
     std::string description() const override { return "<ZTThing: 7>"; }
@@ -73,11 +73,11 @@ TEST(ZTSentrySanitize, ValuesJsonCannotHoldAreWrittenAsText)
               {"missing", Value()},
               {"nan", nan},
               {"infinite", -infinity},
-              {"bytes", platform::Bytes{0xde, 0xad, 0xbe, 0xef, 0x01}},
-              {"url", *platform::Url::parse("https://example.invalid/a?b=c")},
-              {"set", platform::Opaque{"NSSet"}},
-              {"object", std::shared_ptr<const platform::Object>(std::make_shared<Thing>())},
-              {"list", Array{kMarch4th, Value(), Map{{"__sentry_x", 1}, {"y", nan}}, Array{platform::Opaque{"NSSet"}}}},
+              {"bytes", zentari::platform::Bytes{0xde, 0xad, 0xbe, 0xef, 0x01}},
+              {"url", *zentari::platform::Url::parse("https://example.invalid/a?b=c")},
+              {"set", zentari::platform::Opaque{"NSSet"}},
+              {"object", std::shared_ptr<const zentari::platform::Object>(std::make_shared<Thing>())},
+              {"list", Array{kMarch4th, Value(), Map{{"__sentry_x", 1}, {"y", nan}}, Array{zentari::platform::Opaque{"NSSet"}}}},
               {7, "number key"},
               {Array{1, 2}, "list key"}};
     Value json = throughJson(zt_sentry_sanitize(extra));

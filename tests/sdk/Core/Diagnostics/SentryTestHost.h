@@ -14,9 +14,9 @@ namespace zt::test {
 // endpoint that a test may change after the sources were handed out.
 class SentryTestHost {
 public:
-    explicit SentryTestHost(const platform::Map& info = {})
+    explicit SentryTestHost(const zentari::platform::Map& info = {})
     {
-        platform::PropertyList::writeFile(dir_.file("Info.plist"), platform::Value(info), 0600);
+        zentari::platform::PropertyList::writeFile(dir_.file("Info.plist"), zentari::platform::Value(info), 0600);
     }
 
     std::optional<std::string> apiKey = "zt-live-0123456789abcdef";
@@ -25,7 +25,7 @@ public:
     ZTSentryContext::Sources sources()
     {
         return {[this] { return apiKey; }, [this] { return endpoint; },
-                std::make_shared<ZTInstallationInfoProvider>(platform::Bundle(dir_.path()), ZTInstallationInfoProvider::Sources{})};
+                std::make_shared<ZTInstallationInfoProvider>(zentari::platform::Bundle(dir_.path()), ZTInstallationInfoProvider::Sources{})};
     }
 
 private:

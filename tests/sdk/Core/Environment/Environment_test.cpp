@@ -6,16 +6,16 @@
 #include "platform/system/PropertyList.h"
 #include "tests/support/TempDir.h"
 
-using platform::Map;
-using platform::Value;
+using zentari::platform::Map;
+using zentari::platform::Value;
 
 namespace {
 
 ZTEnvironment environmentWithInfo(const zt::test::TempDir& dir, const Value& info)
 {
     if (!info.isAbsent())
-        platform::PropertyList::writeFile(dir.file("Info.plist"), info, 0600);
-    return ZTEnvironment(platform::Bundle(dir.path()), nullptr);
+        zentari::platform::PropertyList::writeFile(dir.file("Info.plist"), info, 0600);
+    return ZTEnvironment(zentari::platform::Bundle(dir.path()), nullptr);
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include "Core/Environment/Logger/ZTLogger.h"
 #include "tests/support/TempDir.h"
 
-using platform::Map;
-using platform::Value;
+using zentari::platform::Map;
+using zentari::platform::Value;
 
 namespace {
 

@@ -15,9 +15,9 @@
 namespace zt::test {
 
 // "cc 80" -> {0xcc, 0x80}; spaces are ignored.
-inline platform::Bytes bytesFromHex(std::string_view hex)
+inline zentari::platform::Bytes bytesFromHex(std::string_view hex)
 {
-    platform::Bytes bytes;
+    zentari::platform::Bytes bytes;
     std::string digits;
     for (char c : hex) {
         if (c == ' ')
@@ -31,7 +31,7 @@ inline platform::Bytes bytesFromHex(std::string_view hex)
     return bytes;
 }
 
-inline std::string hexFromBytes(const platform::Bytes& bytes, size_t limit = SIZE_MAX)
+inline std::string hexFromBytes(const zentari::platform::Bytes& bytes, size_t limit = SIZE_MAX)
 {
     static const char* digits = "0123456789abcdef";
     std::string hex;
@@ -44,16 +44,16 @@ inline std::string hexFromBytes(const platform::Bytes& bytes, size_t limit = SIZ
     return hex;
 }
 
-inline platform::Bytes concat(std::initializer_list<platform::Bytes> parts)
+inline zentari::platform::Bytes concat(std::initializer_list<zentari::platform::Bytes> parts)
 {
-    platform::Bytes all;
+    zentari::platform::Bytes all;
     for (const auto& part : parts)
         all.insert(all.end(), part.begin(), part.end());
     return all;
 }
 
 // Equal and of the same kinds all the way down (Value's own equality lets 1 equal 1u and 1.0).
-inline ::testing::AssertionResult identical(const platform::Value& actual, const platform::Value& expected)
+inline ::testing::AssertionResult identical(const zentari::platform::Value& actual, const zentari::platform::Value& expected)
 {
     if (!(actual == expected) || actual.kind() != expected.kind())
         return ::testing::AssertionFailure() << actual.description() << " (kind " << int(actual.kind()) << ") is not "

@@ -16,10 +16,10 @@
 #include "tests/sdk/Core/MessagePack/MessagePackTesting.h"
 #include "tests/support/TempDir.h"
 
-using platform::Array;
-using platform::Bytes;
-using platform::Map;
-using platform::Value;
+using zentari::platform::Array;
+using zentari::platform::Bytes;
+using zentari::platform::Map;
+using zentari::platform::Value;
 
 namespace {
 
@@ -152,7 +152,7 @@ TEST(ZTMessagePackOracle, ReaderReadsWhatPythonWrote)
     };
     ZTMessagePackReader reader(input);
     for (const auto& value : expected) {
-        platform::Error error;
+        zentari::platform::Error error;
         EXPECT_TRUE(zt::test::identical(reader.readObject(&error), value)) << error.description();
     }
     EXPECT_EQ(reader.index(), input.size());

@@ -11,10 +11,10 @@
 #include "platform/values/Map.h"
 #include "tests/sdk/Core/MessagePack/MessagePackTesting.h"
 
-using platform::Array;
-using platform::Bytes;
-using platform::Map;
-using platform::Value;
+using zentari::platform::Array;
+using zentari::platform::Bytes;
+using zentari::platform::Map;
+using zentari::platform::Value;
 using zt::test::bytesFromHex;
 using zt::test::concat;
 using zt::test::identical;
@@ -120,7 +120,7 @@ TEST(ZTMessagePackReader, ReadsEveryFormIntoItsValueKind)
     for (const auto& c : cases) {
         Bytes input = bytesFromHex(c.hex);
         ZTMessagePackReader reader(input);
-        platform::Error error;
+        zentari::platform::Error error;
         EXPECT_TRUE(identical(reader.readObject(&error), c.expected)) << c.hex;
         EXPECT_EQ(reader.index(), input.size()) << c.hex;
     }
@@ -160,7 +160,7 @@ TEST(ZTMessagePackReader, FailsWithTheCodeOfWhatWentWrongAndPutsIndexBack)
             ASSERT_TRUE(reader.readObject().isNull()) << c.name;
         size_t before = reader.index();
 
-        platform::Error error;
+        zentari::platform::Error error;
         EXPECT_TRUE(reader.readObject(&error).isAbsent()) << c.name;
         EXPECT_EQ(error.domain(), "ZTMessagePack") << c.name;
         EXPECT_EQ(error.code(), c.code) << c.name;
@@ -180,7 +180,7 @@ TEST(ZTMessagePackReader, ReadsConsecutiveTopLevelValues)
     EXPECT_TRUE(identical(reader.readObject(), Value("a")));
     EXPECT_TRUE(identical(reader.readObject(), Array{Value::null(), true}));
     EXPECT_EQ(reader.index(), 6u);
-    platform::Error error;
+    zentari::platform::Error error;
     EXPECT_TRUE(reader.readObject(&error).isAbsent());
     EXPECT_EQ(error.code(), ZTMessagePackErrorUnableToReadObject);
 }
@@ -190,7 +190,7 @@ TEST(ZTMessagePackReader, HostileCountsAndLengthsAllocateNoMoreThanTheInputAllow
     // A million elements announced, two present: the read fails after them, having reserved at
     // most a thousand.
     Bytes millionElements = bytesFromHex("dd 00 0f 42 40 01 02");
-    platform::Error error;
+    zentari::platform::Error error;
     size_t largest;
     {
         AllocationProbe probe;
@@ -226,7 +226,7 @@ TEST(ZTMessagePackReader, BoundsTheNestingDepth)
     for (Bytes input : {nested(ZTMessagePackReader::kMaximumDepth + 1), repeated(0x91, 1'000'000),
                         concat({repeated(0x81, 200), bytesFromHex("c0")})}) {
         ZTMessagePackReader reader(input);
-        platform::Error error;
+        zentari::platform::Error error;
         EXPECT_TRUE(reader.readObject(&error).isAbsent());
         EXPECT_EQ(error.code(), 200);
         EXPECT_EQ(reader.index(), 0u);

@@ -9,10 +9,10 @@
 #include "platform/values/Map.h"
 #include "tests/sdk/Core/MessagePack/MessagePackTesting.h"
 
-using platform::Array;
-using platform::Bytes;
-using platform::Map;
-using platform::Value;
+using zentari::platform::Array;
+using zentari::platform::Bytes;
+using zentari::platform::Map;
+using zentari::platform::Value;
 using zt::test::bytesFromHex;
 using zt::test::hexFromBytes;
 
@@ -26,7 +26,7 @@ Bytes written(const Value& value)
     return *writer.result();
 }
 
-class ModelObject : public platform::Object {
+class ModelObject : public zentari::platform::Object {
 public:
     std::string className() const override { return "ZTLogEvent"; }
 };
@@ -138,7 +138,7 @@ TEST(ZTMessagePackWriter, RefusesCountsOfFourGigaOrMoreBeforeWritingAnything)
 {
     ZTMessagePackWriter writer;
     writer.beginWrite();
-    platform::Error error;
+    zentari::platform::Error error;
     EXPECT_FALSE(writer.appendArrayOfSize(size_t(1) << 32, &error));
     EXPECT_EQ(error.domain(), "ZTMessagePack");
     EXPECT_EQ(error.code(), 102);
@@ -163,8 +163,8 @@ TEST(ZTMessagePackWriter, WritesUnsupportedValuesAsTheirTypeNameAndLogsEach)
         Value value;
         std::string typeName;
     } cases[] = {
-        {Value(platform::Opaque{"NSSet"}), "NSSet"},
-        {Value(platform::Date::fromSeconds(1)), "NSDate"},
+        {Value(zentari::platform::Opaque{"NSSet"}), "NSSet"},
+        {Value(zentari::platform::Date::fromSeconds(1)), "NSDate"},
         {Value(std::make_shared<const ModelObject>()), "ZTLogEvent"},
     };
     for (const auto& c : cases) {

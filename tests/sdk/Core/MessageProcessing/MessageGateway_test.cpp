@@ -22,10 +22,10 @@
 #include "tests/support/TestRequests.h"
 
 using namespace std::chrono_literals;
-using platform::Array;
-using platform::Bytes;
-using platform::Map;
-using platform::Value;
+using zentari::platform::Array;
+using zentari::platform::Bytes;
+using zentari::platform::Map;
+using zentari::platform::Value;
 using zt::test::readFrame;
 using zt::test::ZTTestEvent;
 
@@ -98,7 +98,7 @@ struct GatewayFixture {
     }
 
     zt::test::TempDir dir;
-    std::shared_ptr<platform::ManualDispatchClock> clock = std::make_shared<platform::ManualDispatchClock>();
+    std::shared_ptr<zentari::platform::ManualDispatchClock> clock = std::make_shared<zentari::platform::ManualDispatchClock>();
     std::shared_ptr<zt::test::FakeSessionController> controller = std::make_shared<zt::test::FakeSessionController>();
     std::shared_ptr<ZTMessageQueue> queue = ZTMessageQueue::make();
     std::shared_ptr<ZTMessageStorage> storage = std::make_shared<ZTMessageStorage>(dir.file("store"));

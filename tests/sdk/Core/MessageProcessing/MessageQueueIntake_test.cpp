@@ -12,7 +12,7 @@ namespace {
 
 std::shared_ptr<ZTMessage> message(const std::string& name)
 {
-    return std::make_shared<ZTMessage>(ZTMessageTypeEvent, name, std::make_shared<zt::test::ZTTestEvent>(name), platform::Array{}, 0);
+    return std::make_shared<ZTMessage>(ZTMessageTypeEvent, name, std::make_shared<zt::test::ZTTestEvent>(name), zentari::platform::Array{}, 0);
 }
 
 bool put(ZTMessageQueueIntake& intake, const std::string& name)

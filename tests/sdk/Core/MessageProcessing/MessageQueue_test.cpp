@@ -7,7 +7,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestModels.h"
 
-using platform::Array;
+using zentari::platform::Array;
 
 namespace {
 
@@ -58,7 +58,7 @@ TEST(ZTMessageQueue, GroupsMessagesByTheSetOfTheirChannelIds)
 {
     QueueFixture f;
     EXPECT_EQ(f.queue->eventsQueue()->label(), "zentari.sdk.messagesQueue");
-    EXPECT_EQ(f.queue->eventsQueue()->qualityOfService(), platform::DispatchQualityOfService::Utility);
+    EXPECT_EQ(f.queue->eventsQueue()->qualityOfService(), zentari::platform::DispatchQualityOfService::Utility);
     EXPECT_EQ(f.queue->eventsQueue()->relativePriority(), -15);
 
     f.queue->put(event("a", {1, 2}));
@@ -97,8 +97,8 @@ TEST(ZTMessageQueue, RefusesEverythingOnceAGroupHoldsAThousandUntilItIsEmptied)
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].level, 8u);
     EXPECT_EQ(warnings[0].tag, "EVENTS-QUEUE");
-    EXPECT_EQ(warnings[0].extra["QUEUE_LIMIT"], platform::Value(1000));
-    EXPECT_EQ(warnings[0].extra["QUEUE_LENGTH"], platform::Value(1000));
+    EXPECT_EQ(warnings[0].extra["QUEUE_LIMIT"], zentari::platform::Value(1000));
+    EXPECT_EQ(warnings[0].extra["QUEUE_LENGTH"], zentari::platform::Value(1000));
 
     f.queue->put(event("after the flush", {2}));
     EXPECT_EQ(f.flushed(), (Groups{{"after the flush"}}));

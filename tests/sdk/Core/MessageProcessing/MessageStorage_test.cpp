@@ -14,7 +14,7 @@ namespace {
 
 ZTPersistentMessage frame(uint8_t first, int64_t sequence, int64_t session = 7)
 {
-    return ZTPersistentMessage(platform::Bytes{first, 0x00, 0xff}, sequence, session);
+    return ZTPersistentMessage(zentari::platform::Bytes{first, 0x00, 0xff}, sequence, session);
 }
 
 mode_t modeOf(const std::string& path)
@@ -37,7 +37,7 @@ TEST(ZTMessageStorage, GivesFramesBackOnceInTheOrderTheyWereStored)
     EXPECT_EQ(messages[0], frame(1, 12));
     EXPECT_EQ(messages[0].sessionID(), 7);
     EXPECT_EQ(messages[1].sequenceID(), -1);
-    EXPECT_EQ(messages[1].payload(), (platform::Bytes{2, 0x00, 0xff}));
+    EXPECT_EQ(messages[1].payload(), (zentari::platform::Bytes{2, 0x00, 0xff}));
     EXPECT_TRUE(storage.allMessages().empty());
 
     storage.addMessage(frame(3, 1));
@@ -48,7 +48,7 @@ TEST(ZTMessageStorage, GivesFramesBackOnceInTheOrderTheyWereStored)
 TEST(ZTMessageStorage, EachStoreIsPrivateToItsProcessAndRemovedWhenItGoes)
 {
     zt::test::TempDir temp;
-    platform::StandardFolders::setOverride(platform::StandardFolders::Kind::Temporary, temp.path());
+    zentari::platform::StandardFolders::setOverride(zentari::platform::StandardFolders::Kind::Temporary, temp.path());
     std::string folder, file;
     {
         ZTMessageStorage first;
@@ -64,7 +64,7 @@ TEST(ZTMessageStorage, EachStoreIsPrivateToItsProcessAndRemovedWhenItGoes)
     }
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_FALSE(std::filesystem::exists(folder));
-    platform::StandardFolders::setOverride(platform::StandardFolders::Kind::Temporary, "");
+    zentari::platform::StandardFolders::setOverride(zentari::platform::StandardFolders::Kind::Temporary, "");
 }
 
 TEST(ZTMessageStorage, MigratesAnOldTableWithoutSessionIds)
@@ -82,7 +82,7 @@ TEST(ZTMessageStorage, MigratesAnOldTableWithoutSessionIds)
     storage.addMessage(frame(9, 6, 42));
     auto messages = storage.allMessages();
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[0].payload(), platform::Bytes{0x0a});
+    EXPECT_EQ(messages[0].payload(), zentari::platform::Bytes{0x0a});
     EXPECT_EQ(messages[0].sessionID(), 0);
     EXPECT_EQ(messages[1].sessionID(), 42);
 }
@@ -101,7 +101,7 @@ TEST(ZTMessageStorage, ReopensAfterTheFileVanishesWhileOpen)
     auto error = logs.entriesWithMessage("DB error")[0];
     EXPECT_EQ(error.level, 16u);
     EXPECT_EQ(error.tag, "STORAGE");
-    EXPECT_EQ(error.extra["SQLITE_ERROR_CODE_DESCR"], platform::Value("SQLITE_READONLY"));
+    EXPECT_EQ(error.extra["SQLITE_ERROR_CODE_DESCR"], zentari::platform::Value("SQLITE_READONLY"));
 
     storage.addMessage(frame(3, 3));
     auto messages = storage.allMessages();
@@ -138,7 +138,7 @@ namespace {
 // A frame of `size` bytes whose first byte tells it apart.
 ZTPersistentMessage sized(uint8_t first, size_t size)
 {
-    platform::Bytes payload(size, 0xee);
+    zentari::platform::Bytes payload(size, 0xee);
     payload[0] = first;
     return ZTPersistentMessage(payload, first, 7);
 }
@@ -174,7 +174,7 @@ TEST(ZTMessageStorage, DropsTheOldestFramesPastItsLimitWithOneWarningEachTimeDro
     EXPECT_EQ(firstBytes(storage.allMessages()), (std::vector<uint8_t>{5, 6}));
     auto counted = logs.entriesWithMessage("Offline store dropped 4 frames while full");
     ASSERT_EQ(counted.size(), 1u);
-    EXPECT_EQ(counted[0].extra["DROPPED"], platform::Value(uint64_t(4)));
+    EXPECT_EQ(counted[0].extra["DROPPED"], zentari::platform::Value(uint64_t(4)));
     EXPECT_EQ(storage.storedBytes(), 0u);
 
     // Emptied, it starts a new episode: one more warning when it overflows again.
@@ -238,6 +238,6 @@ TEST(ZTMessageStorage, MakesItsFileWithTheFirstFrameStoredAndReadsAFileAlreadyTh
     ZTMessageStorage kept(dir.file("kept"));
     auto messages = kept.takeOldestMessages(1000);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].payload(), platform::Bytes{0x0b});
+    EXPECT_EQ(messages[0].payload(), zentari::platform::Bytes{0x0b});
     EXPECT_EQ(messages[0].sessionID(), 3);
 }

@@ -14,8 +14,8 @@
 #include "tests/support/TestModels.h"
 #include "tests/support/TestRequests.h"
 
-using platform::Array;
-using platform::Value;
+using zentari::platform::Array;
+using zentari::platform::Value;
 
 namespace {
 
@@ -104,14 +104,14 @@ TEST(ZTErrorSender, AnswersWithTheErrorChainAsTypeThirtyResponse)
 {
     auto gateway = std::make_shared<RecordingGateway>();
     ZTErrorSender sender(gateway);
-    ZTPacket packet = zt::test::testPacket("test-monitor.read-path", 17, platform::Map{}, Array{7});
+    ZTPacket packet = zt::test::testPacket("test-monitor.read-path", 17, zentari::platform::Map{}, Array{7});
     auto made = ZTRequestClass::of<zt::test::ZTTestPathRequest>().makeRequest(packet);
     ZTRequest& request = *made;
     request.setSystem(true);
 
-    platform::Error innermost("Inner", 3, "disk gone");
-    platform::Error middle("Middle", 2, "read failed", innermost);
-    platform::Error outer("Outer", 1, "request failed", middle);
+    zentari::platform::Error innermost("Inner", 3, "disk gone");
+    zentari::platform::Error middle("Middle", 2, "read failed", innermost);
+    zentari::platform::Error outer("Outer", 1, "request failed", middle);
     sender.respondWithError(outer, request);
     sender.respondWithErrorString("plain text", request);
 
@@ -128,10 +128,10 @@ TEST(ZTErrorSender, AnswersWithTheErrorChainAsTypeThirtyResponse)
 
 TEST(ZTErrorSender, ErrorTextUsesEmptyLinesForMissingTextsAndStopsAtSixteenLevels)
 {
-    EXPECT_EQ(ZTErrorSender::errorText(platform::Error("D", 1)), "");
-    platform::Error chain("D", 0, "level 0");
+    EXPECT_EQ(ZTErrorSender::errorText(zentari::platform::Error("D", 1)), "");
+    zentari::platform::Error chain("D", 0, "level 0");
     for (int i = 1; i <= 40; ++i)
-        chain = platform::Error("D", i, "level " + std::to_string(i), chain);
+        chain = zentari::platform::Error("D", i, "level " + std::to_string(i), chain);
     std::string text = ZTErrorSender::errorText(chain);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), ZTErrorSender::kMaximumUnderlyingErrors);
     EXPECT_EQ(text.rfind("level 40\nlevel 39", 0), 0u);

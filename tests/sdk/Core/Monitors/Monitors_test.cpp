@@ -18,7 +18,7 @@
 #include "tests/support/TestRequests.h"
 #include "tests/support/WireForm.h"
 
-using platform::Value;
+using zentari::platform::Value;
 
 namespace {
 
@@ -28,7 +28,7 @@ public:
     static constexpr const char* kClassName = Tag == 1 ? "ZTFixtureHTTPMonitor" : Tag == 2 ? "ZTFixtureSQLiteMonitor" : "ZTFixtureCommandsMonitor";
     static std::optional<std::string> monitorId() { return Tag == 1 ? "http" : Tag == 2 ? "sqlite" : "commands"; }
 
-    void initWithArguments(const platform::Array& arguments) override
+    void initWithArguments(const zentari::platform::Array& arguments) override
     {
         ZTMonitor::initWithArguments(arguments);
         if (Tag == 1)
@@ -62,7 +62,7 @@ struct ControllerFixture {
 
     void route()
     {
-        auto packet = zt::test::testPacket("test-monitor.read-path", 1, platform::Map{{"path", "/"}});
+        auto packet = zt::test::testPacket("test-monitor.read-path", 1, zentari::platform::Map{{"path", "/"}});
         router->routeRequest(ZTRequestClass::of<zt::test::ZTTestPathRequest>().makeRequest(packet));
     }
 
@@ -244,7 +244,7 @@ TEST(ZTEventsBuffer, DropsNewEventsWhileTheLimitWaitsForABusyConsumer)
 // A monitor whose handler runs on its request queue and waits for the test before the first answer.
 class QueuedMonitor : public ZTMonitor {
 public:
-    void initWithArguments(const platform::Array& arguments) override
+    void initWithArguments(const zentari::platform::Array& arguments) override
     {
         ZTMonitor::initWithArguments(arguments);
         onRequestOnRequestQueue(&QueuedMonitor::readPath);
@@ -285,7 +285,7 @@ TEST(ZTMonitor, RequestsOnTheRequestQueueAreHandledInOrderAndTheQueueIsBounded)
     const int64_t total = int64_t(ZTMonitor::kMaximumWaitingRequests) + 3;
     for (int64_t number = 1; number <= total; ++number)
         router->routeRequest(ZTRequestClass::of<zt::test::ZTTestPathRequest>().makeRequest(
-            zt::test::testPacket("test-monitor.read-path", number, platform::Map{{"path", "/"}})));
+            zt::test::testPacket("test-monitor.read-path", number, zentari::platform::Map{{"path", "/"}})));
     std::vector<std::pair<int64_t, Value>> refused;
     {
         std::lock_guard lock(gateway->mutex);
@@ -345,12 +345,12 @@ TEST(ZTMonitorsController, IgnoresIdsWithoutABuiltClassAndListsLoadedIdsSorted)
     f.controller->startMonitor("unknown");
     EXPECT_EQ(logs.entriesWithMessage("Trying to start not loaded monitor").size(), 1u);
 
-    platform::Array list;
+    zentari::platform::Array list;
     for (const auto& info : f.controller->monitorsInfo())
         list.push_back(ZTEKSerializer::serializeObject(*info, ZTMonitorInfo::objectMapping()));
-    EXPECT_EQ(Value(list), Value(platform::Array{platform::Map{{"id", "commands"}, {"enable", "true"}},
-                                                 platform::Map{{"id", "http"}, {"enable", "true"}},
-                                                 platform::Map{{"id", "sqlite"}, {"enable", "true"}}}));
+    EXPECT_EQ(Value(list), Value(zentari::platform::Array{zentari::platform::Map{{"id", "commands"}, {"enable", "true"}},
+                                                 zentari::platform::Map{{"id", "http"}, {"enable", "true"}},
+                                                 zentari::platform::Map{{"id", "sqlite"}, {"enable", "true"}}}));
 
     f.controller->startLoadedMonitors();
     EXPECT_TRUE(f.controller->monitorWithID("sqlite")->isRunning());
@@ -361,9 +361,9 @@ TEST(ZTMonitorsController, IgnoresIdsWithoutABuiltClassAndListsLoadedIdsSorted)
 
 TEST(ZTMonitorInfo, ReadsEnableBackOnlyFromTheStringTrue)
 {
-    auto enabled = ZTEKMapper::objectFromExternalRepresentation(Value(platform::Map{{"id", "http"}, {"enable", "true"}}),
+    auto enabled = ZTEKMapper::objectFromExternalRepresentation(Value(zentari::platform::Map{{"id", "http"}, {"enable", "true"}}),
                                                                 ZTMonitorInfo::objectMapping());
-    auto disabled = ZTEKMapper::objectFromExternalRepresentation(Value(platform::Map{{"id", "http"}, {"enable", true}}),
+    auto disabled = ZTEKMapper::objectFromExternalRepresentation(Value(zentari::platform::Map{{"id", "http"}, {"enable", true}}),
                                                                  ZTMonitorInfo::objectMapping());
     ASSERT_TRUE(enabled && disabled);
     EXPECT_TRUE(std::static_pointer_cast<ZTMonitorInfo>(enabled)->enabled);

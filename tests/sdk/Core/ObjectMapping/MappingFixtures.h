@@ -15,8 +15,8 @@
 
 namespace zt::test {
 
-using platform::Map;
-using platform::Value;
+using zentari::platform::Map;
+using zentari::platform::Value;
 
 // Attributes at plain and dotted key paths.
 struct Item final : ZTModel<Item, "Item"> {
@@ -147,9 +147,9 @@ struct Everything final : ZTModel<Everything, "Everything"> {
     double precise = 0;
     Color color = Color::Red;
     std::string text;
-    platform::Bytes bytes;
-    std::optional<platform::Date> date;
-    std::optional<platform::Url> url;
+    zentari::platform::Bytes bytes;
+    std::optional<zentari::platform::Date> date;
+    std::optional<zentari::platform::Url> url;
     Map dictionary;
     std::vector<std::string> names;
     Value any;
@@ -175,10 +175,10 @@ struct Everything final : ZTModel<Everything, "Everything"> {
 };
 
 // The one MessagePack value in the bytes.
-inline Value decoded(const platform::Bytes& bytes)
+inline Value decoded(const zentari::platform::Bytes& bytes)
 {
     ZTMessagePackReader reader(bytes);
-    platform::Error error;
+    zentari::platform::Error error;
     Value value = reader.readObject(&error);
     EXPECT_EQ(reader.index(), bytes.size()) << error.description();
     return value;

@@ -16,8 +16,8 @@ struct Session final : ZTModel<Session, "Session"> {
     std::optional<std::string> dispatcherAddress;
     std::optional<std::string> connectionToken;
     int64_t sessionId = -1;
-    std::optional<platform::Url> sessionURL;
-    std::optional<platform::Date> created;
+    std::optional<zentari::platform::Url> sessionURL;
+    std::optional<zentari::platform::Date> created;
     bool compress = true;
     uint8_t retries = 3;
     std::optional<std::string> region;
@@ -44,7 +44,7 @@ struct Session final : ZTModel<Session, "Session"> {
 
 Value json(const std::string& text)
 {
-    auto value = platform::Json::parse(text);
+    auto value = zentari::platform::Json::parse(text);
     EXPECT_TRUE(value) << text;
     return value.value_or(Value());
 }
@@ -68,7 +68,7 @@ TEST(ZTEKMapper, FillsEveryKindOfPropertyFromAGoodAnswer)
     EXPECT_EQ(session->sessionId, 77);
     ASSERT_TRUE(session->sessionURL);
     EXPECT_EQ(session->sessionURL->absoluteString(), "https://app.example.org/s/77");
-    EXPECT_EQ(session->created, platform::Date::fromMicroseconds(1797503063123000));
+    EXPECT_EQ(session->created, zentari::platform::Date::fromMicroseconds(1797503063123000));
     EXPECT_FALSE(session->compress);
     EXPECT_EQ(session->retries, 5);
     EXPECT_EQ(session->region, "eu");
@@ -89,7 +89,7 @@ TEST(ZTEKMapper, MissingAndNullValuesKeepScalarsAndMakeObjectsNil)
         "created": null, "compress": null, "retries": null, "where": null, "child": null, "children": null})"}) {
         Session session;
         session.dispatcherAddress = "old";
-        session.sessionURL = platform::Url::parse("https://old");
+        session.sessionURL = zentari::platform::Url::parse("https://old");
         session.region = "old";
         session.child = std::make_shared<Child>();
         session.children = {std::make_shared<Child>()};
@@ -127,7 +127,7 @@ TEST(ZTEKMapper, ValuesOfTheWrongKindLeaveTheirPropertyAsItWas)
         {R"({"sessionUrl": "no scheme"})", [](const Session& s) { return !s.sessionURL; }, 0},
         {R"({"sessionUrl": 7})", [](const Session& s) { return s.sessionURL && s.sessionURL->absoluteString() == "https://old"; }, 1},
         {R"({"created": "yesterday"})", [](const Session& s) { return !s.created; }, 0},
-        {R"({"created": 1797503063})", [](const Session& s) { return s.created == platform::Date::fromMicroseconds(5); }, 1},
+        {R"({"created": 1797503063})", [](const Session& s) { return s.created == zentari::platform::Date::fromMicroseconds(5); }, 1},
         // A non-map where a nested map is expected reads as absent.
         {R"({"where": "eu"})", [](const Session& s) { return !s.region; }, 0},
         {R"({"where": ["eu"]})", [](const Session& s) { return !s.region; }, 0},
@@ -139,8 +139,8 @@ TEST(ZTEKMapper, ValuesOfTheWrongKindLeaveTheirPropertyAsItWas)
     for (const auto& c : cases) {
         Session session;
         session.dispatcherAddress = "old";
-        session.sessionURL = platform::Url::parse("https://old");
-        session.created = platform::Date::fromMicroseconds(5);
+        session.sessionURL = zentari::platform::Url::parse("https://old");
+        session.created = zentari::platform::Date::fromMicroseconds(5);
         session.region = "old";
         session.child = std::make_shared<Child>();
         session.children = {std::make_shared<Child>()};

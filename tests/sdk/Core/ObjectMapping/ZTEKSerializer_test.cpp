@@ -13,8 +13,8 @@ TEST(ZTEKSerializer, WritesEveryAttributeWithNilAsNullAndDottedPathsAsNestedMaps
               (Map{{"id", "9"}, {"meta", Map{{"name", Value::null()}, {"size", 0}}}}));
 
     Everything object;
-    object.date = platform::Date::fromMicroseconds(1797503063123000);
-    object.url = platform::Url::parse("https://example.org/");
+    object.date = zentari::platform::Date::fromMicroseconds(1797503063123000);
+    object.url = zentari::platform::Url::parse("https://example.org/");
     Map map = ZTEKSerializer::serializeObject(object, Everything::objectMapping());
     EXPECT_EQ(map["date"], Value("2026-12-17 10:24:23.1230 +0000"));
     EXPECT_EQ(map["url"], Value("https://example.org/"));
@@ -26,7 +26,7 @@ TEST(ZTEKSerializer, WritesRelationsUnderWholeKeys)
 {
     Parent parent;
     EXPECT_EQ(ZTEKSerializer::serializeObject(parent, Parent::objectMapping()),
-              (Map{{"title", Value::null()}, {"child", Value::null()}, {"children", Value::null()}, {"list", platform::Array{}}}));
+              (Map{{"title", Value::null()}, {"child", Value::null()}, {"children", Value::null()}, {"list", zentari::platform::Array{}}}));
 
     parent.child = std::make_shared<Child>("c");
     parent.children = std::vector<std::shared_ptr<Child>>{std::make_shared<Child>("d"), nullptr};
@@ -47,7 +47,7 @@ TEST(ZTEKSerializer, GivesEachListElementItsOwnMapping)
 
     std::vector<std::shared_ptr<Tagged>> reversed{list.items[1], list.items[0]};
     EXPECT_EQ(ZTEKSerializer::serializeCollection(reversed, Tagged::objectMapping()),
-              (platform::Array{Value(Map{{"tag", "second"}}), Value(Map{{"tag", "first"}, {"extra", "more"}})}));
+              (zentari::platform::Array{Value(Map{{"tag", "second"}}), Value(Map{{"tag", "first"}, {"extra", "more"}})}));
 }
 
 TEST(ZTEKSerializer, RefusesObjectsOfAnotherClassAndConflictingPathsWithAnError)
@@ -77,8 +77,8 @@ TEST(ZTEKSerializer, StoresSafeValuesAtKeyPaths)
 {
     Map representation;
     ZTEKSerializer::setValue(Value(), "a.b", representation);
-    ZTEKSerializer::setValue(platform::Date::fromMicroseconds(0), "a.c", representation);
-    ZTEKSerializer::setValue(Value(platform::Opaque{"__NSSetI"}), "d", representation);
+    ZTEKSerializer::setValue(zentari::platform::Date::fromMicroseconds(0), "a.c", representation);
+    ZTEKSerializer::setValue(Value(zentari::platform::Opaque{"__NSSetI"}), "d", representation);
     EXPECT_EQ(representation, (Map{{"a", Map{{"b", Value::null()}, {"c", "1970-01-01 00:00:00.0000 +0000"}}},
                                    {"d", "Unsafe __NSSetI instance"}}));
 

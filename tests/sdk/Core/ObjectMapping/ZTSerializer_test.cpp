@@ -24,48 +24,48 @@ Value written(const ZTSerializable& object)
     return written(object, object.classMapping());
 }
 
-platform::Error failure(const ZTSerializable& object, ZTEKObjectMapping mapping)
+zentari::platform::Error failure(const ZTSerializable& object, ZTEKObjectMapping mapping)
 {
     ZTSerializer serializer;
     ZTResult result = serializer.serialize(object, std::move(mapping));
     EXPECT_FALSE(result.success());
     EXPECT_EQ(result.data(), nullptr);
-    return result.error().value_or(platform::Error());
+    return result.error().value_or(zentari::platform::Error());
 }
 
 // A MessagePack writer whose n-th append fails as a full buffer would.
 class FailingWriter : public ZTMessagePackWriter {
 public:
     explicit FailingWriter(int failingCall) : remaining_(failingCall) {}
-    bool appendDictionaryOfSize(size_t size, platform::Error* error) override
+    bool appendDictionaryOfSize(size_t size, zentari::platform::Error* error) override
     {
         return proceed(error) && ZTMessagePackWriter::appendDictionaryOfSize(size, error);
     }
-    bool appendObject(const Value& object, platform::Error* error) override
+    bool appendObject(const Value& object, zentari::platform::Error* error) override
     {
         return proceed(error) && ZTMessagePackWriter::appendObject(object, error);
     }
-    bool appendKey(const Value& key, const Value& value, platform::Error* error) override
+    bool appendKey(const Value& key, const Value& value, zentari::platform::Error* error) override
     {
         return proceed(error) && ZTMessagePackWriter::appendKey(key, value, error);
     }
-    bool appendEntry(std::string_view key, const ZTWireScalar& value, platform::Error* error) override
+    bool appendEntry(std::string_view key, const ZTWireScalar& value, zentari::platform::Error* error) override
     {
         return proceed(error) && ZTMessagePackWriter::appendEntry(key, value, error);
     }
-    bool appendRawBytes(const uint8_t* bytes, size_t count, platform::Error* error) override
+    bool appendRawBytes(const uint8_t* bytes, size_t count, zentari::platform::Error* error) override
     {
         return proceed(error) && ZTMessagePackWriter::appendRawBytes(bytes, count, error);
     }
     int calls() const { return calls_; }
 
 private:
-    bool proceed(platform::Error* error)
+    bool proceed(zentari::platform::Error* error)
     {
         ++calls_;
         if (--remaining_ != 0)
             return true;
-        platform::assignError(error, errorWithMessage("Error writing string"));
+        zentari::platform::assignError(error, errorWithMessage("Error writing string"));
         return false;
     }
 
@@ -133,11 +133,11 @@ TEST(ZTSerializer, WritesEachKindOfValueInItsWireForm)
     object.color = Color::Blue;
     object.text = std::string("a\0b", 3);
     object.bytes = {1, 2, 3};
-    object.date = platform::Date::fromMicroseconds(kExampleMicros);
-    object.url = platform::Url::parse("https://example.org/a?b=1");
-    object.dictionary = Map{{platform::Date::fromMicroseconds(0), 1}, {"plain", platform::Bytes{9}}};
+    object.date = zentari::platform::Date::fromMicroseconds(kExampleMicros);
+    object.url = zentari::platform::Url::parse("https://example.org/a?b=1");
+    object.dictionary = Map{{zentari::platform::Date::fromMicroseconds(0), 1}, {"plain", zentari::platform::Bytes{9}}};
     object.names = {"x", "y"};
-    object.any = Value(platform::Opaque{"__NSSetI"});
+    object.any = Value(zentari::platform::Opaque{"__NSSetI"});
     Value map = written(object);
     ASSERT_TRUE(map.isMap());
     EXPECT_EQ(map.count(), 13u);
@@ -148,10 +148,10 @@ TEST(ZTSerializer, WritesEachKindOfValueInItsWireForm)
     EXPECT_EQ(map["precise"].kind(), Value::Kind::Float64);
     EXPECT_EQ(map["color"], Value(2u));
     EXPECT_EQ(map["text"], Value(std::string("a\0b", 3)));
-    EXPECT_EQ(map["bytes"], Value(platform::Bytes{1, 2, 3}));
+    EXPECT_EQ(map["bytes"], Value(zentari::platform::Bytes{1, 2, 3}));
     EXPECT_EQ(map["date"], Value("2026-12-17 10:24:23.1230 +0000"));
     EXPECT_EQ(map["url"], Value("https://example.org/a?b=1"));
-    EXPECT_EQ(map["dictionary"], Value(Map{{"1970-01-01 00:00:00.0000 +0000", 1}, {"plain", platform::Bytes{9}}}));
+    EXPECT_EQ(map["dictionary"], Value(Map{{"1970-01-01 00:00:00.0000 +0000", 1}, {"plain", zentari::platform::Bytes{9}}}));
     EXPECT_EQ(map["names"], Value({"x", "y"}));
     EXPECT_EQ(map["any"], Value("Unsafe __NSSetI instance"));
 
@@ -173,7 +173,7 @@ TEST(ZTSerializer, ReverseBlocksSeeNilAndAttributesThatAreNotWrittenAreNotCounte
 TEST(ZTSerializer, RelationKeysMustBePlain)
 {
     auto one = ZTEKObjectMapping::mappingForClass<Parent>([](auto& m) { m.hasOne("a.b", &Parent::child); });
-    platform::Error error = failure(Parent(), one);
+    zentari::platform::Error error = failure(Parent(), one);
     EXPECT_EQ(error.domain(), "ZTSerializer");
     EXPECT_EQ(error.code(), ZTSerializerErrorPlainKeyRequired);
     EXPECT_EQ(error.localizedDescription(), "only plain key allowed here. got a.b");
@@ -185,7 +185,7 @@ TEST(ZTSerializer, RelationKeysMustBePlain)
 TEST(ZTSerializer, ObjectsMustBeOfTheMappingsClassOrASubclass)
 {
     Child child;
-    platform::Error error = failure(child, Item::objectMapping());
+    zentari::platform::Error error = failure(child, Item::objectMapping());
     EXPECT_EQ(error.code(), ZTSerializerErrorClassMismatch);
     EXPECT_EQ(error.localizedDescription(), "entity for class Child can't be serialized with mapping for entity Item");
 
@@ -216,7 +216,7 @@ TEST(ZTSerializer, AKeyPathThatIsAlsoAParentFailsInEitherOrder)
             if (!leafFirst)
                 m.map("a", &Item::id);
         });
-        platform::Error error = failure(Item(), mapping);
+        zentari::platform::Error error = failure(Item(), mapping);
         EXPECT_EQ(error.code(), ZTSerializerErrorConflictingKeyPath);
         // The error names the key path that met the other one.
         EXPECT_EQ(error.localizedDescription(), leafFirst ? "conflicting key path a.b" : "conflicting key path a");
@@ -287,7 +287,7 @@ TEST(ZTSerializer, WritesTheSameBytesAsTheWriterDoesForTheSameMap)
     object.precise = -0.1;
     object.color = Color::Blue;
     object.text = std::string(600, 'x');
-    object.date = platform::Date::fromMicroseconds(kExampleMicros);
+    object.date = zentari::platform::Date::fromMicroseconds(kExampleMicros);
     object.names = {"n"};
     ZTSerializer serializer;
     auto bytes = *serializer.serialize(object, Everything::objectMapping()).data();
@@ -299,7 +299,7 @@ TEST(ZTSerializer, WritesTheSameBytesAsTheWriterDoesForTheSameMap)
                  {"precise", -0.1},
                  {"color", 2u},
                  {"text", std::string(600, 'x')},
-                 {"bytes", platform::Bytes{}},
+                 {"bytes", zentari::platform::Bytes{}},
                  {"date", "2026-12-17 10:24:23.1230 +0000"},
                  {"url", Value::null()},
                  {"dictionary", Map{}},

@@ -6,7 +6,7 @@
 #include "MappingFixtures.h"
 
 using namespace zt::test;
-using platform::Date;
+using zentari::platform::Date;
 
 TEST(ZTDateTransformer, WritesAtGmtAndReadsBackToThePrecisionOfTheFormat)
 {
@@ -34,7 +34,7 @@ TEST(ZTDateTransformer, WritesAtGmtAndReadsBackToThePrecisionOfTheFormat)
 TEST(ZTURLTransformer, GivesAbsoluteTextAndReadsOnlyNonEmptyValidText)
 {
     ZTURLTransformer transformer;
-    auto url = platform::Url::parse("wss://dispatcher.example.org/create?x=1");
+    auto url = zentari::platform::Url::parse("wss://dispatcher.example.org/create?x=1");
     ASSERT_TRUE(url);
     EXPECT_EQ(transformer.transformedValue(*url), Value("wss://dispatcher.example.org/create?x=1"));
     EXPECT_EQ(transformer.reverseTransformedValue(Value("wss://dispatcher.example.org/create?x=1")), Value(*url));
@@ -61,13 +61,13 @@ TEST(ZTMessagePackSafeValueTransfromer, MakesEveryValueWritable)
         {Value(true), Value(true)},
         {Value(-5), Value(-5)},
         {Value(2.5), Value(2.5)},
-        {Value(platform::Bytes{1}), Value(platform::Bytes{1})},
+        {Value(zentari::platform::Bytes{1}), Value(zentari::platform::Bytes{1})},
         {Value(date), Value("2026-12-17 10:24:23.1230 +0000")},
-        {Value(*platform::Url::parse("file:///tmp/a%20b")), Value("file:///tmp/a%20b")},
-        {Value(platform::Opaque{"__NSOrderedSetM"}), Value("Unsafe __NSOrderedSetM instance")},
+        {Value(*zentari::platform::Url::parse("file:///tmp/a%20b")), Value("file:///tmp/a%20b")},
+        {Value(zentari::platform::Opaque{"__NSOrderedSetM"}), Value("Unsafe __NSOrderedSetM instance")},
         {Value(std::make_shared<const Child>()), Value("Unsafe Child instance")},
         {Value({Value(date), Value(), Value("x")}), Value({Value("2026-12-17 10:24:23.1230 +0000"), Value::null(), Value("x")})},
-        {Value(Map{{date, Map{{"in", *platform::Url::parse("https://a")}}}}),
+        {Value(Map{{date, Map{{"in", *zentari::platform::Url::parse("https://a")}}}}),
          Value(Map{{"2026-12-17 10:24:23.1230 +0000", Map{{"in", "https://a"}}}})},
         // Keys with equal safe forms collapse; the later entry wins.
         {Value(Map{{"2026-12-17 10:24:23.1230 +0000", 1}, {date, 2}}), Value(Map{{"2026-12-17 10:24:23.1230 +0000", 2}})},
@@ -76,7 +76,7 @@ TEST(ZTMessagePackSafeValueTransfromer, MakesEveryValueWritable)
         EXPECT_EQ(transformer.transformedValue(c.input), c.safe) << c.input.description();
         EXPECT_TRUE(transformer.canTransformValue(c.input) || c.input.isObject() || c.input.isOpaque()) << c.input.description();
     }
-    EXPECT_FALSE(transformer.canTransformValue(Value(platform::Opaque{"NSSet"})));
+    EXPECT_FALSE(transformer.canTransformValue(Value(zentari::platform::Opaque{"NSSet"})));
     // A container that is safe throughout is given back as it is, not copied.
     Value safeMap(Map{{"a", Value({1, "b"})}});
     EXPECT_EQ(transformer.safeValue(safeMap).map(), safeMap.map());

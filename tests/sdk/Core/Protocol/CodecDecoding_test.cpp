@@ -11,10 +11,10 @@
 #include "tests/support/SourceTree.h"
 #include "tests/support/TestRequests.h"
 
-using platform::Array;
-using platform::Bytes;
-using platform::Map;
-using platform::Value;
+using zentari::platform::Array;
+using zentari::platform::Bytes;
+using zentari::platform::Map;
+using zentari::platform::Value;
 using zt::test::packValue;
 using zt::test::packValues;
 using zt::test::requestBody;
@@ -26,7 +26,7 @@ namespace {
 struct DecodingFixture {
     std::shared_ptr<ZTRequestRegistry> registry = std::make_shared<ZTRequestRegistry>();
     std::shared_ptr<ZTZSTDCompressor> zstd =
-        std::make_shared<ZTZSTDCompressor>(platform::Url::fileUrl(zt::test::sourcePath("sdk/Resources/2kdict.zst")));
+        std::make_shared<ZTZSTDCompressor>(zentari::platform::Url::fileUrl(zt::test::sourcePath("sdk/Resources/2kdict.zst")));
     ZTMessageCodec codec{registry, std::make_shared<ZTDataCompressor>(ZTDataCompressor::Compressors{
                                        {"none", std::make_shared<ZTNoneCompressor>()},
                                        {"lz4", std::make_shared<ZTLZ4Compressor>()},
@@ -68,7 +68,7 @@ TEST(ZTMessageCodecDecoding, BuildsTheRegisteredRequestFromEachCompression)
         {"unknown compression means none", 9, plain, 0},
     };
     for (const auto& c : cases) {
-        platform::Error error;
+        zentari::platform::Error error;
         auto request = f.codec.decodeData(packValues({20, Array{Value(5u), "ch"}, c.compression, c.length, c.body}), &error);
         ASSERT_TRUE(request) << c.name << ": " << error.description();
         EXPECT_EQ(&request->requestClass(), &ZTRequestClass::of<ZTTestPathRequest>()) << c.name;
@@ -92,7 +92,7 @@ TEST(ZTMessageCodecDecoding, UnknownIdentifiersFailWith70AndALogOfTheirKind)
     DecodingFixture f;
     {
         zt::test::LogCapture logs;
-        platform::Error error;
+        zentari::platform::Error error;
         EXPECT_FALSE(f.codec.decodeData(requestFrame(Map{{"id", "unknown.thing"}, {"payload", Map{}}}), &error));
         EXPECT_EQ(error.domain(), "kZTMessageCodecDomain");
         EXPECT_EQ(error.code(), 70);
@@ -105,7 +105,7 @@ TEST(ZTMessageCodecDecoding, UnknownIdentifiersFailWith70AndALogOfTheirKind)
     }
     {
         zt::test::LogCapture logs;
-        platform::Error error;
+        zentari::platform::Error error;
         EXPECT_FALSE(f.codec.decodeData(requestFrame(Map{{"id", "system.ping"}, {"payload", Map{}}}), &error));
         EXPECT_EQ(error.code(), 70);
         auto entries = logs.entriesWithMessage("Failed to get request class 'system.ping' from registry");
@@ -133,7 +133,7 @@ TEST(ZTMessageCodecDecoding, BodiesThatAreNoRequestGiveNothingAndNoError)
     for (const auto& c : cases) {
         zt::test::LogCapture logs;
         Bytes plain = packValue(c.body);
-        platform::Error error;
+        zentari::platform::Error error;
         EXPECT_FALSE(f.codec.decodeData(packValues({20, Array{}, 0, uint64_t(plain.size()), plain}), &error)) << c.name;
         EXPECT_EQ(error.code(), 0) << c.name;
         EXPECT_EQ(logs.countAtLevel(16), c.level16Logs) << c.name;
@@ -188,13 +188,13 @@ TEST(ZTMessageCodecDecoding, MalformedFramesEndWithAnErrorAndNoRequest)
         {"body truncated", packValues({20, Array{}, 0, length, Bytes(plain.begin(), plain.end() - 3)}), "ZTMessagePack", 206},
     };
     for (const auto& c : cases) {
-        platform::Error error;
+        zentari::platform::Error error;
         EXPECT_FALSE(f.codec.decodeData(c.frame, &error)) << c.name;
         EXPECT_EQ(error.domain(), c.domain) << c.name;
         EXPECT_EQ(error.code(), c.code) << c.name << ": " << error.description();
         EXPECT_FALSE(f.codec.decodeData(c.frame)) << c.name << " without an error argument";
     }
-    platform::Error error;
+    zentari::platform::Error error;
     f.codec.decodeData(packValues({20, Array{}, 1, -1, block}), &error);
     EXPECT_EQ(error.localizedDescription(), "Malformed frame");
     f.codec.decodeData(packValues({20, Array{}, 1, length - 1, block}), &error);
@@ -207,7 +207,7 @@ TEST(ZTMessageCodecDecoding, EveryTruncationOfAFrameFailsCleanly)
     Bytes frame = requestFrame(pathBody(), Array{Value(7u)});
     ASSERT_TRUE(f.codec.decodeData(frame));
     for (size_t size = 0; size < frame.size(); ++size) {
-        platform::Error error;
+        zentari::platform::Error error;
         EXPECT_FALSE(f.codec.decodeData(Bytes(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(size)), &error)) << size;
         EXPECT_NE(error.code(), 0) << size;
     }
@@ -224,7 +224,7 @@ TEST(ZTMessageCodecDecoding, BytesAfterTheFifthValueAreIgnored)
 TEST(ZTMessageCodecDecoding, WithoutARegistryOrCompressorNothingIsDecoded)
 {
     ZTMessageCodec codec(nullptr, nullptr);
-    platform::Error error;
+    zentari::platform::Error error;
     EXPECT_FALSE(codec.decodeData(requestFrame(pathBody()), &error));
     EXPECT_EQ(error.code(), 50);
 }

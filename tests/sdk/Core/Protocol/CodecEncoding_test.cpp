@@ -12,10 +12,10 @@
 #include "tests/support/TestModels.h"
 #include "tests/support/TestRequests.h"
 
-using platform::Array;
-using platform::Bytes;
-using platform::Map;
-using platform::Value;
+using zentari::platform::Array;
+using zentari::platform::Bytes;
+using zentari::platform::Map;
+using zentari::platform::Value;
 using zt::test::ZTTestEvent;
 
 namespace {
@@ -240,7 +240,7 @@ TEST(ZTMessageCodecEncoding, NoCompressionResultSendsTheBodyAsItIs)
 TEST(ZTMessageCodecEncoding, PayloadsThatCannotBeWrittenGiveNoFrame)
 {
     ZTMessageCodec codec = codecWith();
-    platform::Error error;
+    zentari::platform::Error error;
     ZTMessage unwritable(ZTMessageTypeResponse, "x.y.response", std::make_shared<zt::test::ZTTestUnwritablePayload>(), {}, 0);
     EXPECT_FALSE(codec.encodeMessage(unwritable, &error));
     EXPECT_EQ(error.domain(), "ZTSerializer");

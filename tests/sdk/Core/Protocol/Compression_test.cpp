@@ -15,7 +15,7 @@
 #include "tests/support/SourceTree.h"
 #include "tests/support/TempDir.h"
 
-using platform::Bytes;
+using zentari::platform::Bytes;
 
 namespace {
 
@@ -28,9 +28,9 @@ Bytes sampleBody(size_t size = 4000)
     return Bytes(text.begin(), text.end());
 }
 
-platform::Url shippedDictionary()
+zentari::platform::Url shippedDictionary()
 {
-    return platform::Url::fileUrl(zt::test::sourcePath("sdk/Resources/2kdict.zst"));
+    return zentari::platform::Url::fileUrl(zt::test::sourcePath("sdk/Resources/2kdict.zst"));
 }
 
 // A zstd frame header that declares contentSize bytes, followed by one empty last raw block.
@@ -71,9 +71,9 @@ std::string consoleOutput(Body body)
     int fds[2];
     if (pipe(fds) != 0)
         return "";
-    platform::Console::redirectForTesting(fds[1]);
+    zentari::platform::Console::redirectForTesting(fds[1]);
     body();
-    platform::Console::redirectForTesting(-1);
+    zentari::platform::Console::redirectForTesting(-1);
     close(fds[1]);
     std::string text;
     char buffer[512];
@@ -204,7 +204,7 @@ TEST(ZTZSTDCompressor, AnotherDictionaryRefusesTheFrame)
     ASSERT_FALSE(other.empty());
     zt::test::writeFile(dir.file("other.zst"), other);
     ZTZSTDCompressor shipped(shippedDictionary());
-    ZTZSTDCompressor second(platform::Url::fileUrl(dir.file("other.zst")));
+    ZTZSTDCompressor second(zentari::platform::Url::fileUrl(dir.file("other.zst")));
     ASSERT_TRUE(second.hasDictionary());
 
     Bytes body = sampleBody();
@@ -220,7 +220,7 @@ TEST(ZTZSTDCompressor, WritesOneDecodeFailurePerConnectionAndCountsTheRest)
     zt::test::TempDir dir;
     zt::test::writeFile(dir.file("other.zst"), zt::test::trainDictionary(1));
     ZTZSTDCompressor shipped(shippedDictionary());
-    ZTZSTDCompressor other(platform::Url::fileUrl(dir.file("other.zst")));
+    ZTZSTDCompressor other(zentari::platform::Url::fileUrl(dir.file("other.zst")));
     Bytes bad = *other.compressData(sampleBody());
     auto occurrences = [](const std::string& text, const std::string& part) {
         size_t count = 0;
@@ -259,8 +259,8 @@ TEST(ZTZSTDCompressor, WithoutAUsableDictionaryEveryCallFails)
 {
     zt::test::TempDir dir;
     zt::test::writeFile(dir.file("empty.zst"), {});
-    for (const auto& url : {std::optional<platform::Url>(), std::optional(platform::Url::fileUrl(dir.file("missing.zst"))),
-                            std::optional(platform::Url::fileUrl(dir.file("empty.zst")))}) {
+    for (const auto& url : {std::optional<zentari::platform::Url>(), std::optional(zentari::platform::Url::fileUrl(dir.file("missing.zst"))),
+                            std::optional(zentari::platform::Url::fileUrl(dir.file("empty.zst")))}) {
         ZTZSTDCompressor zstd(url);
         EXPECT_FALSE(zstd.hasDictionary());
         EXPECT_FALSE(zstd.compressData(sampleBody()));

@@ -20,10 +20,10 @@
 #include "tests/support/TestModels.h"
 #include "tests/support/TestRequests.h"
 
-using platform::Array;
-using platform::Bytes;
-using platform::Map;
-using platform::Value;
+using zentari::platform::Array;
+using zentari::platform::Bytes;
+using zentari::platform::Map;
+using zentari::platform::Value;
 
 namespace {
 
@@ -53,7 +53,7 @@ Value framesPy(const std::string& arguments)
     for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
         output.append(buffer, n);
     pclose(pipe);
-    return platform::Json::parse(output).value_or(Value());
+    return zentari::platform::Json::parse(output).value_or(Value());
 }
 
 struct CrossCheckFixture : ::testing::Test {
@@ -75,7 +75,7 @@ struct CrossCheckFixture : ::testing::Test {
     {
         std::string layoutPath = dir.file("layout-" + std::to_string(++files));
         std::string framePath = layoutPath + ".frame";
-        std::ofstream(layoutPath) << platform::Json::serialize(layout).value_or("{}");
+        std::ofstream(layoutPath) << zentari::platform::Json::serialize(layout).value_or("{}");
         framesPy("encode " + layoutPath + " " + framePath);
         std::ifstream file(framePath, std::ios::binary);
         return Bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -94,7 +94,7 @@ struct CrossCheckFixture : ::testing::Test {
     ZTMessageCodec codec{registry, std::make_shared<ZTDataCompressor>(ZTDataCompressor::Compressors{
                                        {"none", std::make_shared<ZTNoneCompressor>()},
                                        {"lz4", std::make_shared<ZTLZ4Compressor>()},
-                                       {"zstd", std::make_shared<ZTZSTDCompressor>(platform::Url::fileUrl(dictionaryPath()))},
+                                       {"zstd", std::make_shared<ZTZSTDCompressor>(zentari::platform::Url::fileUrl(dictionaryPath()))},
                                    })};
 };
 
@@ -160,7 +160,7 @@ TEST_F(CrossCheckFixture, TheCodecReadsTheRequestsPythonWrites)
     for (unsigned compression : {0u, 1u, 2u}) {
         for (unsigned type : {20u, 21u}) {
             Bytes frame = pythonEncoding(Map{{"type", type}, {"metadata", Array{Value(3u)}}, {"compression", compression}, {"body", body}});
-            platform::Error error;
+            zentari::platform::Error error;
             auto request = codec.decodeData(frame, &error);
             ASSERT_TRUE(request) << "compression " << compression << ": " << error.description();
             EXPECT_EQ(std::static_pointer_cast<zt::test::ZTTestPathRequest>(request)->path, "/py");
@@ -168,7 +168,7 @@ TEST_F(CrossCheckFixture, TheCodecReadsTheRequestsPythonWrites)
             EXPECT_EQ(request->requestID(), Value(41u));
         }
     }
-    platform::Error error;
+    zentari::platform::Error error;
     Bytes shortLength =
         pythonEncoding(Map{{"type", 20u}, {"metadata", Array{}}, {"compression", 1u}, {"body", body}, {"length", 10u}});
     EXPECT_FALSE(codec.decodeData(shortLength, &error));

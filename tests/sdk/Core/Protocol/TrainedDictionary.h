@@ -12,7 +12,7 @@ namespace zt::test {
 
 // A zstd dictionary trained here from texts that resemble request bodies, so that it carries a
 // dictionary id of its own: frames made with another dictionary are refused, not misread.
-inline platform::Bytes trainDictionary(unsigned variant)
+inline zentari::platform::Bytes trainDictionary(unsigned variant)
 {
     std::string samples;
     std::vector<size_t> sizes;
@@ -24,14 +24,14 @@ inline platform::Bytes trainDictionary(unsigned variant)
         samples += sample;
         sizes.push_back(sample.size());
     }
-    platform::Bytes dictionary(2048);
+    zentari::platform::Bytes dictionary(2048);
     size_t size = ZDICT_trainFromBuffer(dictionary.data(), dictionary.size(), samples.data(), sizes.data(),
                                         static_cast<unsigned>(sizes.size()));
     dictionary.resize(ZDICT_isError(size) ? 0 : size);
     return dictionary;
 }
 
-inline void writeFile(const std::string& path, const platform::Bytes& bytes)
+inline void writeFile(const std::string& path, const zentari::platform::Bytes& bytes)
 {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                  static_cast<std::streamsize>(bytes.size()));

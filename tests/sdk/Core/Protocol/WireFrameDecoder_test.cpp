@@ -9,7 +9,7 @@
 #include "tests/support/TestModels.h"
 #include "tests/support/WireFrameDecoder.h"
 
-using platform::Value;
+using zentari::platform::Value;
 
 namespace {
 
@@ -26,7 +26,7 @@ TEST(WireFrameDecoder, ReadsBatchesInEveryCompressionTheSdkWrites)
     auto compressors = std::make_shared<ZTDataCompressor>(ZTDataCompressor::Compressors{
         {"none", std::make_shared<ZTNoneCompressor>()},
         {"lz4", std::make_shared<ZTLZ4Compressor>()},
-        {"zstd", std::make_shared<ZTZSTDCompressor>(platform::Url::fileUrl(shippedDictionary()))}});
+        {"zstd", std::make_shared<ZTZSTDCompressor>(zentari::platform::Url::fileUrl(shippedDictionary()))}});
     ZTMessageCodec codec(std::make_shared<ZTRequestRegistry>(), compressors);
     zt::test::WireFrameDecoder decoder(shippedDictionary());
 
@@ -34,7 +34,7 @@ TEST(WireFrameDecoder, ReadsBatchesInEveryCompressionTheSdkWrites)
         std::vector<std::shared_ptr<ZTMessage>> events;
         for (const char* name : {"first", "second"})
             events.push_back(std::make_shared<ZTMessage>(ZTMessageTypeEvent, std::string("test-monitor.") + name,
-                                                         std::make_shared<zt::test::ZTTestEvent>(name), platform::Array{}, 1700000000000));
+                                                         std::make_shared<zt::test::ZTTestEvent>(name), zentari::platform::Array{}, 1700000000000));
         auto batch = ZTMessage::batchMessageWithMessages(events);
         batch->setSequenceID(12);
         batch->setCompressionType(compression);
@@ -49,5 +49,5 @@ TEST(WireFrameDecoder, ReadsBatchesInEveryCompressionTheSdkWrites)
         EXPECT_EQ(frame->body.at(0).at(1)["payload"]["name"], Value("second"));
         EXPECT_EQ(zt::test::WireFrameDecoder::describe(*frame), "type 50 sequence 12: test-monitor.first test-monitor.second");
     }
-    EXPECT_FALSE(decoder.decode(platform::Bytes{0x1e, 0x90}));
+    EXPECT_FALSE(decoder.decode(zentari::platform::Bytes{0x1e, 0x90}));
 }

@@ -7,8 +7,8 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestRequests.h"
 
-using platform::Map;
-using platform::Value;
+using zentari::platform::Map;
+using zentari::platform::Value;
 using zt::test::testPacket;
 using zt::test::ZTTestPathRequest;
 using zt::test::ZTTestPathRequestReplacement;
@@ -42,7 +42,7 @@ TEST(ZTRequest, ReadsItsNumberArgumentsAndChannelsFromThePacket)
     EXPECT_EQ(request->requestID(), Value(7u));
     EXPECT_EQ(request->responseHash(), Value("h1"));
     EXPECT_EQ(request->requestPayload(), (Map{{"path", "/tmp/a"}}));
-    EXPECT_EQ(request->channelIDs(), (platform::Array{Value(3u), "channel"}));
+    EXPECT_EQ(request->channelIDs(), (zentari::platform::Array{Value(3u), "channel"}));
     EXPECT_FALSE(request->isSystem());
     EXPECT_EQ(std::static_pointer_cast<ZTTestPathRequest>(request)->path, "/tmp/a");
 }
@@ -55,7 +55,7 @@ TEST(ZTRequest, UnusualPayloadsReadAsNothing)
     } cases[] = {
         {"no payload", Map{{"id", "x.y"}}},
         {"payload not a map", Map{{"id", "x.y"}, {"payload", "text"}}},
-        {"data not a map", Map{{"id", "x.y"}, {"payload", Map{{"data", platform::Array{Value(1)}}}}}},
+        {"data not a map", Map{{"id", "x.y"}, {"payload", Map{{"data", zentari::platform::Array{Value(1)}}}}}},
         {"data nil", Map{{"id", "x.y"}, {"payload", Map{{"data", Value::null()}}}}},
     };
     for (const auto& c : cases) {

@@ -14,10 +14,10 @@
 #include "tests/support/TestModels.h"
 #include "tests/support/TestRequests.h"
 
-using platform::Array;
-using platform::Bytes;
-using platform::Map;
-using platform::Value;
+using zentari::platform::Array;
+using zentari::platform::Bytes;
+using zentari::platform::Map;
+using zentari::platform::Value;
 
 namespace {
 
@@ -136,7 +136,7 @@ TEST(ZTResponseSender, AnswersAnErrorWithItsDescription)
 {
     SenderFixture f;
     zt::test::LogCapture logs;
-    f.sender.respondWithError(platform::Error("kFileSystemMonitorDomain", 101, "Request invalid"), *request());
+    f.sender.respondWithError(zentari::platform::Error("kFileSystemMonitorDomain", 101, "Request invalid"), *request());
     auto message = f.onlyMessage();
     ASSERT_TRUE(message);
     EXPECT_EQ(message->type(), ZTMessageTypeResponse);
@@ -163,5 +163,5 @@ TEST(ZTResponseSender, AnswersAfterTheGatewayIsGoneAreDropped)
     ZTResponseSender sender(gateway);
     gateway.reset();
     sender.respondWithObject(ZTStatusResponse::successResponse(), *request());
-    sender.respondWithError(platform::Error("d", 1, "x"), *request());
+    sender.respondWithError(zentari::platform::Error("d", 1, "x"), *request());
 }

@@ -18,7 +18,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
-using platform::Value;
+using zentari::platform::Value;
 
 namespace zt::test {
 
@@ -26,7 +26,7 @@ namespace zt::test {
 struct CallStackProbe {
     __attribute__((noinline)) static std::vector<std::string> capture()
     {
-        std::vector<std::string> lines = platform::CallStackSymbols::current();
+        std::vector<std::string> lines = zentari::platform::CallStackSymbols::current();
         asm volatile("" ::: "memory");  // no tail call: this frame stays on the stack
         return lines;
     }
@@ -36,7 +36,7 @@ struct CallStackProbe {
 
 __attribute__((noinline)) std::vector<std::string> captureInPlainFunction()
 {
-    std::vector<std::string> lines = platform::CallStackSymbols::current();
+    std::vector<std::string> lines = zentari::platform::CallStackSymbols::current();
     asm volatile("" ::: "memory");
     return lines;
 }
@@ -102,9 +102,9 @@ TEST(ZTStackFrame, SplitsLinesIntoTheirFields)
         {"2   ???                                 0x0000000000000000 0x0 + 0", "2", "???", "0x0000000000000000", {}, {},
          "0x0", "0x0", "0"},
         // Image names hold "-" and "+"; only spaces separate the first three columns.
-        {"2   libzentari-platform.so              0x00007f18bd4108b0 -[platform::DispatchQueue invoke] + 64", "2",
-         "libzentari-platform.so", "0x00007f18bd4108b0", "platform::DispatchQueue", "invoke", {},
-         "-[platform::DispatchQueue invoke]", "64"},
+        {"2   libzentari-platform.so              0x00007f18bd4108b0 -[zentari::platform::DispatchQueue invoke] + 64", "2",
+         "libzentari-platform.so", "0x00007f18bd4108b0", "zentari::platform::DispatchQueue", "invoke", {},
+         "-[zentari::platform::DispatchQueue invoke]", "64"},
         {"5   libstdc++.so.6                      0x00007f18bced44a3 libstdc__.so.6 + 869539", "5", "libstdc++.so.6",
          "0x00007f18bced44a3", {}, {}, "libstdc__.so.6", "libstdc__.so.6", "869539"},
         {"0 demo-host+probe 0x10 -[demo::Poster post] + 9", "0", "demo-host+probe", "0x10", "demo::Poster", "post", {},

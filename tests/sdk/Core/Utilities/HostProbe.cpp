@@ -22,7 +22,7 @@ namespace demo {
 struct Poster {
     __attribute__((noinline)) static std::vector<std::string> post()
     {
-        std::vector<std::string> lines = platform::CallStackSymbols::current();
+        std::vector<std::string> lines = zentari::platform::CallStackSymbols::current();
         asm volatile("" ::: "memory");  // no tail call: this frame stays on the stack
         return lines;
     }
@@ -34,7 +34,7 @@ namespace {
 
 int printStack()
 {
-    auto queue = platform::DispatchQueue::serial("demo.posting");
+    auto queue = zentari::platform::DispatchQueue::serial("demo.posting");
     std::promise<std::vector<std::string>> seen;
     queue->async([&seen] { seen.set_value(demo::Poster::post()); });
     for (const auto& line : seen.get_future().get())

@@ -63,7 +63,7 @@ TEST(ZTPrivateFolder, FailsWithTheSystemsErrorWhenTheParentIsAFile)
 {
     zt::test::TempDir temp;
     writeFile(temp.file("plain"));
-    platform::Error error;
+    zentari::platform::Error error;
     ZTPrivateFolder folder(temp.file("plain"), "", &error);
     EXPECT_FALSE(folder.isMade());
     EXPECT_EQ(folder.path(), "");

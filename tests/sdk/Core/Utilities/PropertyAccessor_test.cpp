@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "Core/Utilities/ZTPropertyAccessor.h"
-#include "platform/runtime/Class.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/runtime/Class.h"
+#include "platform/standins/runtime/Runtime.h"
 
-using platform::Value;
-using platform::runtime::Id;
-using platform::runtime::rootClass;
+using zentari::platform::Value;
+using zentari::platform::runtime::Id;
+using zentari::platform::runtime::rootClass;
 
 namespace {
 

@@ -3,15 +3,15 @@
 #include <string>
 
 #include "Core/Utilities/ZTSwizzleSelector.h"
-#include "platform/runtime/ClassBuilder.h"
-#include "platform/runtime/MessageSend.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/runtime/ClassBuilder.h"
+#include "platform/standins/runtime/MessageSend.h"
+#include "platform/standins/runtime/Runtime.h"
 
-using platform::runtime::Class;
-using platform::runtime::ClassBuilder;
-using platform::runtime::msgSend;
-using platform::runtime::Object;
-using platform::runtime::Selector;
+using zentari::platform::runtime::Class;
+using zentari::platform::runtime::ClassBuilder;
+using zentari::platform::runtime::msgSend;
+using zentari::platform::runtime::Object;
+using zentari::platform::runtime::Selector;
 
 namespace {
 
@@ -38,7 +38,7 @@ auto fixedGreeting(std::string text)
 
 TEST(ZTSwizzleSelector, ExchangesAMethodTheClassImplementsItself)
 {
-    Class* cls = ClassBuilder("ZTSwizzleOwnMethod", platform::runtime::rootClass())
+    Class* cls = ClassBuilder("ZTSwizzleOwnMethod", zentari::platform::runtime::rootClass())
                      .instanceMethod("greet", fixedGreeting("original"))
                      .instanceMethod("ztr_greet", hookedGreeting("hooked"))
                      .registerClass();
@@ -53,7 +53,7 @@ TEST(ZTSwizzleSelector, ExchangesAMethodTheClassImplementsItself)
 
 TEST(ZTSwizzleSelector, HooksAnInheritedMethodOnTheSubclassOnly)
 {
-    Class* base = ClassBuilder("ZTSwizzleInheritedBase", platform::runtime::rootClass())
+    Class* base = ClassBuilder("ZTSwizzleInheritedBase", zentari::platform::runtime::rootClass())
                       .instanceMethod("greet", fixedGreeting("base"))
                       .registerClass();
     ASSERT_TRUE(base);
@@ -70,7 +70,7 @@ TEST(ZTSwizzleSelector, HooksAnInheritedMethodOnTheSubclassOnly)
 
 TEST(ZTSwizzleSelector, HooksClassMethodsThroughTheMetaclass)
 {
-    Class* cls = ClassBuilder("ZTSwizzleClassMethod", platform::runtime::rootClass())
+    Class* cls = ClassBuilder("ZTSwizzleClassMethod", zentari::platform::runtime::rootClass())
                      .classMethod("greet", fixedGreeting("class"))
                      .classMethod("ztr_greet", hookedGreeting("hooked"))
                      .registerClass();
@@ -84,10 +84,10 @@ TEST(ZTSwizzleSelector, HooksClassMethodsThroughTheMetaclass)
 
 TEST(ZTSwizzleSelector, ChangesNothingWithoutAReplacementOrWithOneOfAnotherType)
 {
-    Class* missing = ClassBuilder("ZTSwizzleMissingReplacement", platform::runtime::rootClass())
+    Class* missing = ClassBuilder("ZTSwizzleMissingReplacement", zentari::platform::runtime::rootClass())
                          .instanceMethod("greet", fixedGreeting("untouched"))
                          .registerClass();
-    Class* mismatched = ClassBuilder("ZTSwizzleMismatchedReplacement", platform::runtime::rootClass())
+    Class* mismatched = ClassBuilder("ZTSwizzleMismatchedReplacement", zentari::platform::runtime::rootClass())
                             .instanceMethod("greet", fixedGreeting("untouched"))
                             .instanceMethod("ztr_greet", [](Object*) -> int { return 1; })
                             .registerClass();

@@ -44,13 +44,13 @@ TEST(ZTCounter, GivesDistinctValuesToConcurrentCallers)
 
 TEST(ZTTimestampProvider, TruncatesMicrosecondsAndRoundsSecondsDown)
 {
-    platform::FixedClock clock(platform::Date::fromMicroseconds(1999999));
-    platform::Clock::setCurrent(&clock);
+    zentari::platform::FixedClock clock(zentari::platform::Date::fromMicroseconds(1999999));
+    zentari::platform::Clock::setCurrent(&clock);
     ZTTimestampProvider provider;
     EXPECT_EQ(provider.timestampMsec(), 1999);
     EXPECT_EQ(provider.timestampSec(), 1);
-    clock.set(platform::Date::fromMicroseconds(1700000000900000));
+    clock.set(zentari::platform::Date::fromMicroseconds(1700000000900000));
     EXPECT_EQ(provider.timestampSec(), 1700000000);
     EXPECT_EQ(provider.timestampMsec(), 1700000000900);
-    platform::Clock::setCurrent(nullptr);
+    zentari::platform::Clock::setCurrent(nullptr);
 }

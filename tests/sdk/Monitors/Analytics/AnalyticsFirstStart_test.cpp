@@ -7,18 +7,18 @@
 #include "Core/RequestHandling/RequestRouter/ZTRequestRegistry.h"
 #include "Core/RequestHandling/RequestRouter/ZTRequestRouter.h"
 #include "Monitors/Analytics/ZTAnalyticsMonitor.h"
-#include "platform/runtime/ClassBuilder.h"
-#include "platform/runtime/MessageSend.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/runtime/ClassBuilder.h"
+#include "platform/standins/runtime/MessageSend.h"
+#include "platform/standins/runtime/Runtime.h"
 #include "tests/sdk/Monitors/Analytics/AnalyticsWireForm.h"
 #include "tests/support/RecordingGateway.h"
 #include "tests/support/TestRequests.h"
 
-using platform::Array;
-using platform::Map;
-using platform::Value;
+using zentari::platform::Array;
+using zentari::platform::Map;
+using zentari::platform::Value;
 using zt::test::wireForm;
-using namespace platform::runtime;
+using namespace zentari::platform::runtime;
 
 // The whole life of the analytics monitor in a host that links two of the libraries, registered
 // (as a host's would be) after the SDK was loaded: one process, so the first start is the real one.

@@ -3,20 +3,20 @@
 #include <fstream>
 
 #include "Monitors/Analytics/Hooks/ZTMixpanelHook.h"
-#include "platform/runtime/ClassBuilder.h"
-#include "platform/runtime/MessageSend.h"
-#include "platform/runtime/MutableArray.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/runtime/ClassBuilder.h"
+#include "platform/standins/runtime/MessageSend.h"
+#include "platform/standins/runtime/MutableArray.h"
+#include "platform/standins/runtime/Runtime.h"
 #include "tests/sdk/Monitors/Analytics/HookTestSupport.h"
 #include "tests/support/TempDir.h"
 
-using platform::Array;
-using platform::Map;
-using platform::Value;
+using zentari::platform::Array;
+using zentari::platform::Map;
+using zentari::platform::Value;
 using zt::test::LibraryCalls;
 using zt::test::objectValue;
 using zt::test::text;
-using namespace platform::runtime;
+using namespace zentari::platform::runtime;
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "tests/support/RecordingGateway.h"
 #include "tests/support/TestRequests.h"
 
-using platform::Array;
-using platform::Map;
-using platform::Value;
+using zentari::platform::Array;
+using zentari::platform::Map;
+using zentari::platform::Value;
 using zt::test::wireForm;
 
 namespace {
@@ -125,7 +125,7 @@ TEST(ZTAnalyticStartedEvent, IsWrittenWithTheConfigurationItsInfoHoldsWhenSerial
     info->setCredentials(Map{{"key", "first"}});
     auto event = std::make_shared<ZTAnalyticStartedEvent>(info);
     info->setAnalyticVersion("7.1");
-    info->setCredentials(Map{{"key", "second"}, {"when", platform::Date::fromSeconds(0)}});
+    info->setCredentials(Map{{"key", "second"}, {"when", zentari::platform::Date::fromSeconds(0)}});
 
     EXPECT_EQ(event->payloadId(), "analytic-started");
     Value written = wireForm(*event);

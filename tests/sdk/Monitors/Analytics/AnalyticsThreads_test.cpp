@@ -6,15 +6,15 @@
 
 #include "Core/MessageProcessing/Senders/ZTEventSender.h"
 #include "Monitors/Analytics/ZTAnalyticsMonitor.h"
-#include "platform/runtime/ClassBuilder.h"
-#include "platform/runtime/MessageSend.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/runtime/ClassBuilder.h"
+#include "platform/standins/runtime/MessageSend.h"
+#include "platform/standins/runtime/Runtime.h"
 #include "tests/sdk/Monitors/Analytics/AnalyticsWireForm.h"
 #include "tests/support/RecordingGateway.h"
 
-using platform::Map;
-using platform::Value;
-using namespace platform::runtime;
+using zentari::platform::Map;
+using zentari::platform::Value;
+using namespace zentari::platform::runtime;
 
 // Host threads log through a hooked library while the monitor starts on another: every call runs
 // the library once and reaches the service once, in each thread's order.

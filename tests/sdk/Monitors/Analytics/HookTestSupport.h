@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Monitors/Analytics/ZTAnalyticsObserver.h"
-#include "platform/runtime/Object.h"
+#include "platform/standins/runtime/Object.h"
 #include "tests/sdk/Monitors/Analytics/AnalyticsWireForm.h"
 
 namespace zt::test {
@@ -38,14 +38,14 @@ private:
     std::vector<std::string> calls_;
 };
 
-inline std::string text(const platform::Value& value)
+inline std::string text(const zentari::platform::Value& value)
 {
     return value.isAbsent() ? "nil" : value.description();
 }
 
-inline platform::Value objectValue(const platform::runtime::Id& object)
+inline zentari::platform::Value objectValue(const zentari::platform::runtime::Id& object)
 {
-    return platform::Value(std::shared_ptr<const platform::Object>(object));
+    return zentari::platform::Value(std::shared_ptr<const zentari::platform::Object>(object));
 }
 
 // Takes what the default observers' hooks record while a test runs.
@@ -69,7 +69,7 @@ protected:
     }
 
     // {"payloadId", "wire"} of each event recorded since the last call, in recording order.
-    std::vector<platform::Value> takeEvents()
+    std::vector<zentari::platform::Value> takeEvents()
     {
         std::lock_guard lock(mutex_);
         return wireForms(std::exchange(events_, {}));
@@ -77,18 +77,18 @@ protected:
 
     static std::vector<std::string> takeCalls() { return LibraryCalls::shared().take(); }
 
-    static platform::Value event(const std::string& id, const platform::Value& name, const std::string& type,
-                                 const platform::Value& parameters)
+    static zentari::platform::Value event(const std::string& id, const zentari::platform::Value& name, const std::string& type,
+                                 const zentari::platform::Value& parameters)
     {
-        return platform::Map{
+        return zentari::platform::Map{
             {"payloadId", "event"},
-            {"wire", platform::Map{{"analyticId", id}, {"name", name}, {"type", type}, {"parameters", parameters}}}};
+            {"wire", zentari::platform::Map{{"analyticId", id}, {"name", name}, {"type", type}, {"parameters", parameters}}}};
     }
 
-    static platform::Value started(const std::string& id, const platform::Value& version, const platform::Value& credentials)
+    static zentari::platform::Value started(const std::string& id, const zentari::platform::Value& version, const zentari::platform::Value& credentials)
     {
-        return platform::Map{{"payloadId", "analytic-started"},
-                             {"wire", platform::Map{{"info", platform::Map{{"analyticId", id},
+        return zentari::platform::Map{{"payloadId", "analytic-started"},
+                             {"wire", zentari::platform::Map{{"info", zentari::platform::Map{{"analyticId", id},
                                                                            {"version", version},
                                                                            {"credentials", credentials}}}}}};
     }

@@ -13,19 +13,19 @@
 #include "Core/RequestHandling/RequestRouter/ZTRequestRegistry.h"
 #include "Core/RequestHandling/RequestRouter/ZTRequestRouter.h"
 #include "Monitors/Commands/ZTCommandsMonitor.h"
-#include "platform/runtime/ClassBuilder.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/runtime/ClassBuilder.h"
+#include "platform/standins/runtime/Runtime.h"
 #include "tests/support/RecordingGateway.h"
 #include "tests/support/TestRequests.h"
 
 namespace zt::test {
 
-using platform::Array;
-using platform::Map;
-using platform::Value;
-using platform::runtime::Class;
-using platform::runtime::ClassBuilder;
-using platform::runtime::Object;
+using zentari::platform::Array;
+using zentari::platform::Map;
+using zentari::platform::Value;
+using zentari::platform::runtime::Class;
+using zentari::platform::runtime::ClassBuilder;
+using zentari::platform::runtime::Object;
 
 // A host command with one property of every kind the monitor knows, and some it does not.
 class DeployCommand : public ZTCommand {
@@ -33,7 +33,7 @@ public:
     std::optional<std::string> server;
     Value count;
     bool force = false;
-    std::optional<platform::Date> when;
+    std::optional<zentari::platform::Date> when;
     signed char legacyFlag = 0;
     std::optional<std::string> note;
 };
@@ -87,7 +87,7 @@ inline Class* releaseTwinClass()
 
 inline Class* notACommandClass()
 {
-    static Class* cls = ClassBuilder("CommandsTestNotACommand", platform::runtime::rootClass()).registerClass();
+    static Class* cls = ClassBuilder("CommandsTestNotACommand", zentari::platform::runtime::rootClass()).registerClass();
     return cls;
 }
 

@@ -95,11 +95,11 @@ TEST(ZTCommandResult, WritesAModelAsItsOwnMapAndAnyOtherValueAsItsSafeForm)
         Value written;
     };
     const Case cases[] = {
-        {Value(std::shared_ptr<const platform::Object>(model)), Value(Map{{"name", "deployed"}})},
+        {Value(std::shared_ptr<const zentari::platform::Object>(model)), Value(Map{{"name", "deployed"}})},
         {Value("done"), Value("done")},
         {Value(42), Value(42)},
         {Value(Array{1, "two"}), Value(Array{1, "two"})},
-        {Value(platform::Date::fromMicroseconds(1797503063123000)), Value("2026-12-17 10:24:23.1230 +0000")},
+        {Value(zentari::platform::Date::fromMicroseconds(1797503063123000)), Value("2026-12-17 10:24:23.1230 +0000")},
         {Value(), Value::null()},
     };
     for (const auto& c : cases) {

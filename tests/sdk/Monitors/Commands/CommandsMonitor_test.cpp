@@ -10,7 +10,7 @@
 #include "tests/support/TestModels.h"
 
 using namespace zt::test;
-using platform::Date;
+using zentari::platform::Date;
 
 namespace {
 
@@ -228,7 +228,7 @@ TEST(ZTCommandsMonitor, AnswersWhatTheCommandCompletesWithOrAFailure)
         {[](ZTCommand& c) { c.fail()(); }, failure(kFailedText)},
         {[](ZTCommand& c) { c.complete()(Value("done")); },
          Value(Map{{"success", 1u}, {"error", Value::null()}, {"requestId", 7}, {"data", Map{{"response", "done"}}}})},
-        {[&](ZTCommand& c) { c.complete()(Value(std::shared_ptr<const platform::Object>(model))); },
+        {[&](ZTCommand& c) { c.complete()(Value(std::shared_ptr<const zentari::platform::Object>(model))); },
          Value(Map{{"success", 1u},
                    {"error", Value::null()},
                    {"requestId", 7},

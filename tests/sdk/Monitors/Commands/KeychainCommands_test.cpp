@@ -4,16 +4,16 @@
 #include "Monitors/Commands/ZTCreateKeychainItemCommand.h"
 #include "Monitors/Commands/ZTListKeychainItemsCommand.h"
 #include "Monitors/Commands/ZTReadKeychainItemCommand.h"
-#include "platform/keychain/KeychainKeys.h"
-#include "platform/keychain/MemoryKeychainBackend.h"
-#include "platform/keychain/SecItem.h"
-#include "platform/runtime/MessageSend.h"
+#include "platform/standins/keychain/KeychainKeys.h"
+#include "platform/standins/keychain/MemoryKeychainBackend.h"
+#include "platform/standins/keychain/SecItem.h"
+#include "platform/standins/runtime/MessageSend.h"
 #include "platform/system/Clock.h"
 #include "tests/support/LogCapture.h"
 
 using namespace zt::test;
-using namespace platform::keychain;
-using platform::Date;
+using namespace zentari::platform::keychain;
+using zentari::platform::Date;
 
 namespace {
 
@@ -42,12 +42,12 @@ struct KeychainMonitor : WiredMonitor {
     explicit KeychainMonitor(std::shared_ptr<KeychainBackend> backend = std::make_shared<MemoryKeychainBackend>())
         : previous(setKeychainBackend(std::move(backend)))
     {
-        platform::Clock::setCurrent(&clock);
+        zentari::platform::Clock::setCurrent(&clock);
         monitor->start();
     }
     ~KeychainMonitor()
     {
-        platform::Clock::setCurrent(nullptr);
+        zentari::platform::Clock::setCurrent(nullptr);
         setKeychainBackend(previous);
     }
 
@@ -60,7 +60,7 @@ struct KeychainMonitor : WiredMonitor {
         return answer["data"]["response"];
     }
 
-    platform::FixedClock clock{kCreated};
+    zentari::platform::FixedClock clock{kCreated};
     std::shared_ptr<KeychainBackend> previous;
 };
 
@@ -127,7 +127,7 @@ TEST(ZTKeychainCommands, ArgumentsTheRequestLeavesOutAreEmptyTextAndPasswordsTha
 
     ASSERT_EQ(SecItemAdd(Map{{kSecClass, kSecClassInternetPassword},
                              {kSecAttrServer, "binary.example.org"},
-                             {kSecValueData, platform::Bytes{0xff, 0xfe}}}),
+                             {kSecValueData, zentari::platform::Bytes{0xff, 0xfe}}}),
               errSecSuccess);
     credentials = f.run("Read item", Map{{"server", "binary.example.org"}})["credentials"];
     EXPECT_EQ(credentials["server"], Value("binary.example.org"));
@@ -143,10 +143,10 @@ TEST(ZTKeychainCommands, ListGivesTheAttributesOfEveryItemWithoutPasswords)
     ASSERT_EQ(SecItemAdd(Map{{kSecClass, kSecClassInternetPassword},
                              {kSecAttrServer, "b.example.org"},
                              {kSecAttrAccount, "bo"},
-                             {kSecValueData, platform::Bytes{'p'}}}),
+                             {kSecValueData, zentari::platform::Bytes{'p'}}}),
               errSecSuccess);
     ASSERT_EQ(SecItemAdd(Map{
-                  {kSecClass, kSecClassGenericPassword}, {kSecAttrAccount, "generic"}, {kSecValueData, platform::Bytes{'q'}}}),
+                  {kSecClass, kSecClassGenericPassword}, {kSecAttrAccount, "generic"}, {kSecValueData, zentari::platform::Bytes{'q'}}}),
               errSecSuccess);
     Value listed = f.run("List items", Map{});
     EXPECT_EQ(listed["ossStatusCode"], Value(0));
@@ -224,7 +224,7 @@ TEST(ZTKeychainCommands, NeitherDescriptionsNorLogsShowThePassword)
     ASSERT_TRUE(created);
 
     auto describe = [](const std::shared_ptr<ZTCommand>& command) {
-        return platform::runtime::msgSend<std::string>(command, platform::runtime::Selector::named("description"));
+        return zentari::platform::runtime::msgSend<std::string>(command, zentari::platform::runtime::Selector::named("description"));
     };
     std::string description = describe(created);
     EXPECT_EQ(description, created->defaultDescription() + " - (me : ******** : mail.example.org)");

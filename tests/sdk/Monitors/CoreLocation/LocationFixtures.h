@@ -13,27 +13,27 @@
 #include "Core/RequestHandling/RequestRouter/ZTRequestRouter.h"
 #include "Monitors/CoreLocation/ZTLocationMonitor.h"
 #include "platform/dispatch/MainQueue.h"
-#include "platform/location/LocationManager.h"
-#include "platform/runtime/ClassBuilder.h"
-#include "platform/runtime/MessageSend.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/location/LocationManager.h"
+#include "platform/standins/runtime/ClassBuilder.h"
+#include "platform/standins/runtime/MessageSend.h"
+#include "platform/standins/runtime/Runtime.h"
 #include "tests/support/RecordingGateway.h"
 #include "tests/support/TestRequests.h"
 #include "tests/support/WireForm.h"
 
 namespace zt::test {
 
-using platform::Array;
-using platform::Location;
-using platform::LocationManager;
-using platform::Locations;
-using platform::Map;
-using platform::Value;
-using platform::runtime::Class;
-using platform::runtime::ClassBuilder;
-using platform::runtime::Id;
-using platform::runtime::Object;
-using platform::runtime::Selector;
+using zentari::platform::Array;
+using zentari::platform::Location;
+using zentari::platform::LocationManager;
+using zentari::platform::Locations;
+using zentari::platform::Map;
+using zentari::platform::Value;
+using zentari::platform::runtime::Class;
+using zentari::platform::runtime::ClassBuilder;
+using zentari::platform::runtime::Id;
+using zentari::platform::runtime::Object;
+using zentari::platform::runtime::Selector;
 
 // A host delegate that keeps what its manager told it.
 class RecordingDelegate : public Object {
@@ -45,7 +45,7 @@ public:
         if (!by.empty())
             receivers.push_back(by);
     }
-    void recordFailure(const platform::Error& error)
+    void recordFailure(const zentari::platform::Error& error)
     {
         std::lock_guard lock(mutex);
         failures.push_back(error);
@@ -64,7 +64,7 @@ public:
     std::mutex mutex;
     std::vector<Locations> deliveries;
     std::vector<std::string> receivers;
-    std::vector<platform::Error> failures;
+    std::vector<zentari::platform::Error> failures;
 };
 
 inline RecordingDelegate* recording(Object* self)
@@ -75,7 +75,7 @@ inline RecordingDelegate* recording(Object* self)
 // A delegate class that handles locations and failures.
 inline Class* fullDelegateClass()
 {
-    static Class* cls = ClassBuilder("LocationTestFullDelegate", platform::runtime::rootClass())
+    static Class* cls = ClassBuilder("LocationTestFullDelegate", zentari::platform::runtime::rootClass())
                             .instancesOf<RecordingDelegate>()
                             .adopt(LocationManager::delegateProtocol())
                             .instanceMethod(LocationManager::kDidUpdateLocations,
@@ -83,7 +83,7 @@ inline Class* fullDelegateClass()
                                                 recording(self)->recordLocations(locations, "full");
                                             })
                             .instanceMethod(LocationManager::kDidFailWithError,
-                                            [](Object* self, const Id&, const platform::Error& error) {
+                                            [](Object* self, const Id&, const zentari::platform::Error& error) {
                                                 recording(self)->recordFailure(error);
                                             })
                             .registerClass();
@@ -93,7 +93,7 @@ inline Class* fullDelegateClass()
 // One that handles locations only.
 inline Class* plainDelegateClass()
 {
-    static Class* cls = ClassBuilder("LocationTestPlainDelegate", platform::runtime::rootClass())
+    static Class* cls = ClassBuilder("LocationTestPlainDelegate", zentari::platform::runtime::rootClass())
                             .instancesOf<RecordingDelegate>()
                             .instanceMethod(LocationManager::kDidUpdateLocations,
                                             [](Object* self, const Id&, const Locations& locations) {
@@ -112,7 +112,7 @@ inline Class* subDelegateClass()
                    .instanceMethod(LocationManager::kDidUpdateLocations,
                                    [](Object* object, const Id& manager, const Locations& locations) {
                                        recording(object)->recordLocations({}, "sub");
-                                       platform::runtime::msgSendSuper<void(Id, Locations)>(
+                                       zentari::platform::runtime::msgSendSuper<void(Id, Locations)>(
                                            object, self, Selector::named(LocationManager::kDidUpdateLocations), manager, locations);
                                    })
                    .registerClass();
@@ -133,14 +133,14 @@ inline Location makeLocation(double latitude, double longitude, double altitude 
     location.altitude = altitude;
     location.horizontalAccuracy = 5;
     location.verticalAccuracy = 3;
-    location.timestamp = platform::Date::fromSeconds(1767225600);  // 2026-01-01 00:00:00 UTC
+    location.timestamp = zentari::platform::Date::fromSeconds(1767225600);  // 2026-01-01 00:00:00 UTC
     return location;
 }
 
 // Waits until the main queue has run every block handed to it so far.
 inline void drainMainQueue()
 {
-    platform::MainQueue::queue()->sync([] {});
+    zentari::platform::MainQueue::queue()->sync([] {});
 }
 
 // A location monitor wired to recording senders and to a router, as the monitors controller wires
@@ -166,7 +166,7 @@ struct WiredMonitor {
     {
         monitor->stop();
         monitor->interceptor()->stopMockingLocation();
-        LocationManager::setAuthorizationStatus(platform::kLocationAuthorizationNotDetermined);
+        LocationManager::setAuthorizationStatus(zentari::platform::kLocationAuthorizationNotDetermined);
         drainMainQueue();
     }
 

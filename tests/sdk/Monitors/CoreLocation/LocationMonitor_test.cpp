@@ -22,9 +22,9 @@ Value locationMap(double latitude, double longitude, double altitude, double hor
                      {"coordinate", Map{{"latitude", latitude}, {"longitude", longitude}}}});
 }
 
-std::string localText(platform::Date date)
+std::string localText(zentari::platform::Date date)
 {
-    return platform::DateFormatter("yyyy-MM-dd HH:mm:ss ZZZ", platform::DateFormatter::Zone::Local).format(date);
+    return zentari::platform::DateFormatter("yyyy-MM-dd HH:mm:ss ZZZ", zentari::platform::DateFormatter::Zone::Local).format(date);
 }
 
 struct HostManager {
@@ -126,11 +126,11 @@ TEST(ZTLocationMonitor, AFakeLocationReachesTheHostsDelegatesAndTheGetter)
     ASSERT_EQ(deliveries.size(), 2u);
     ASSERT_EQ(deliveries[1].size(), 1u);
     const Location& fake = deliveries[1][0];
-    EXPECT_EQ(fake.coordinate, (platform::LocationCoordinate2D{45, -73.5}));
+    EXPECT_EQ(fake.coordinate, (zentari::platform::LocationCoordinate2D{45, -73.5}));
     EXPECT_EQ(fake.altitude, 12.5);
     EXPECT_EQ(fake.horizontalAccuracy, 4);
     EXPECT_EQ(fake.speed, 1.5);
-    EXPECT_EQ(fake.timestamp, platform::Date::fromSeconds(1772597167));
+    EXPECT_EQ(fake.timestamp, zentari::platform::Date::fromSeconds(1772597167));
     auto events = f.locationEvents();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0]["mock"], Value(true));
@@ -210,7 +210,7 @@ TEST(ZTLocationMonitor, BadMockValuesAreAnsweredWithErrorsAndLeaveTheRunningFake
         EXPECT_EQ(answer["success"], Value(0u));
         EXPECT_EQ(answer["error"], Value(c.error));
         EXPECT_EQ(f.monitor->interceptor()->mockID(), "running");
-        EXPECT_EQ(f.monitor->interceptor()->lastLocation()->coordinate, (platform::LocationCoordinate2D{5, 6}));
+        EXPECT_EQ(f.monitor->interceptor()->lastLocation()->coordinate, (zentari::platform::LocationCoordinate2D{5, 6}));
     }
 }
 
@@ -237,14 +237,14 @@ TEST(ZTLocationMonitor, MockValuesThatAreMissingOrAtTheLimitsAreAccepted)
 TEST(ZTLocationMonitor, MockTimestampsInBothZoneFormsAreRead)
 {
     WiredMonitor f;
-    const platform::Date expected = platform::Date::fromSeconds(1772597167);
+    const zentari::platform::Date expected = zentari::platform::Date::fromSeconds(1772597167);
     for (const char* text : {"2026-03-04 05:06:07 GMT+01:00", "2026-03-04 04:06:07 GMT", "2026-03-04 06:06:07 +0200"}) {
         SCOPED_TRACE(text);
         f.request("enable-mock", Map{{"timestamp", text}});
         EXPECT_EQ(f.monitor->interceptor()->lastLocation()->timestamp, expected);
     }
 
-    const platform::Date before = platform::Date::now();
+    const zentari::platform::Date before = zentari::platform::Date::now();
     f.request("enable-mock", Map{{"timestamp", "yesterday"}});
     EXPECT_GE(f.monitor->interceptor()->lastLocation()->timestamp, before);
 }
@@ -265,7 +265,7 @@ TEST(ZTLocationMonitor, ADelegateThatCallsItsSuperclassGivesOneEventPerDelivery)
 TEST(ZTLocationMonitor, DelegateClassesRegisteredAfterTheMonitorAreHookedToo)
 {
     WiredMonitor f;
-    Class* late = ClassBuilder("LocationTestLateDelegate", platform::runtime::rootClass())
+    Class* late = ClassBuilder("LocationTestLateDelegate", zentari::platform::runtime::rootClass())
                       .instancesOf<RecordingDelegate>()
                       .instanceMethod(LocationManager::kDidUpdateLocations,
                                       [](Object* self, const Id&, const Locations& locations) {
@@ -291,10 +291,10 @@ TEST(ZTLocationMonitor, StoppingDetachesTheMonitorButKeepsHooksAndTheFake)
     f.clearMessages();
 
     host.manager->deliverLocations({makeLocation(50, 60)});
-    LocationManager::setAuthorizationStatus(platform::kLocationAuthorizationAlways);
+    LocationManager::setAuthorizationStatus(zentari::platform::kLocationAuthorizationAlways);
     drainMainQueue();
 
-    EXPECT_EQ(host.delegate->deliveriesSoFar().back()[0].coordinate, (platform::LocationCoordinate2D{1, 2}));
+    EXPECT_EQ(host.delegate->deliveriesSoFar().back()[0].coordinate, (zentari::platform::LocationCoordinate2D{1, 2}));
     EXPECT_TRUE(f.locationEvents().empty());
     EXPECT_TRUE(f.trackingEvents().empty());
 
@@ -310,9 +310,9 @@ TEST(ZTLocationMonitor, PermissionChangesAndTheStatusRequests)
     LogCapture logs;
     WiredMonitor f;
     ASSERT_TRUE(f.monitor->statusObserver());
-    EXPECT_EQ(f.monitor->statusObserver()->currentStatus(), platform::kLocationAuthorizationNotDetermined);
+    EXPECT_EQ(f.monitor->statusObserver()->currentStatus(), zentari::platform::kLocationAuthorizationNotDetermined);
 
-    LocationManager::setAuthorizationStatus(platform::kLocationAuthorizationAlways);
+    LocationManager::setAuthorizationStatus(zentari::platform::kLocationAuthorizationAlways);
     drainMainQueue();
     ASSERT_EQ(f.trackingEvents(), (std::vector<Value>{Value(Map{{"location", true}})}));
     EXPECT_EQ(logs.entriesWithMessage("Status event: 3").size(), 1u);
@@ -324,10 +324,10 @@ TEST(ZTLocationMonitor, PermissionChangesAndTheStatusRequests)
         bool success;
         size_t trackingEvents;
     };
-    for (const Case& c : {Case{platform::kLocationAuthorizationAlways, true, 1}, Case{platform::kLocationAuthorizationDenied, false, 0},
-                          Case{platform::kLocationAuthorizationRestricted, false, 0},
-                          Case{platform::kLocationAuthorizationNotDetermined, true, 0},
-                          Case{platform::kLocationAuthorizationWhenInUse, true, 0}}) {
+    for (const Case& c : {Case{zentari::platform::kLocationAuthorizationAlways, true, 1}, Case{zentari::platform::kLocationAuthorizationDenied, false, 0},
+                          Case{zentari::platform::kLocationAuthorizationRestricted, false, 0},
+                          Case{zentari::platform::kLocationAuthorizationNotDetermined, true, 0},
+                          Case{zentari::platform::kLocationAuthorizationWhenInUse, true, 0}}) {
         SCOPED_TRACE(c.status);
         LocationManager::setAuthorizationStatus(c.status);
         drainMainQueue();
@@ -348,7 +348,7 @@ TEST(ZTLocationMonitor, PermissionChangesAndTheStatusRequests)
 TEST(ZTLocationMonitor, AMonitorStartedBeforeItsObserverExistsStillReportsStatusChanges)
 {
     WiredMonitor f(nullptr, false);
-    platform::MainQueue::queue()->sync([&] {
+    zentari::platform::MainQueue::queue()->sync([&] {
         // Recreated here, with the start landing before the main queue makes the observer.
         f.monitor = std::make_shared<ZTLocationMonitor>();
         f.monitor->initWithArguments({});
@@ -358,7 +358,7 @@ TEST(ZTLocationMonitor, AMonitorStartedBeforeItsObserverExistsStillReportsStatus
     });
     drainMainQueue();
 
-    LocationManager::setAuthorizationStatus(platform::kLocationAuthorizationAlways);
+    LocationManager::setAuthorizationStatus(zentari::platform::kLocationAuthorizationAlways);
     drainMainQueue();
 
     EXPECT_EQ(f.trackingEvents().size(), 1u);

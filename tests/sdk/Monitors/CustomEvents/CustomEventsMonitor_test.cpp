@@ -7,9 +7,9 @@
 #include "tests/support/WireForm.h"
 #include "tests/support/RecordingGateway.h"
 
-using platform::Array;
-using platform::Map;
-using platform::Value;
+using zentari::platform::Array;
+using zentari::platform::Map;
+using zentari::platform::Value;
 using zt::test::keysOf;
 using zt::test::wireForm;
 

@@ -5,8 +5,8 @@
 #include "Monitors/HTTP/Model/ZTHTTPResponseEvent.h"
 #include "Monitors/Log/ZTLogEvent.h"
 
-using platform::Map;
-using platform::Value;
+using zentari::platform::Map;
+using zentari::platform::Value;
 
 namespace {
 

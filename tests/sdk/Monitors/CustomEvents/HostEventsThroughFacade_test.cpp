@@ -16,8 +16,8 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 
-using platform::Map;
-using platform::Value;
+using zentari::platform::Map;
+using zentari::platform::Value;
 using zt::test::wireForm;
 
 namespace {
@@ -30,9 +30,9 @@ struct ConnectedFacade {
     {
         service.setOutput([](const std::string&) {});
         ZTDependenciesProvider::Options options;
-        options.gateway.clock = std::make_shared<platform::ManualDispatchClock>();
-        options.webSocket.clock = std::make_shared<platform::ManualDispatchClock>();
-        options.controller.retryClock = std::make_shared<platform::ManualDispatchClock>();
+        options.gateway.clock = std::make_shared<zentari::platform::ManualDispatchClock>();
+        options.webSocket.clock = std::make_shared<zentari::platform::ManualDispatchClock>();
+        options.controller.retryClock = std::make_shared<zentari::platform::ManualDispatchClock>();
         options.storageFolder = storage.file("store");
         facade = ZTFacade::make(options);
     }
@@ -42,10 +42,10 @@ struct ConnectedFacade {
     ZentariConfig config(std::set<std::string> monitorIDs)
     {
         ZentariConfig made = ZentariConfig::configWithAPIKey("key-0123456789", monitorIDs);
-        made.storedEndpoint = *platform::Url::parse(service.baseUrl());
+        made.storedEndpoint = *zentari::platform::Url::parse(service.baseUrl());
         made.reportLogs = false;
         // Shared with the callback: a session that opens while the fixture goes may still call it.
-        made.startCallback = [opened = opens](const platform::Url&) { ++*opened; };
+        made.startCallback = [opened = opens](const zentari::platform::Url&) { ++*opened; };
         return made;
     }
 
@@ -114,7 +114,7 @@ TEST(ZTFacadeHostEvents, ACustomEventGoesOutWhileTheSdkIsStopped)
 TEST(ZTFacadeHostEvents, ACustomEventWithoutItsMonitorIsLoggedAndNotSent)
 {
     ZTDependenciesProvider::Options options;
-    options.gateway.clock = std::make_shared<platform::ManualDispatchClock>();
+    options.gateway.clock = std::make_shared<zentari::platform::ManualDispatchClock>();
     auto facade = ZTFacade::make(options);
     zt::test::LogCapture capture;
     facade->sendCustomEventWith({"signup", "account", Value()});

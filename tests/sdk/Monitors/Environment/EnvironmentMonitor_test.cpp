@@ -19,9 +19,9 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TestRequests.h"
 
-using platform::Array;
-using platform::Map;
-using platform::Value;
+using zentari::platform::Array;
+using zentari::platform::Map;
+using zentari::platform::Value;
 
 using zt::test::decodedPayload;
 
@@ -144,7 +144,7 @@ TEST(ZTEnvironmentMonitor, ReportsTheInjectedSourcesAndMasksOnlySecretLookingVar
     Map plist{{"CFBundleIdentifier", "com.example.host"},
               {"CFBundleShortVersionString", "2.4"},
               {"ZTHostFlags", Map{{"Verbose", true}, {"Channel", "beta"}}}};
-    ASSERT_TRUE(platform::PropertyList::writeFile(dir.file("Info.plist"), Value(plist), 0600));
+    ASSERT_TRUE(zentari::platform::PropertyList::writeFile(dir.file("Info.plist"), Value(plist), 0600));
 
     struct Case {
         const char* name;
@@ -174,7 +174,7 @@ TEST(ZTEnvironmentMonitor, ReportsTheInjectedSourcesAndMasksOnlySecretLookingVar
     std::vector<std::string> arguments{"/opt/host/bin/host", "--verbose", "", "last argument"};
 
     auto provider = std::make_shared<ZTEnvironmentInfoProvider>(
-        platform::Bundle(dir.path()), [&] { return entries; }, [&] { return arguments; });
+        zentari::platform::Bundle(dir.path()), [&] { return entries; }, [&] { return arguments; });
     Senders senders;
     auto monitor = std::make_shared<ZTEnvironmentMonitor>();
     monitor->initWithArguments({}, provider);
@@ -199,7 +199,7 @@ TEST(ZTEnvironmentMonitor, AnswersWithoutAnInfoPlistWithAnEmptyAppInfo)
 {
     zt::test::TempDir dir;
     auto provider = std::make_shared<ZTEnvironmentInfoProvider>(
-        platform::Bundle(dir.path()), [] { return std::vector<std::string>{}; },
+        zentari::platform::Bundle(dir.path()), [] { return std::vector<std::string>{}; },
         [] { return std::vector<std::string>{"/bin/host"}; });
     Senders senders;
     auto monitor = std::make_shared<ZTEnvironmentMonitor>();

@@ -16,9 +16,9 @@
 #include "tests/sdk/Monitors/FileSystem/FileSystemFixture.h"
 #include "tests/support/WaitUntil.h"
 
-using platform::Error;
-using platform::Url;
-using platform::Value;
+using zentari::platform::Error;
+using zentari::platform::Url;
+using zentari::platform::Value;
 using zt::test::bytesOf;
 
 namespace {
@@ -33,7 +33,7 @@ bool blockedInOpen(pid_t process)
 
 struct DriverFixture : zt::test::FileSystemFixture {
     std::shared_ptr<ZTFSErrorFactory> errorFactory = std::make_shared<ZTFSErrorFactory>();
-    ZTFSDriver driver{std::make_shared<platform::FileManager>(), std::make_shared<ZTFSInfoProvider>(), errorFactory};
+    ZTFSDriver driver{std::make_shared<zentari::platform::FileManager>(), std::make_shared<ZTFSInfoProvider>(), errorFactory};
 
     std::set<std::string> listedNames(const std::string& name)
     {
@@ -85,7 +85,7 @@ TEST(ZTFSErrorFactory, GivesEachCodeItsTextAndStoresOnlyWhenAsked)
         EXPECT_EQ(factory.messageForCode(code), text) << code;
 
     Error error;
-    factory.errorWithCode(104, platform::FileManager::posixError(EACCES), &error);
+    factory.errorWithCode(104, zentari::platform::FileManager::posixError(EACCES), &error);
     expectError(error, 104);
     ASSERT_TRUE(error.underlyingError());
     EXPECT_EQ(error.underlyingError()->domain(), "NSPOSIXErrorDomain");
@@ -251,18 +251,18 @@ TEST(ZTFSDriver, ContentIsReadWholeUpToTheLengthThatFitsOneAnswer)
     bool reserved = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(6) << 20) == 0;
     ::close(fd);
 
-    EXPECT_EQ(f.driver.content(f.url("small"), nullptr), std::optional<platform::Bytes>(bytesOf(std::string("a\0b", 3))));
-    EXPECT_EQ(f.driver.content(f.url("empty"), nullptr), std::optional<platform::Bytes>(platform::Bytes{}));
+    EXPECT_EQ(f.driver.content(f.url("small"), nullptr), std::optional<zentari::platform::Bytes>(bytesOf(std::string("a\0b", 3))));
+    EXPECT_EQ(f.driver.content(f.url("empty"), nullptr), std::optional<zentari::platform::Bytes>(zentari::platform::Bytes{}));
     auto atLimit = f.driver.content(f.url("at-limit"), nullptr);
     ASSERT_TRUE(atLimit);
     EXPECT_EQ(atLimit->size(), ZTFSDriver::kMaximumContentSize);
     if (reserved) {
-        EXPECT_EQ(f.driver.content(f.url("preallocated"), nullptr), std::optional<platform::Bytes>(bytesOf("abc")));
+        EXPECT_EQ(f.driver.content(f.url("preallocated"), nullptr), std::optional<zentari::platform::Bytes>(bytesOf("abc")));
     }
 
     f.makeDirectory("folder");
     f.link(f.path("small"), "link-to-small");
-    EXPECT_EQ(f.driver.content(f.url("link-to-small"), nullptr), std::optional<platform::Bytes>(bytesOf(std::string("a\0b", 3))));
+    EXPECT_EQ(f.driver.content(f.url("link-to-small"), nullptr), std::optional<zentari::platform::Bytes>(bytesOf(std::string("a\0b", 3))));
     struct Case {
         std::string name;
         int64_t code;
@@ -430,7 +430,7 @@ TEST(ZTFSDriver, MakeDirectoryAndSaveCreateOnlyWhatIsNotThere)
 
     ASSERT_TRUE(f.driver.makeDirectoryAt(f.url("made"), nullptr));
     bool isDirectory = false;
-    EXPECT_TRUE(platform::FileManager().fileExistsAtPath(f.path("made"), &isDirectory) && isDirectory);
+    EXPECT_TRUE(zentari::platform::FileManager().fileExistsAtPath(f.path("made"), &isDirectory) && isDirectory);
     ASSERT_TRUE(f.driver.save(bytesOf(std::string("new\0bytes", 9)), f.url("made/new file"), nullptr));
     EXPECT_EQ(f.read("made/new file"), std::string("new\0bytes", 9));
     ASSERT_TRUE(f.driver.save({}, f.url("made/empty"), nullptr));

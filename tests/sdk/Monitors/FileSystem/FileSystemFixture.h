@@ -22,7 +22,7 @@ struct FileSystemFixture {
     TempDir dir;
 
     std::string path(const std::string& name) const { return name.empty() ? dir.path() : dir.file(name); }
-    platform::Url url(const std::string& name) const { return platform::Url::fileUrl(path(name)); }
+    zentari::platform::Url url(const std::string& name) const { return zentari::platform::Url::fileUrl(path(name)); }
 
     void write(const std::string& name, const std::string& contents, mode_t mode = 0644) const
     {

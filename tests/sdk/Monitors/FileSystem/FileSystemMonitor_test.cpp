@@ -19,9 +19,9 @@
 #include "tests/support/RecordingGateway.h"
 #include "tests/support/TestRequests.h"
 
-using platform::Array;
-using platform::Map;
-using platform::Value;
+using zentari::platform::Array;
+using zentari::platform::Map;
+using zentari::platform::Value;
 using zt::test::bytesOf;
 
 using zt::test::decodedPayload;
@@ -46,7 +46,7 @@ struct MonitorFixture : zt::test::FileSystemFixture {
         if (!monitor) {
             monitor = std::make_shared<ZTFileSystemMonitor>();
             auto errorFactory = std::make_shared<ZTFSErrorFactory>();
-            auto driver = std::make_shared<ZTFSDriver>(std::make_shared<platform::FileManager>(),
+            auto driver = std::make_shared<ZTFSDriver>(std::make_shared<zentari::platform::FileManager>(),
                                                        std::make_shared<ZTFSInfoProvider>(), errorFactory);
             monitor->initWithArguments({}, driver, errorFactory, [this] { return roots; });
         }
@@ -120,7 +120,7 @@ struct MonitorFixture : zt::test::FileSystemFixture {
     std::shared_ptr<ZTErrorSender> errorSender = std::make_shared<ZTErrorSender>(gateway);
     std::shared_ptr<ZTRequestRegistry> registry = std::make_shared<ZTRequestRegistry>();
     std::shared_ptr<ZTRequestRouter> router = std::make_shared<ZTRequestRouter>(registry);
-    std::vector<platform::Url> roots;
+    std::vector<zentari::platform::Url> roots;
     std::shared_ptr<ZTFileSystemMonitor> monitor;
     int number = 0;
 };
@@ -150,7 +150,7 @@ TEST(ZTFileSystemMonitor, IsLoadedByNameWithItsSevenRequestsInOrder)
     if (home && *home) {
         EXPECT_EQ(roots[0].path(), home);
     }
-    EXPECT_EQ(roots[1].path(), platform::Bundle::mainBundle().bundlePath());
+    EXPECT_EQ(roots[1].path(), zentari::platform::Bundle::mainBundle().bundlePath());
 }
 
 TEST(ZTFileSystemMonitor, AnswersRequestInvalidWhenARequiredFieldIsMissingAndTouchesNothing)

@@ -10,13 +10,13 @@
 #include "Monitors/HTTP/Model/ZTHTTPType.h"
 #include "platform/http/URLError.h"
 
-using platform::HttpHeaders;
-using platform::HttpRequest;
-using platform::HttpResponse;
-using platform::HttpTransferMetrics;
-using platform::HttpVersion;
-using platform::Map;
-using platform::Value;
+using zentari::platform::HttpHeaders;
+using zentari::platform::HttpRequest;
+using zentari::platform::HttpResponse;
+using zentari::platform::HttpTransferMetrics;
+using zentari::platform::HttpVersion;
+using zentari::platform::Map;
+using zentari::platform::Value;
 using zt::test::bytesOf;
 using zt::test::keysOf;
 using zt::test::kRequestKeys;
@@ -307,7 +307,7 @@ TEST(ZTHTTPResponseInfo, ACellularTransactionIsWrittenSo)
 TEST(ZTHTTPResponseInfo, WritesAnErrorAsItsDescriptionAndReadsTheTextBackAsAnError)
 {
     ZTHTTPResponseInfo info(std::nullopt, std::nullopt, 0, -1.0, "req-9");
-    info.setError(platform::URLError::make(platform::URLError::TimedOut, "The request timed out."));
+    info.setError(zentari::platform::URLError::make(zentari::platform::URLError::TimedOut, "The request timed out."));
 
     Value wire = wireForm(info);
     auto read = ZTEKMapper::objectFromExternalRepresentation<ZTHTTPResponseInfo>(wire);

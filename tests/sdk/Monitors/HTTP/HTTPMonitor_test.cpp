@@ -27,14 +27,14 @@
 #include "Monitors/HTTP/ZTHTTPMonitor.h"
 #include "platform/system/StandardFolders.h"
 
-using platform::Array;
-using platform::Bytes;
-using platform::HttpHeaders;
-using platform::HttpRequest;
-using platform::HttpResponse;
-using platform::Map;
-using platform::StandardFolders;
-using platform::Value;
+using zentari::platform::Array;
+using zentari::platform::Bytes;
+using zentari::platform::HttpHeaders;
+using zentari::platform::HttpRequest;
+using zentari::platform::HttpResponse;
+using zentari::platform::Map;
+using zentari::platform::StandardFolders;
+using zentari::platform::Value;
 using zt::test::bytesOf;
 using zt::test::RecordingGateway;
 using zt::test::wireForm;

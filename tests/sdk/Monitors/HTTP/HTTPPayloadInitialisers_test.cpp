@@ -6,9 +6,9 @@
 #include "Monitors/HTTP/Model/ZTHTTPRequestEvent.h"
 #include "Monitors/HTTP/Model/ZTHTTPResponseEvent.h"
 
-using platform::Array;
-using platform::Map;
-using platform::Value;
+using zentari::platform::Array;
+using zentari::platform::Map;
+using zentari::platform::Value;
 using zt::test::bytesOf;
 using zt::test::keysOf;
 using zt::test::kRequestKeys;
@@ -66,7 +66,7 @@ TEST(ZTHTTPRequestInfo, ReadsHostReportedPayloadsOfAnyShapeWithoutFailing)
         {"header entries that are not text",
          Map{{"headers", Map{{"Accept", "*/*"}, {"X-Count", 3}, {Value(9), "nine"}, {"X-Nil", kNil}}}}, kNil, kNil, "GET", kNil, 0,
          Map{{"Accept", "*/*"}}, false},
-        {"an empty body", Map{{"body", platform::Bytes{}}}, kNil, kNil, "GET", platform::Bytes{}, 0, Map{}, false},
+        {"an empty body", Map{{"body", zentari::platform::Bytes{}}}, kNil, kNil, "GET", zentari::platform::Bytes{}, 0, Map{}, false},
         {"a large-body flag as text", Map{{"hasLargeBody", "YES"}}, kNil, kNil, "GET", kNil, 0, Map{}, true},
         {"a large-body flag as a number", Map{{"hasLargeBody", 0}}, kNil, kNil, "GET", kNil, 0, Map{}, false},
     };
@@ -140,7 +140,7 @@ TEST(ZTHTTPResponseInfo, KeepsAnHTTPResponseBuiltFromThePayloadForTheFilters)
 
     ASSERT_TRUE(info.response());
     EXPECT_EQ(info.response()->statusCode, 503);
-    EXPECT_EQ(info.response()->version, platform::HttpVersion::Http2);
+    EXPECT_EQ(info.response()->version, zentari::platform::HttpVersion::Http2);
     EXPECT_EQ(info.response()->headers.value("retry-after"), "5");
     ASSERT_TRUE(info.error());
     EXPECT_EQ(info.error()->localizedDescription(), "unavailable");

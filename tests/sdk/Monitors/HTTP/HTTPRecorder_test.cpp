@@ -20,14 +20,14 @@
 #include "platform/system/Clock.h"
 #include "platform/system/StandardFolders.h"
 
-using platform::Bytes;
-using platform::Date;
-using platform::HttpHeaders;
-using platform::HttpRequest;
-using platform::HttpResponse;
-using platform::HttpVersion;
-using platform::StandardFolders;
-using platform::Value;
+using zentari::platform::Bytes;
+using zentari::platform::Date;
+using zentari::platform::HttpHeaders;
+using zentari::platform::HttpRequest;
+using zentari::platform::HttpResponse;
+using zentari::platform::HttpVersion;
+using zentari::platform::StandardFolders;
+using zentari::platform::Value;
 using zt::test::bytesOf;
 using zt::test::wireForm;
 
@@ -65,7 +65,7 @@ Bytes bodyOfSize(size_t size)
 
 ZTHTTPTaskMetrics metricsWithBodyBytes(int64_t headerBytes, int64_t bodyBytes)
 {
-    platform::HttpTransferMetrics transfer;
+    zentari::platform::HttpTransferMetrics transfer;
     transfer.startWallNanoseconds = kStartMicros * 1000;
     transfer.totalMicros = 4000;
     transfer.responseHeaderBytes = headerBytes;
@@ -81,7 +81,7 @@ protected:
     HTTPRecorderTest()
     {
         StandardFolders::setOverride(StandardFolders::Kind::Caches, caches_.path());
-        platform::Clock::setCurrent(&clock_);
+        zentari::platform::Clock::setCurrent(&clock_);
         fileCache_ = std::make_shared<ZTFileCache>();
         storage_ = std::make_shared<ZTHTTPRequestsStorage>(std::make_shared<ZTTimestampProvider>());
         buffer_ = std::make_shared<ZTEventsBuffer>();
@@ -90,7 +90,7 @@ protected:
     }
     ~HTTPRecorderTest() override
     {
-        platform::Clock::setCurrent(nullptr);
+        zentari::platform::Clock::setCurrent(nullptr);
         StandardFolders::setOverride(StandardFolders::Kind::Caches, "");
     }
 
@@ -136,9 +136,9 @@ protected:
     }
 
     zt::test::TempDir caches_;
-    platform::FixedClock clock_{Date::fromMicroseconds(kStartMicros)};
+    zentari::platform::FixedClock clock_{Date::fromMicroseconds(kStartMicros)};
     std::shared_ptr<ZTFileCache> fileCache_;
-    std::shared_ptr<platform::DispatchQueue> writeQueue_ = platform::DispatchQueue::serial("test.HTTP.bodyCache");
+    std::shared_ptr<zentari::platform::DispatchQueue> writeQueue_ = zentari::platform::DispatchQueue::serial("test.HTTP.bodyCache");
     std::shared_ptr<ZTHTTPRequestsStorage> storage_;
     std::shared_ptr<ZTEventsBuffer> buffer_;
     std::shared_ptr<ZTHTTPRecorder> recorder_;
@@ -306,7 +306,7 @@ TEST_F(HTTPRecorderTest, AResponseRecordedBeforeItsRequestWaitsAndFollowsRightAf
     collectEvents();
     recorder_->recordResponseReceivedWithRequestID("early", okResponse());
     recorder_->recordLoadingFinishedWithRequestID("early", bytesOf("body"));
-    recorder_->recordLoadingFailedWithRequestID("unknown", platform::Error("NSURLErrorDomain", -999, "cancelled"));
+    recorder_->recordLoadingFailedWithRequestID("unknown", zentari::platform::Error("NSURLErrorDomain", -999, "cancelled"));
     EXPECT_TRUE(events().empty());
     EXPECT_EQ(storage_->count(), 2u);
 
@@ -337,13 +337,13 @@ TEST_F(HTTPRecorderTest, AFailureIgnoresTheStoredResponseAndCarriesTheMetrics)
     recorder_->recordResponseReceivedWithRequestID("A", okResponse());
     recorder_->recordMetrics(metricsWithBodyBytes(80, 0), "A");
     advanceMilliseconds(40);
-    recorder_->recordLoadingFailedWithRequestID("A", platform::Error("NSURLErrorDomain", -1005, "connection lost"));
+    recorder_->recordLoadingFailedWithRequestID("A", zentari::platform::Error("NSURLErrorDomain", -1005, "connection lost"));
 
     auto recorded = events();
     ASSERT_EQ(recorded.size(), 2u);
     Value failed = wireOf<ZTHTTPResponseEvent>(recorded[1]);
     EXPECT_EQ(failed["response"]["code"].uint64(), 0u);
-    EXPECT_EQ(failed["response"]["headers"], Value(platform::Map{}));
+    EXPECT_EQ(failed["response"]["headers"], Value(zentari::platform::Map{}));
     EXPECT_EQ(failed["response"]["error"], Value("connection lost"));
     EXPECT_EQ(failed["response"]["tookMs"].float64(), 40.0);
     EXPECT_EQ(failed["response"]["size"].uint64(), 80u);
@@ -369,7 +369,7 @@ TEST_F(HTTPRecorderTest, ABodyWhoseWriteFailsIsLoggedAndAnsweredAsAFailure)
     auto recorded = events();
     ASSERT_EQ(recorded.size(), 1u);
     EXPECT_EQ(wireOf<ZTHTTPRequestEvent>(recorded[0])["large_body"], Value(true));
-    platform::Error error;
+    zentari::platform::Error error;
     EXPECT_EQ(recorder_->dataWithID("A", ZTHTTPTypeRequest, UINT64_MAX, &error), std::nullopt);
     EXPECT_EQ(error.domain(), ZTHTTPCache::kErrorDomain);
     EXPECT_EQ(error.code(), ZTHTTPCache::kBodyNotWrittenErrorCode);
@@ -537,7 +537,7 @@ TEST(ZTHTTPCache, ABodyIsReadFromMemoryUntilItIsWrittenAndFromItsFileAfter)
 {
     zt::test::TempDir caches;
     StandardFolders::setOverride(StandardFolders::Kind::Caches, caches.path());
-    auto queue = platform::DispatchQueue::serial("test.HTTP.bodyCache");
+    auto queue = zentari::platform::DispatchQueue::serial("test.HTTP.bodyCache");
     auto fileCache = std::make_shared<ZTFileCache>();
     auto cache = std::make_shared<ZTHTTPCache>(fileCache, ZTHTTPCache::kMaximumTotalSize, queue);
     Bytes body = bodyOfSize(ZTMaximumBodySize);
@@ -569,7 +569,7 @@ TEST(ZTHTTPCache, BodiesForgottenBeforeTheirWriteLeaveNoFile)
 {
     zt::test::TempDir caches;
     StandardFolders::setOverride(StandardFolders::Kind::Caches, caches.path());
-    auto queue = platform::DispatchQueue::serial("test.HTTP.bodyCache");
+    auto queue = zentari::platform::DispatchQueue::serial("test.HTTP.bodyCache");
     auto fileCache = std::make_shared<ZTFileCache>();
     auto cache = std::make_shared<ZTHTTPCache>(fileCache, 2 * ZTMaximumBodySize, queue);
     Bytes body = bodyOfSize(ZTMaximumBodySize);

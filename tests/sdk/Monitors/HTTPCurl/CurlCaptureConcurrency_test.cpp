@@ -5,7 +5,7 @@
 #include "Monitors/HTTP/ZTHTTPCaptureSwitch.h"
 #include "tests/sdk/Monitors/HTTPCurl/CurlCaptureFixture.h"
 
-using platform::Value;
+using zentari::platform::Value;
 using zt::test::CurlCaptureTest;
 
 TEST_F(CurlCaptureTest, ThreadsWithTheirOwnHandlesWhileTheMonitorStartsAndStops)

@@ -54,7 +54,7 @@ FakeHttpAnswer route(const FakeHttpRequest& request)
 
 CurlCaptureTest::CurlCaptureTest()
 {
-    platform::StandardFolders::setOverride(platform::StandardFolders::Kind::Caches, processCaches().path());
+    zentari::platform::StandardFolders::setOverride(zentari::platform::StandardFolders::Kind::Caches, processCaches().path());
     server_.setResponder(route);
     monitor_->initWithArguments({});
     monitor_->setEventSender(sender_);
@@ -66,7 +66,7 @@ CurlCaptureTest::CurlCaptureTest()
 CurlCaptureTest::~CurlCaptureTest()
 {
     monitor_->stop();
-    platform::StandardFolders::setOverride(platform::StandardFolders::Kind::Caches, "");
+    zentari::platform::StandardFolders::setOverride(zentari::platform::StandardFolders::Kind::Caches, "");
 }
 
 HostTransfer CurlCaptureTest::perform(const std::string& path, const std::function<void(CURL*)>& configure)
@@ -84,10 +84,10 @@ HostTransfer CurlCaptureTest::perform(const std::string& path, const std::functi
     return transfer;
 }
 
-std::vector<platform::Value> CurlCaptureTest::sent(const std::string& messageId)
+std::vector<zentari::platform::Value> CurlCaptureTest::sent(const std::string& messageId)
 {
     std::lock_guard lock(gateway_->mutex);
-    std::vector<platform::Value> wires;
+    std::vector<zentari::platform::Value> wires;
     for (const auto& message : gateway_->messages)
         if (message->messageId() == messageId)
             wires.push_back(wireForm(*message->payload()));
@@ -96,13 +96,13 @@ std::vector<platform::Value> CurlCaptureTest::sent(const std::string& messageId)
 
 std::vector<WireExchange> CurlCaptureTest::exchangesTo(const std::string& target)
 {
-    std::vector<platform::Value> responses = sent("http.http-response");
+    std::vector<zentari::platform::Value> responses = sent("http.http-response");
     std::vector<WireExchange> exchanges;
-    for (const platform::Value& request : sent("http.http-request")) {
-        if (request["request"]["url"] != platform::Value(target))
+    for (const zentari::platform::Value& request : sent("http.http-request")) {
+        if (request["request"]["url"] != zentari::platform::Value(target))
             continue;
-        WireExchange exchange{request["request"], platform::Value()};
-        for (const platform::Value& response : responses)
+        WireExchange exchange{request["request"], zentari::platform::Value()};
+        for (const zentari::platform::Value& response : responses)
             if (response["response"]["requestUid"] == request["request"]["uid"])
                 exchange.response = response["response"];
         exchanges.push_back(std::move(exchange));

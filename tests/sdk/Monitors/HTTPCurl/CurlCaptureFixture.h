@@ -35,8 +35,8 @@ inline size_t keepBody(char* data, size_t size, size_t count, void* body)
 
 // One captured exchange, as the service receives it.
 struct WireExchange {
-    platform::Value request;
-    platform::Value response;
+    zentari::platform::Value request;
+    zentari::platform::Value response;
 };
 
 // The process's HTTP monitor over the default recorder, sending into a recording gateway, in front
@@ -50,7 +50,7 @@ protected:
     // A GET (or what `configure` makes of it) on a new easy handle, through this executable's imports.
     HostTransfer perform(const std::string& path, const std::function<void(CURL*)>& configure = {});
 
-    std::vector<platform::Value> sent(const std::string& messageId);
+    std::vector<zentari::platform::Value> sent(const std::string& messageId);
     // Every exchange whose request went to the URL, in the order sent.
     std::vector<WireExchange> exchangesTo(const std::string& url);
     void clearSent();

@@ -5,7 +5,7 @@
 #include "tests/sdk/Monitors/HTTPCurl/CurlCaptureFixture.h"
 #include "tests/support/HTTPCaptureHost.h"
 
-using platform::Bytes;
+using zentari::platform::Bytes;
 using zt::test::HTTPCaptureHost;
 
 // The SDK's own calls run on its own libcurl, in images that are never rebound: with the service on

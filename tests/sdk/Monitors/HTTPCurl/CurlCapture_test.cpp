@@ -16,7 +16,7 @@
 #include "tests/support/TestCertificates.h"
 #include "Core/Protocol/MessageCodec/ZTMessage.h"
 
-using platform::Value;
+using zentari::platform::Value;
 using zt::test::bytesOf;
 using zt::test::CurlCaptureTest;
 using zt::test::HostTransfer;
@@ -171,8 +171,8 @@ TEST_F(CurlCaptureTest, ALargeBodyIsFetchedThroughGetBodyAndOnePastTheCapIsRecor
     EXPECT_EQ(responses[0]["large_body"], Value(true));
     EXPECT_TRUE(responses[0]["response"]["body"].isNil());
     std::string uid = text(responses[0]["response"]["requestUid"]);
-    auto packet = zt::test::testPacket("http.get-body", 3, platform::Map{{"requestUid", uid}, {"httpType", "response"}},
-                                       platform::Array{1});
+    auto packet = zt::test::testPacket("http.get-body", 3, zentari::platform::Map{{"requestUid", uid}, {"httpType", "response"}},
+                                       zentari::platform::Array{1});
     monitor_->handleGetBodyRequest(std::make_shared<ZTHTTPGetBodyRequest>(packet));
     {
         std::lock_guard lock(answers->mutex);
@@ -187,7 +187,7 @@ TEST_F(CurlCaptureTest, ALargeBodyIsFetchedThroughGetBodyAndOnePastTheCapIsRecor
     responses = sent("http.http-response");
     ASSERT_EQ(responses.size(), 1u);
     EXPECT_EQ(responses[0]["large_body"], Value(false));
-    EXPECT_EQ(responses[0]["response"]["body"], Value(platform::Bytes()));
+    EXPECT_EQ(responses[0]["response"]["body"], Value(zentari::platform::Bytes()));
     EXPECT_EQ(responses[0]["response"]["responseSizes"]["body"].int64(), int64_t(huge.body.size()));
 }
 
@@ -219,7 +219,7 @@ TEST_F(CurlCaptureTest, TenUploadsOfTenMiBKeepNoBodyInMemoryOnceWrittenAndEachSt
         EXPECT_TRUE(requests[i]["request"]["body"].isNil());
         auto kept = recorder->dataForRequestWithID(text(requests[i]["request"]["uid"]));
         ASSERT_TRUE(kept);
-        EXPECT_EQ(*kept, platform::Bytes(kSize, uint8_t('a' + i)));
+        EXPECT_EQ(*kept, zentari::platform::Bytes(kSize, uint8_t('a' + i)));
     }
 }
 
@@ -236,7 +236,7 @@ TEST_F(CurlCaptureTest, EachHopOfAFollowedRedirectIsAnExchangeOfItsOwn)
     EXPECT_NE(first[0].request["uid"], second[0].request["uid"]);
     EXPECT_EQ(first[0].response["code"].uint64(), 302u);
     EXPECT_EQ(first[0].response["headers"]["Location"], Value("/ok"));
-    EXPECT_EQ(first[0].response["body"], Value(platform::Bytes()));
+    EXPECT_EQ(first[0].response["body"], Value(zentari::platform::Bytes()));
     EXPECT_EQ(second[0].response["code"].uint64(), 200u);
     EXPECT_EQ(second[0].response["body"], Value(bytesOf("hello")));
     // The request events go out in the order the hops were sent.
@@ -611,7 +611,7 @@ TEST(CurlCaptureTls, TheNegotiatedVersionAndSuiteAreReadWhileTheAnswerArrives)
     };
     zt::test::TempDir folder;
     zt::test::TestCertificates certificates(folder.path());
-    platform::StandardFolders::setOverride(platform::StandardFolders::Kind::Caches, zt::test::processCaches().path());
+    zentari::platform::StandardFolders::setOverride(zentari::platform::StandardFolders::Kind::Caches, zt::test::processCaches().path());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         zt::test::FakeHttpService::Options options;
@@ -649,5 +649,5 @@ TEST(CurlCaptureTls, TheNegotiatedVersionAndSuiteAreReadWhileTheAnswerArrives)
         EXPECT_EQ((*response)["tlsInfo"]["tlsCypherSuite"], Value(c.suite));
         EXPECT_GT((*response)["timings"]["secureHandshakeDuration"].float64().value_or(0), 0);
     }
-    platform::StandardFolders::setOverride(platform::StandardFolders::Kind::Caches, "");
+    zentari::platform::StandardFolders::setOverride(zentari::platform::StandardFolders::Kind::Caches, "");
 }

@@ -14,34 +14,34 @@
 #include "Monitors/HTTP/Observer/ZTNetworkObserver.h"
 #include "Monitors/HTTP/ZTHTTPCaptureSwitch.h"
 #include "platform/dispatch/ManualDispatchClock.h"
-#include "platform/urlloading/URLConnection.h"
-#include "platform/urlloading/URLRequest.h"
-#include "platform/urlloading/URLResponse.h"
-#include "platform/urlloading/URLSession.h"
-#include "platform/urlloading/URLSessionTask.h"
+#include "platform/standins/urlloading/URLConnection.h"
+#include "platform/standins/urlloading/URLRequest.h"
+#include "platform/standins/urlloading/URLResponse.h"
+#include "platform/standins/urlloading/URLSession.h"
+#include "platform/standins/urlloading/URLSessionTask.h"
 
-using platform::Bytes;
-using platform::Error;
-using platform::Url;
-using platform::URLRequest;
-using platform::URLSession;
-using platform::runtime::Id;
+using zentari::platform::Bytes;
+using zentari::platform::Error;
+using zentari::platform::Url;
+using zentari::platform::URLRequest;
+using zentari::platform::URLSession;
+using zentari::platform::runtime::Id;
 
 namespace {
 
 // Logs every call, as "<operation> <id> <detail>".
 class LoggingRecorder : public ZTNetworkRecorder {
 public:
-    void recordRequestWillBeSentWithRequestID(const std::string& id, const platform::HttpRequest& request,
-                                              const std::optional<platform::HttpResponse>&) override
+    void recordRequestWillBeSentWithRequestID(const std::string& id, const zentari::platform::HttpRequest& request,
+                                              const std::optional<zentari::platform::HttpResponse>&) override
     {
         add("request " + id + " " + request.method + " " + request.url);
     }
-    void recordRequestRepeatedWithRequestID(const std::string& id, const platform::HttpRequest& request) override
+    void recordRequestRepeatedWithRequestID(const std::string& id, const zentari::platform::HttpRequest& request) override
     {
         add("repeated " + id + " " + request.url);
     }
-    void recordResponseReceivedWithRequestID(const std::string& id, const platform::HttpResponse& response) override
+    void recordResponseReceivedWithRequestID(const std::string& id, const zentari::platform::HttpResponse& response) override
     {
         add("response " + id + " " + std::to_string(response.statusCode));
     }
@@ -132,9 +132,9 @@ protected:
 
     zt::test::TestHttpServer server_;
     // Kept, so that the delayed record still finds its task.
-    std::shared_ptr<platform::URLSessionTask> lastTask_;
+    std::shared_ptr<zentari::platform::URLSessionTask> lastTask_;
     std::shared_ptr<LoggingRecorder> recorder_ = std::make_shared<LoggingRecorder>();
-    std::shared_ptr<platform::ManualDispatchClock> clock_ = std::make_shared<platform::ManualDispatchClock>();
+    std::shared_ptr<zentari::platform::ManualDispatchClock> clock_ = std::make_shared<zentari::platform::ManualDispatchClock>();
 };
 
 std::string idOf(const std::string& call)
@@ -235,7 +235,7 @@ TEST_F(NetworkObserverTest, IdsAskedFromManyThreadsAreOneIdPerTask)
         thread.join();
     for (const auto& id : ids)
         EXPECT_EQ(id, ids[0]);
-    EXPECT_EQ(observer().taskForRequestID(ids[0]), std::static_pointer_cast<platform::runtime::Object>(task));
+    EXPECT_EQ(observer().taskForRequestID(ids[0]), std::static_pointer_cast<zentari::platform::runtime::Object>(task));
 }
 
 // The connection's whole-request class methods record on the thread that answers them, under an
@@ -245,9 +245,9 @@ TEST_F(NetworkObserverTest, TheConnectionsClassMethodsRecordEachRequestAndItsAns
     auto request = URLRequest::requestWithURL(*Url::parse(server_.url("/bytes/4?type=text/plain")));
     Id response;
     Error error;
-    auto data = platform::URLConnection::sendSynchronousRequest(request, &response, &error);
+    auto data = zentari::platform::URLConnection::sendSynchronousRequest(request, &response, &error);
     ASSERT_TRUE(data);
-    EXPECT_TRUE(platform::URLResponse::from(response));
+    EXPECT_TRUE(zentari::platform::URLResponse::from(response));
     auto calls = recorder_->calls();
     ASSERT_EQ(calls.size(), 4u) << ::testing::PrintToString(calls);
     std::string id = idOf(calls[0]);
@@ -256,8 +256,8 @@ TEST_F(NetworkObserverTest, TheConnectionsClassMethodsRecordEachRequestAndItsAns
     EXPECT_EQ(calls[3], "finished " + id + " " + std::string(data->begin(), data->end()));
 
     Done done;
-    auto queue = platform::DispatchQueue::serial("test.connection");
-    platform::URLConnection::sendAsynchronousRequest(URLRequest::requestWithURL(*Url::parse("http://127.0.0.1:1/refused")), queue,
+    auto queue = zentari::platform::DispatchQueue::serial("test.connection");
+    zentari::platform::URLConnection::sendAsynchronousRequest(URLRequest::requestWithURL(*Url::parse("http://127.0.0.1:1/refused")), queue,
                                                      [&done](Id, std::optional<Bytes>, std::optional<Error> failure) {
                                                          done.set(failure ? std::optional(Bytes{}) : std::nullopt);
                                                      });
@@ -269,7 +269,7 @@ TEST_F(NetworkObserverTest, TheConnectionsClassMethodsRecordEachRequestAndItsAns
     EXPECT_TRUE(calls[6].starts_with("failed " + idOf(calls[4]))) << calls[6];
 
     ZTHTTPCaptureSwitch::setEnabled(false);
-    EXPECT_TRUE(platform::URLConnection::sendSynchronousRequest(request, nullptr, nullptr));
+    EXPECT_TRUE(zentari::platform::URLConnection::sendSynchronousRequest(request, nullptr, nullptr));
     ZTHTTPCaptureSwitch::setEnabled(true);
     EXPECT_EQ(recorder_->calls().size(), 7u);
 }
@@ -279,7 +279,7 @@ TEST_F(NetworkObserverTest, AResumeOfACancelledTaskRecordsNothingAndSchedulesNot
 {
     auto task = URLSession::sharedSession()->dataTaskWithURL(*Url::parse(server_.url("/status/200")));
     task->cancel();
-    ASSERT_GE(task->state(), platform::URLSessionTask::Canceling);
+    ASSERT_GE(task->state(), zentari::platform::URLSessionTask::Canceling);
     task->resume();
     settle();
     clock_->advance(ZTNetworkObserver::kRepeatedRecordDelay);

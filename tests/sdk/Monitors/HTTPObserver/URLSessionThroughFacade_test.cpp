@@ -6,12 +6,12 @@
 #include "Monitors/HTTP/Model/ZTHTTPConstants.h"
 #include "Monitors/HTTP/Observer/ZTNetworkObserver.h"
 #include "platform/dispatch/ManualDispatchClock.h"
-#include "platform/urlloading/URLRequest.h"
-#include "platform/urlloading/URLSession.h"
-#include "platform/urlloading/URLSessionTask.h"
+#include "platform/standins/urlloading/URLRequest.h"
+#include "platform/standins/urlloading/URLSession.h"
+#include "platform/standins/urlloading/URLSessionTask.h"
 #include "tests/support/HTTPCaptureHost.h"
 
-using platform::Bytes;
+using zentari::platform::Bytes;
 using zt::test::HTTPCaptureHost;
 
 namespace {
@@ -22,11 +22,11 @@ void postWithDataTask(const std::string& url, const Bytes& body)
     std::mutex mutex;
     std::condition_variable condition;
     bool done = false;
-    auto request = platform::URLRequest::mutableRequestWithURL(*platform::Url::parse(url));
+    auto request = zentari::platform::URLRequest::mutableRequestWithURL(*zentari::platform::Url::parse(url));
     request->setHTTPMethod("POST");
     request->setHTTPBody(body);
-    auto task = platform::URLSession::sharedSession()->dataTaskWithRequest(
-        request, [&](std::optional<Bytes>, platform::runtime::Id, std::optional<platform::Error>) {
+    auto task = zentari::platform::URLSession::sharedSession()->dataTaskWithRequest(
+        request, [&](std::optional<Bytes>, zentari::platform::runtime::Id, std::optional<zentari::platform::Error>) {
             std::lock_guard lock(mutex);
             done = true;
             condition.notify_all();
@@ -45,7 +45,7 @@ TEST(URLSessionThroughFacade, TheHostsDataTasksReachTheServiceWithTheirBodiesAnd
 {
     ZTNetworkObserver::setupQueue()->sync([] {});
     // The delayed second record never comes due: the exchange is over by then anyway.
-    ZTNetworkObserver::shared().setClock(std::make_shared<platform::ManualDispatchClock>());
+    ZTNetworkObserver::shared().setClock(std::make_shared<zentari::platform::ManualDispatchClock>());
     HTTPCaptureHost host;
     host.setHostResponder(&HTTPCaptureHost::answerOfRequestedSize);
     ASSERT_TRUE(host.run());

@@ -5,7 +5,7 @@
 #include "Monitors/Log/ZTLogEventSourceType.h"
 #include "tests/support/WireForm.h"
 
-using platform::Value;
+using zentari::platform::Value;
 using zt::test::keysOf;
 using zt::test::wireForm;
 
@@ -47,7 +47,7 @@ TEST(ZTLogEvent, ALineWithoutTagStillCarriesAllFourKeys)
 TEST(ZTLogEvent, AMappedRepresentationReadsTheLevelFromItsName)
 {
     ZTLogEvent event;
-    platform::Map representation{{"message", "m"}, {"sourceType", "user"}, {"level", "warn"}, {"tag", "NET"}};
+    zentari::platform::Map representation{{"message", "m"}, {"sourceType", "user"}, {"level", "warn"}, {"tag", "NET"}};
     ZTEKMapper::fillObject(event, representation, ZTLogEvent::objectMapping());
     EXPECT_EQ(event.level(), 5u);
     EXPECT_EQ(event.tag(), std::optional<std::string>("NET"));

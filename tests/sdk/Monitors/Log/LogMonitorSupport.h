@@ -27,9 +27,9 @@ struct LogMonitorFixture {
     }
 
     // The payloads sent, as the service reads them.
-    std::vector<platform::Value> sent()
+    std::vector<zentari::platform::Value> sent()
     {
-        std::vector<platform::Value> payloads;
+        std::vector<zentari::platform::Value> payloads;
         for (const auto& message : messages())
             payloads.push_back(wireForm(*message->payload()));
         return payloads;

@@ -20,7 +20,7 @@
 #include "tests/support/Gate.h"
 #include "tests/support/TestModels.h"
 
-using platform::Value;
+using zentari::platform::Value;
 using zt::test::LogMonitorFixture;
 
 namespace {
@@ -88,7 +88,7 @@ TEST(ZTLogMonitor, SendsALineOnlyWhenItsSourceIsAllowedItsLevelIsNotOneAndTheFil
                     if (!expectSent)
                         continue;
                     EXPECT_EQ(messages[0]->messageId(), "logs.log");
-                    EXPECT_EQ(messages[0]->channelIds(), platform::Array{});
+                    EXPECT_EQ(messages[0]->channelIds(), zentari::platform::Array{});
                     Value payload = f.sent()[0];
                     bool changed = filter == HostFilter::Changes;
                     EXPECT_EQ(payload["message"], Value(changed ? "[masked] card 4242" : "card 4242"));
@@ -217,7 +217,7 @@ void produce(HostProducer producer, const LogMonitorFixture& f, const std::strin
     }
     ZTExternalEventConverter converter;
     f.monitor->externalBuffer()->addEvent(
-        converter.eventFromExternalRepresentation(ZTExternalEvent("logs", "log", platform::Map{{"message", message}, {"logLevel", 4}})));
+        converter.eventFromExternalRepresentation(ZTExternalEvent("logs", "log", zentari::platform::Map{{"message", message}, {"logLevel", 4}})));
 }
 
 // Thread A holds a lock of the host and logs under it; thread B logs first, and the host's filter
@@ -271,9 +271,9 @@ TEST(ZTLogMonitor, TextThatIsNotUtf8ReachesTheWireWithReplacementCharacters)
     ZTRLog(4, "T\xFF", "caf\xE9 %s", "ok");
     ZTExternalEventConverter converter;
     f.monitor->externalBuffer()->addEvent(converter.eventFromExternalRepresentation(
-        ZTExternalEvent("logs", "log", platform::Map{{"message", "bad \xC3"}, {"tag", "\xC0\xAF"}, {"logLevel", 4}})));
+        ZTExternalEvent("logs", "log", zentari::platform::Map{{"message", "bad \xC3"}, {"tag", "\xC0\xAF"}, {"logLevel", 4}})));
     ZTLumberjackLogTransformer transformer;
-    f.monitor->sendLogEvent(transformer.logEventFromMessage(ZTDDLogMessage("\xED\xA0\x80x", 4, "a.m", 1, platform::Value(42))));
+    f.monitor->sendLogEvent(transformer.logEventFromMessage(ZTDDLogMessage("\xED\xA0\x80x", 4, "a.m", 1, zentari::platform::Value(42))));
     f.monitor->stop();
 
     auto sent = f.sent();

@@ -7,13 +7,13 @@
 
 #include "Monitors/Log/LogInterceptor/ZTLumberjackLogInterceptor.h"
 #include "Monitors/Log/ZTLogEventSourceType.h"
-#include "platform/runtime/ClassBuilder.h"
-#include "platform/runtime/DDLog.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/runtime/ClassBuilder.h"
+#include "platform/standins/runtime/DDLog.h"
+#include "platform/standins/runtime/Runtime.h"
 
 namespace {
 
-using platform::runtime::DDLog;
+using zentari::platform::runtime::DDLog;
 
 struct Recorder {
     ZTLogInterceptor::LogCallback callback()
@@ -50,26 +50,26 @@ TEST(ZTLumberjackLogTransformer, MapsFlagsToLevels)
 TEST(ZTLumberjackLogTransformer, WritesFileNameLineAndBody)
 {
     ZTLumberjackLogTransformer transformer;
-    auto event = transformer.logEventFromMessage(ZTDDLogMessage("body", 1, "/src/Foo.m", 42, platform::Value()));
+    auto event = transformer.logEventFromMessage(ZTDDLogMessage("body", 1, "/src/Foo.m", 42, zentari::platform::Value()));
     EXPECT_EQ(event->message(), "[Foo.m:42] body");
     EXPECT_EQ(event->level(), 6u);
     EXPECT_FALSE(event->tag().has_value());
     EXPECT_EQ(event->sourceType(), ZTLogEventSourceTypeSystem);
 
-    EXPECT_EQ(transformer.logEventFromMessage(ZTDDLogMessage("b", 16, nullptr, 7, platform::Value()))->message(), "[:7] b");
-    EXPECT_EQ(transformer.logEventFromMessage(ZTDDLogMessage("b", 16, "Bar.m", 1, platform::Value("net")))->tag(), "net");
+    EXPECT_EQ(transformer.logEventFromMessage(ZTDDLogMessage("b", 16, nullptr, 7, zentari::platform::Value()))->message(), "[:7] b");
+    EXPECT_EQ(transformer.logEventFromMessage(ZTDDLogMessage("b", 16, "Bar.m", 1, zentari::platform::Value("net")))->tag(), "net");
 }
 
 TEST(ZTLumberjackLogTransformer, TakesTheDescriptionOfAnObjectTag)
 {
-    using namespace platform::runtime;
+    using namespace zentari::platform::runtime;
     ClassBuilder builder("ZTLumberjackTestTag", rootClass());
     builder.instanceMethod("description", [](Object*) -> std::string { return "tag object"; });
     Class* cls = builder.registerClass();
     ASSERT_TRUE(cls);
     auto tag = makeObject(cls);
     ZTLumberjackLogTransformer transformer;
-    EXPECT_EQ(transformer.logEventFromMessage(ZTDDLogMessage("b", 4, "f.m", 1, platform::Value(std::shared_ptr<const Object>(tag))))->tag(),
+    EXPECT_EQ(transformer.logEventFromMessage(ZTDDLogMessage("b", 4, "f.m", 1, zentari::platform::Value(std::shared_ptr<const Object>(tag))))->tag(),
               "tag object");
 }
 
@@ -86,7 +86,7 @@ TEST(ZTLumberjackLogInterceptor, PassesFrameworkMessagesWhileStartedAndAlwaysCal
     interceptor->start();
     std::string whileStarted = stderrOf([] {
         DDLog::log(false, "broken", 0, DDLog::kFlagError, 0, "/src/Foo.m", "f", 42, {});
-        DDLog::log(false, "chatty", 0, DDLog::kFlagVerbose, 0, "/src/Bar.m", "g", 3, platform::Value("net"));
+        DDLog::log(false, "chatty", 0, DDLog::kFlagVerbose, 0, "/src/Bar.m", "g", 3, zentari::platform::Value("net"));
     });
     EXPECT_EQ(whileStarted, "broken\nchatty\n");
     ASSERT_EQ(recorder.events.size(), 2u);

@@ -2,14 +2,14 @@
 
 #include "tests/sdk/Monitors/NotificationCenter/NotificationFixture.h"
 
-using platform::Value;
+using zentari::platform::Value;
 
 // Its own process: the hooks come with the monitor's first start, and nothing before it is seen.
 TEST(ZTNotificationCenterMonitor, SeesNothingBeforeItsFirstStartAndEverythingAfter)
 {
-    auto center = platform::NotificationCenter::defaultCenter();
+    auto center = zentari::platform::NotificationCenter::defaultCenter();
     auto observer = zt::test::RecordingObserver::make();
-    center->addObserver(observer, platform::runtime::Selector::named("didReceive:"), std::nullopt, nullptr);
+    center->addObserver(observer, zentari::platform::runtime::Selector::named("didReceive:"), std::nullopt, nullptr);
     center->postNotificationName("BeforeFirstStart", nullptr);
     EXPECT_FALSE(ZTNotificationCenterObserving::processingQueue());
     EXPECT_EQ(observer->received().size(), 1u);

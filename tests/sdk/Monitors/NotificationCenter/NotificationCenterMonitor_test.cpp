@@ -5,18 +5,18 @@
 #include <thread>
 
 #include "tests/sdk/Monitors/NotificationCenter/NotificationFixture.h"
-#include "platform/runtime/MessageSend.h"
-#include "platform/runtime/MutableArray.h"
+#include "platform/standins/runtime/MessageSend.h"
+#include "platform/standins/runtime/MutableArray.h"
 #include "Core/Utilities/ZTCounter.h"
 #include "tests/support/Gate.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestRequests.h"
 
-using platform::Array;
-using platform::Map;
-using platform::Value;
-using platform::runtime::Id;
-using platform::runtime::Selector;
+using zentari::platform::Array;
+using zentari::platform::Map;
+using zentari::platform::Value;
+using zentari::platform::runtime::Id;
+using zentari::platform::runtime::Selector;
 using zt::test::NotificationMonitorFixture;
 using zt::test::RecordingObserver;
 
@@ -28,36 +28,36 @@ namespace hostapp {
 
 // Members defined out of the class, so the executable exports their symbols.
 struct NotificationPoster {
-    void post(platform::NotificationCenter& center, const std::string& name, const Id& object,
+    void post(zentari::platform::NotificationCenter& center, const std::string& name, const Id& object,
               const std::optional<Map>& userInfo);
-    void postNotification(platform::NotificationCenter& center, const std::string& name);
+    void postNotification(zentari::platform::NotificationCenter& center, const std::string& name);
     // A host that sends the message itself instead of calling the C++ wrapper.
-    void postBySending(platform::NotificationCenter& center, const std::string& name);
+    void postBySending(zentari::platform::NotificationCenter& center, const std::string& name);
 };
 
-__attribute__((noinline)) void NotificationPoster::post(platform::NotificationCenter& center, const std::string& name,
+__attribute__((noinline)) void NotificationPoster::post(zentari::platform::NotificationCenter& center, const std::string& name,
                                                         const Id& object, const std::optional<Map>& userInfo)
 {
     center.postNotificationName(name, object, userInfo);
     hostPostCount.fetch_add(1);
 }
 
-__attribute__((noinline)) void NotificationPoster::postNotification(platform::NotificationCenter& center, const std::string& name)
+__attribute__((noinline)) void NotificationPoster::postNotification(zentari::platform::NotificationCenter& center, const std::string& name)
 {
-    center.postNotification(platform::Notification::make(name));
+    center.postNotification(zentari::platform::Notification::make(name));
     hostPostCount.fetch_add(1);
 }
 
-__attribute__((noinline)) void NotificationPoster::postBySending(platform::NotificationCenter& center, const std::string& name)
+__attribute__((noinline)) void NotificationPoster::postBySending(zentari::platform::NotificationCenter& center, const std::string& name)
 {
     static const Selector selector = Selector::named("postNotificationName:object:userInfo:");
-    platform::runtime::msgSend<void(std::string, Id, std::optional<Map>)>(&center, selector, name, nullptr, std::nullopt);
+    zentari::platform::runtime::msgSend<void(std::string, Id, std::optional<Map>)>(&center, selector, name, nullptr, std::nullopt);
     hostPostCount.fetch_add(1);
 }
 
 }  // namespace hostapp
 
-__attribute__((noinline)) void hostPostFromFunction(platform::NotificationCenter& center, const std::string& name)
+__attribute__((noinline)) void hostPostFromFunction(zentari::platform::NotificationCenter& center, const std::string& name)
 {
     center.postNotificationName(name, nullptr, std::nullopt);
     hostPostCount.fetch_add(1);
@@ -110,7 +110,7 @@ TEST(ZTNotificationCenterMonitor, ReportsAHostSubscriptionAndPostWithPosterObjec
     Id document = zt::test::hostDocument();
     f.center->addObserver(observer, Selector::named("didReceive:"), std::string("HostDidSave"), document);
     hostapp::NotificationPoster().post(*f.center, "HostDidSave", document,
-                                       Map{{"count", 3}, {"when", platform::Date::fromSeconds(0)}});
+                                       Map{{"count", 3}, {"when", zentari::platform::Date::fromSeconds(0)}});
 
     ASSERT_EQ(observer->received().size(), 1u);
     EXPECT_EQ(observer->received()[0]->object(), document);
@@ -156,7 +156,7 @@ TEST(ZTNotificationCenterMonitor, NamesThePosterAndItsObjectForEveryWayOfPosting
     poster.postNotification(*f.center, "ViaNotificationObject");
     poster.postBySending(*f.center, "ViaMessageSend");
     hostPostFromFunction(*f.center, "ViaPlainFunction");
-    poster.post(*f.center, "WithPlatformObject", platform::runtime::MutableArray::make(), std::nullopt);
+    poster.post(*f.center, "WithPlatformObject", zentari::platform::runtime::MutableArray::make(), std::nullopt);
 
     struct Case {
         const char* name;
@@ -189,7 +189,7 @@ TEST(ZTNotificationCenterMonitor, ReportsBlockSubscriptionsAndRemovalsAtOnceOnTh
     NotificationMonitorFixture f;
     std::vector<std::string> seen;
     Id token = f.center->addObserverForName(std::nullopt, nullptr, nullptr,
-                                            [&](const std::shared_ptr<platform::Notification>& n) { seen.push_back(n->name()); });
+                                            [&](const std::shared_ptr<zentari::platform::Notification>& n) { seen.push_back(n->name()); });
     ASSERT_TRUE(token);
     f.center->postNotificationName("SeenByBlock", nullptr);
     EXPECT_EQ(seen, std::vector<std::string>{"SeenByBlock"});
@@ -234,7 +234,7 @@ TEST(ZTNotificationCenterMonitor, BlockedNamesOtherCentersAndAStoppedMonitorRepo
     f.center->removeObserver(observer, blocked, nullptr);
     EXPECT_EQ(observer->received().size(), 1u);
 
-    auto otherCenter = platform::NotificationCenter::make();
+    auto otherCenter = zentari::platform::NotificationCenter::make();
     auto otherObserver = RecordingObserver::make();
     otherCenter->addObserver(otherObserver, Selector::named("didReceive:"), std::nullopt, nullptr);
     otherCenter->postNotificationName("OnAnotherCenter", nullptr);
@@ -418,7 +418,7 @@ TEST(ZTNotificationCenterMonitor, AnswersBadPostRequestsWithError101AndPostsNoth
         EXPECT_EQ(payload["success"], Value(uint64_t(0)));
         EXPECT_EQ(payload["error"], Value("Incorrect or absent notification name"));
     }
-    platform::Error error = ZTNotificationCenterMonitor::invalidNotificationNameError();
+    zentari::platform::Error error = ZTNotificationCenterMonitor::invalidNotificationNameError();
     EXPECT_EQ(error.domain(), "kNotificationMonitorDomain");
     EXPECT_EQ(error.code(), 101);
 }

@@ -18,25 +18,25 @@
 #include "Core/RequestHandling/RequestRouter/ZTRequestRouter.h"
 #include "Monitors/NotificationCenter/ZTNotificationCenterMonitor.h"
 #include "Monitors/NotificationCenter/ZTNotificationCenterObserving.h"
-#include "platform/notifications/NotificationCenter.h"
-#include "platform/runtime/ClassBuilder.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/standins/notifications/NotificationCenter.h"
+#include "platform/standins/runtime/ClassBuilder.h"
+#include "platform/standins/runtime/Runtime.h"
 #include "tests/support/RecordingGateway.h"
 
 namespace zt::test {
 
 // A host object that records the notifications its "didReceive:" method is sent.
-class RecordingObserver : public platform::runtime::Object {
+class RecordingObserver : public zentari::platform::runtime::Object {
 public:
-    static platform::runtime::Class* observerClass()
+    static zentari::platform::runtime::Class* observerClass()
     {
-        static platform::runtime::Class* cls =
-            platform::runtime::ClassBuilder("HostObserver", platform::runtime::rootClass())
+        static zentari::platform::runtime::Class* cls =
+            zentari::platform::runtime::ClassBuilder("HostObserver", zentari::platform::runtime::rootClass())
                 .instancesOf<RecordingObserver>()
                 .instanceMethod("didReceive:",
-                                [](platform::runtime::Object* self, const platform::runtime::Id& notification) {
+                                [](zentari::platform::runtime::Object* self, const zentari::platform::runtime::Id& notification) {
                                     auto* observer = dynamic_cast<RecordingObserver*>(self);
-                                    auto posted = std::dynamic_pointer_cast<platform::Notification>(notification);
+                                    auto posted = std::dynamic_pointer_cast<zentari::platform::Notification>(notification);
                                     if (observer && posted)
                                         observer->record(posted);
                                 })
@@ -48,12 +48,12 @@ public:
         return std::dynamic_pointer_cast<RecordingObserver>(observerClass()->createInstance());
     }
 
-    void record(const std::shared_ptr<platform::Notification>& notification)
+    void record(const std::shared_ptr<zentari::platform::Notification>& notification)
     {
         std::lock_guard lock(mutex_);
         received_.push_back(notification);
     }
-    std::vector<std::shared_ptr<platform::Notification>> received() const
+    std::vector<std::shared_ptr<zentari::platform::Notification>> received() const
     {
         std::lock_guard lock(mutex_);
         return received_;
@@ -61,20 +61,20 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    std::vector<std::shared_ptr<platform::Notification>> received_;
+    std::vector<std::shared_ptr<zentari::platform::Notification>> received_;
 };
 
 // An instance of a host class with nothing of its own, as the object of a post.
-inline platform::runtime::Id hostDocument()
+inline zentari::platform::runtime::Id hostDocument()
 {
-    static platform::runtime::Class* cls =
-        platform::runtime::ClassBuilder("HostDocument", platform::runtime::rootClass()).registerClass();
+    static zentari::platform::runtime::Class* cls =
+        zentari::platform::runtime::ClassBuilder("HostDocument", zentari::platform::runtime::rootClass()).registerClass();
     return cls->createInstance();
 }
 
 struct ReceivedEvent {
     std::string messageId;
-    platform::Value payload;
+    zentari::platform::Value payload;
 };
 
 // The notification monitor loaded from the SDK's registry and started, as the facade does it.
@@ -99,21 +99,21 @@ struct NotificationMonitorFixture {
             queue->sync([] {});
     }
 
-    static platform::Value decoded(const ZTMessage& message)
+    static zentari::platform::Value decoded(const ZTMessage& message)
     {
         ZTSerializer serializer;
         ZTResult written = serializer.serialize(*message.payload(), message.payload()->classMapping());
         EXPECT_TRUE(written.success());
         if (!written.success())
-            return platform::Value();
+            return zentari::platform::Value();
         return ZTMessagePackReader(*written.data()).readObject();
     }
 
     // Every message so far whose id is "notification-center.<payloadId>", decoded.
-    std::vector<platform::Value> events(const std::string& payloadId)
+    std::vector<zentari::platform::Value> events(const std::string& payloadId)
     {
         drainProcessingQueue();
-        std::vector<platform::Value> found;
+        std::vector<zentari::platform::Value> found;
         std::lock_guard lock(gateway->mutex);
         for (const auto& message : gateway->messages) {
             if (message->messageId() == "notification-center." + payloadId) {
@@ -143,7 +143,7 @@ struct NotificationMonitorFixture {
     std::shared_ptr<ZTMonitorsController> controller = std::make_shared<ZTMonitorsController>(
         ZTMonitorsRegistry::defaultRegistry(), eventSender, responseSender, router, errorSender);
     std::shared_ptr<ZTNotificationCenterMonitor> monitor;
-    std::shared_ptr<platform::NotificationCenter> center = platform::NotificationCenter::defaultCenter();
+    std::shared_ptr<zentari::platform::NotificationCenter> center = zentari::platform::NotificationCenter::defaultCenter();
 };
 
 }  // namespace zt::test

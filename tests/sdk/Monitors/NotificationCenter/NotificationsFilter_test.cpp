@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Monitors/NotificationCenter/ZTNotificationsFilter.h"
-#include "platform/notifications/NotificationCenter.h"
+#include "platform/standins/notifications/NotificationCenter.h"
 
 TEST(ZTNotificationsFilter, KeepsBothListsSortedAndFindsOnlyWholeListedNames)
 {
@@ -20,8 +20,8 @@ TEST(ZTNotificationsFilter, KeepsBothListsSortedAndFindsOnlyWholeListedNames)
         bool isBlocked;
     };
     const Case cases[] = {
-        {platform::NotificationCenter::kClassName, true, false},
-        {platform::NotificationCenter::kObserverTokenClassName, true, false},
+        {zentari::platform::NotificationCenter::kClassName, true, false},
+        {zentari::platform::NotificationCenter::kObserverTokenClassName, true, false},
         {"__NSArrayM", true, false},
         {"NSObjec", false, false},
         {"HostDocument", false, false},

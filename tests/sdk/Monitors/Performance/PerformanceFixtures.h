@@ -17,8 +17,8 @@ namespace zt::test {
 // The wall clock held at a chosen whole Unix second while it lives.
 class WallClockAt {
 public:
-    explicit WallClockAt(int64_t second) : clock_(at(second)) { platform::Clock::setCurrent(&clock_); }
-    ~WallClockAt() { platform::Clock::setCurrent(nullptr); }
+    explicit WallClockAt(int64_t second) : clock_(at(second)) { zentari::platform::Clock::setCurrent(&clock_); }
+    ~WallClockAt() { zentari::platform::Clock::setCurrent(nullptr); }
     WallClockAt(const WallClockAt&) = delete;
     WallClockAt& operator=(const WallClockAt&) = delete;
 
@@ -26,12 +26,12 @@ public:
     void set(int64_t second, int64_t microseconds = 250000) { clock_.set(at(second, microseconds)); }
 
 private:
-    static platform::Date at(int64_t second, int64_t microseconds = 250000)
+    static zentari::platform::Date at(int64_t second, int64_t microseconds = 250000)
     {
-        return platform::Date::fromMicroseconds(second * 1000000 + microseconds);
+        return zentari::platform::Date::fromMicroseconds(second * 1000000 + microseconds);
     }
 
-    platform::FixedClock clock_;
+    zentari::platform::FixedClock clock_;
 };
 
 // The kernel files of a made-up process and machine, in a temporary folder.
@@ -46,9 +46,9 @@ public:
         setCpuTopology(4);
     }
 
-    std::shared_ptr<const platform::ProcessFacts> facts() const
+    std::shared_ptr<const zentari::platform::ProcessFacts> facts() const
     {
-        return std::make_shared<platform::ProcessFacts>(platform::ProcessFacts::Roots{dir_.file("proc"), dir_.file("sys")});
+        return std::make_shared<zentari::platform::ProcessFacts>(zentari::platform::ProcessFacts::Roots{dir_.file("proc"), dir_.file("sys")});
     }
 
     void setCpuTicks(uint64_t ticks)

@@ -18,8 +18,8 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingGateway.h"
 
-using platform::Map;
-using platform::Value;
+using zentari::platform::Map;
+using zentari::platform::Value;
 using zt::test::FixtureProcess;
 using zt::test::RecordingGateway;
 using zt::test::WallClockAt;
@@ -61,7 +61,7 @@ struct SamplingMonitor {
     int64_t second = kStart;
     WallClockAt wallClock{kStart};
     FixtureProcess process;
-    std::shared_ptr<platform::ManualDispatchClock> clock = std::make_shared<platform::ManualDispatchClock>();
+    std::shared_ptr<zentari::platform::ManualDispatchClock> clock = std::make_shared<zentari::platform::ManualDispatchClock>();
     std::shared_ptr<RecordingGateway> gateway = std::make_shared<RecordingGateway>();
     std::shared_ptr<ZTEventSender> eventSender = std::make_shared<ZTEventSender>(gateway);
     std::shared_ptr<ZTPerformanceMonitor> monitor = std::make_shared<ZTPerformanceMonitor>();
@@ -87,7 +87,7 @@ TEST(ZTPerformanceMonitor, IsKnownToTheDefaultRegistryAndAnswersNoRequests)
     const auto& queue = monitor->processingQueue();
     EXPECT_EQ(queue->label(), "com.zentari.performanceMonitor.processingQueue");
     EXPECT_FALSE(queue->isSerial());
-    EXPECT_EQ(queue->qualityOfService(), platform::DispatchQualityOfService::Utility);
+    EXPECT_EQ(queue->qualityOfService(), zentari::platform::DispatchQualityOfService::Utility);
     EXPECT_EQ(queue->relativePriority(), -15);
 }
 
@@ -107,7 +107,7 @@ TEST(ZTPerformanceMonitor, SendsOneSampleEveryIntervalFromOneIntervalAfterStart)
     for (const auto& message : f.gateway->messages) {
         EXPECT_EQ(message->type(), ZTMessageTypeEvent);
         EXPECT_EQ(message->messageId(), "performance.performance");
-        EXPECT_EQ(message->channelIds(), platform::Array{});
+        EXPECT_EQ(message->channelIds(), zentari::platform::Array{});
     }
 }
 
@@ -138,7 +138,7 @@ TEST(ZTPerformanceMonitor, TheFirstSampleHasEveryKeyWithSpeedsOfZero)
     ASSERT_TRUE(memory.map());
     EXPECT_EQ(memory.map()->size(), 2u);
     EXPECT_EQ(number(memory["used"]), 40000 * 1024);
-    EXPECT_EQ(number(memory["total"]), int64_t(platform::ProcessFacts::physicalMemoryBytes()));
+    EXPECT_EQ(number(memory["total"]), int64_t(zentari::platform::ProcessFacts::physicalMemoryBytes()));
 
     const Value& network = event["network"];
     ASSERT_TRUE(network.map());

@@ -16,10 +16,10 @@
 #include "platform/process/ProcessFacts.h"
 #include "tests/support/TempDir.h"
 
-using platform::NetDevParser;
-using platform::ProcIoParser;
-using platform::ProcStatParser;
-using platform::ProcStatusParser;
+using zentari::platform::NetDevParser;
+using zentari::platform::ProcIoParser;
+using zentari::platform::ProcStatParser;
+using zentari::platform::ProcStatusParser;
 
 namespace {
 
@@ -151,19 +151,19 @@ TEST(ProcessFacts, ReadsFixtureFilesAndNamesTheReasonOfEachMissingFact)
     writeFile(proc.file("self/stat"), "7 (host) S 1 7 7 0 -1 0 0 0 0 0 300 100 0 0 20 0 3 0\n");
     writeFile(proc.file("self/status"), kStatusText);
     writeFile(proc.file("self/io"), "read_bytes: 1\n");
-    platform::ProcessFacts facts({.proc = proc.path(), .sys = proc.path()});
+    zentari::platform::ProcessFacts facts({.proc = proc.path(), .sys = proc.path()});
 
     long ticksPerSecond = sysconf(_SC_CLK_TCK);
     EXPECT_EQ(facts.cpuTime(), std::chrono::nanoseconds(std::chrono::seconds(400)) / ticksPerSecond);
     EXPECT_EQ(facts.residentBytes(), 12345u * 1024);
 
-    platform::Error malformed;
+    zentari::platform::Error malformed;
     EXPECT_FALSE(facts.ioCounters(&malformed));
     EXPECT_EQ(malformed.domain(), "NSPOSIXErrorDomain");
     EXPECT_EQ(malformed.code(), ENODATA);
     EXPECT_EQ(malformed.localizedDescription(), std::strerror(ENODATA));
 
-    platform::Error missing;
+    zentari::platform::Error missing;
     EXPECT_FALSE(facts.interfaceCounters(&missing));
     EXPECT_EQ(missing.code(), ENOENT);
     EXPECT_EQ(missing.localizedDescription(), std::strerror(ENOENT));
@@ -174,9 +174,9 @@ TEST(ProcessFacts, RefusesAFileTooLargeToBeAFactFile)
 {
     zt::test::TempDir proc;
     writeFile(proc.file("self/status"),
-              std::string("VmRSS:\t8 kB\n") + std::string(platform::ProcessFacts::kMaximumFileSize, ' '));
-    platform::Error error;
-    EXPECT_FALSE(platform::ProcessFacts({.proc = proc.path()}).residentBytes(&error));
+              std::string("VmRSS:\t8 kB\n") + std::string(zentari::platform::ProcessFacts::kMaximumFileSize, ' '));
+    zentari::platform::Error error;
+    EXPECT_FALSE(zentari::platform::ProcessFacts({.proc = proc.path()}).residentBytes(&error));
     EXPECT_EQ(error.code(), EFBIG);
 }
 
@@ -199,19 +199,19 @@ TEST(ProcessFacts, CountsDistinctPhysicalCoresOfTheCpuFolders)
     writeFile(sys.file("devices/system/cpu/cpu6/topology/physical_package_id"), "\n");
     writeFile(sys.file("devices/system/cpu/cpu6/topology/core_id"), "4\n");
 
-    EXPECT_EQ(platform::ProcessFacts({.proc = sys.path(), .sys = sys.path()}).physicalCoreCount(), 4u);
+    EXPECT_EQ(zentari::platform::ProcessFacts({.proc = sys.path(), .sys = sys.path()}).physicalCoreCount(), 4u);
 }
 
 TEST(ProcessFacts, ReadsTheLiveProcessOfThisTest)
 {
-    platform::ProcessFacts facts;
+    zentari::platform::ProcessFacts facts;
     auto cpuTime = facts.cpuTime();
     ASSERT_TRUE(cpuTime);
     EXPECT_GE(cpuTime->count(), 0);
     auto resident = facts.residentBytes();
     ASSERT_TRUE(resident);
     EXPECT_GT(*resident, 0u);
-    EXPECT_GT(platform::ProcessFacts::physicalMemoryBytes(), *resident);
+    EXPECT_GT(zentari::platform::ProcessFacts::physicalMemoryBytes(), *resident);
     auto interfaces = facts.interfaceCounters();
     ASSERT_TRUE(interfaces);
     // Every network namespace has its loopback interface.

@@ -38,11 +38,11 @@ public:
     {
         return std::chrono::duration_cast<std::chrono::seconds>(kOrigin.time_since_epoch()).count() + second;
     }
-    const std::shared_ptr<platform::ManualDispatchClock>& clock() const { return clock_; }
+    const std::shared_ptr<zentari::platform::ManualDispatchClock>& clock() const { return clock_; }
 
 private:
-    static constexpr auto kOrigin = platform::DispatchClock::TimePoint(std::chrono::hours(1));
-    std::shared_ptr<platform::ManualDispatchClock> clock_ = std::make_shared<platform::ManualDispatchClock>(kOrigin);
+    static constexpr auto kOrigin = zentari::platform::DispatchClock::TimePoint(std::chrono::hours(1));
+    std::shared_ptr<zentari::platform::ManualDispatchClock> clock_ = std::make_shared<zentari::platform::ManualDispatchClock>(kOrigin);
 };
 
 }  // namespace
@@ -115,7 +115,7 @@ TEST(ZTCPUUsageProvider, GivesPercentOfOneCoreSinceThePreviousCall)
     };
     for (const auto& c : cases) {
         FixtureProcess process;
-        auto clock = std::make_shared<platform::ManualDispatchClock>();
+        auto clock = std::make_shared<zentari::platform::ManualDispatchClock>();
         ZTCPUUsageProvider provider(process.facts(), clock);
         for (const auto& step : c.steps) {
             process.setCpuTicks(uint64_t(step.cpuSeconds * double(ticksPerSecond)));
@@ -129,7 +129,7 @@ TEST(ZTCPUUsageProvider, GivesMinusOneWhileTheCpuTimeIsUnreadableThenMeasuresFro
 {
     const uint64_t ticksPerSecond = uint64_t(sysconf(_SC_CLK_TCK));
     FixtureProcess process;
-    auto clock = std::make_shared<platform::ManualDispatchClock>();
+    auto clock = std::make_shared<zentari::platform::ManualDispatchClock>();
     ZTCPUUsageProvider provider(process.facts(), clock);
     process.write("proc/self/stat", "99 (fixture host) S 1 99");
     clock->advance(std::chrono::seconds(1));
@@ -186,13 +186,13 @@ TEST(ZTNetworkUsageProvider, WarnsAndGivesNothingWhenTheInterfacesCannotBeListed
     zt::test::LogCapture logs;
     FixtureProcess process;
     process.remove("proc/net/dev");
-    ZTNetworkUsageProvider provider(process.facts(), std::make_shared<platform::ManualDispatchClock>());
+    ZTNetworkUsageProvider provider(process.facts(), std::make_shared<zentari::platform::ManualDispatchClock>());
     EXPECT_FALSE(provider.networkUsage());
     auto warnings = logs.entriesWithMessage("Failed to call 'getifaddrs'");
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].level, 8u);
     EXPECT_EQ(warnings[0].tag, "PERF-MONITOR");
-    EXPECT_EQ(warnings[0].extra, (platform::Map{{"ERROR", std::string(std::strerror(ENOENT))}}));
+    EXPECT_EQ(warnings[0].extra, (zentari::platform::Map{{"ERROR", std::string(std::strerror(ENOENT))}}));
 }
 
 TEST(ZTDiskIOProvider, GivesStorageSpeedsAndAnEmptyObjectWhenTheCountersAreUnreadable)
@@ -222,7 +222,7 @@ TEST(ZTDiskIOProvider, GivesStorageSpeedsAndAnEmptyObjectWhenTheCountersAreUnrea
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].level, 8u);
     EXPECT_EQ(warnings[0].tag, "PERF-MONITOR");
-    EXPECT_EQ(warnings[0].extra, (platform::Map{{"ERROR", std::string(std::strerror(ENODATA))}}));
+    EXPECT_EQ(warnings[0].extra, (zentari::platform::Map{{"ERROR", std::string(std::strerror(ENODATA))}}));
 
     // A failed reading records nothing: the next speed is measured against the last good one.
     clock.set(3);
@@ -239,7 +239,7 @@ TEST(ZTMemoryUsageProvider, GivesTheMachineAndResidentSizesOrWarnsAndGivesNothin
     auto memory = provider.memoryUsage();
     ASSERT_TRUE(memory);
     EXPECT_EQ(memory->used, 30000 * 1024);
-    EXPECT_EQ(memory->total, int64_t(platform::ProcessFacts::physicalMemoryBytes()));
+    EXPECT_EQ(memory->total, int64_t(zentari::platform::ProcessFacts::physicalMemoryBytes()));
     EXPECT_GT(*memory->total, 0);
 
     process.write("proc/self/status", "Name:\tfixture\nVmRSS:\t");
@@ -248,5 +248,5 @@ TEST(ZTMemoryUsageProvider, GivesTheMachineAndResidentSizesOrWarnsAndGivesNothin
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].level, 8u);
     EXPECT_EQ(warnings[0].tag, "PERF-MONITOR");
-    EXPECT_EQ(warnings[0].extra, (platform::Map{{"ERROR", std::string(std::strerror(ENODATA))}}));
+    EXPECT_EQ(warnings[0].extra, (zentari::platform::Map{{"ERROR", std::string(std::strerror(ENODATA))}}));
 }

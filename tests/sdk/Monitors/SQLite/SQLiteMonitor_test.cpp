@@ -30,9 +30,9 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TestRequests.h"
 
-using platform::Array;
-using platform::Map;
-using platform::Value;
+using zentari::platform::Array;
+using zentari::platform::Map;
+using zentari::platform::Value;
 
 namespace fs = std::filesystem;
 
@@ -326,7 +326,7 @@ TEST_F(MonitorFixture, StatementReportsWhileRequestsReplaceTheConnections)
 
 
 // A clock that moves one second each time it is read: a statement's deadline passes after ten reads.
-class SteppingClock final : public platform::DispatchClock {
+class SteppingClock final : public zentari::platform::DispatchClock {
 public:
     TimePoint now() const override { return TimePoint() + std::chrono::seconds(reads_++); }
     AlarmId schedule(TimePoint, Fire) override { return 0; }
@@ -445,7 +445,7 @@ TEST(ZTSearchProcessor, AFolderThatFailsToOpenCostsOnlyThatFolder)
 
 TEST_F(MonitorFixture, ALibraryLoadedWhileRunningIsReboundWithinASecondWithoutAnyRequest)
 {
-    auto clock = std::make_shared<platform::ManualDispatchClock>();
+    auto clock = std::make_shared<zentari::platform::ManualDispatchClock>();
     monitor->setClock(clock);
     start();
     void* plugin = dlopen(ZT_SQLITE_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);

@@ -262,13 +262,13 @@ TEST(SQLiteQueryEvent, WireForm)
 {
     ZTSQLiteQueryEvent event("3", std::make_shared<ZTSQLiteQuery>("SELECT 1"), 1500);
     EXPECT_EQ(event.payloadId(), "query-log");
-    platform::Value wire = zt::test::wireForm(event);
+    zentari::platform::Value wire = zt::test::wireForm(event);
     EXPECT_EQ(zt::test::keysOf(wire), (std::set<std::string>{"database", "duration", "query"}));
-    EXPECT_EQ(wire["database"], platform::Value("3"));
+    EXPECT_EQ(wire["database"], zentari::platform::Value("3"));
     EXPECT_EQ(wire["duration"].int64(), 1500);
-    const platform::Value& query = wire["query"];
+    const zentari::platform::Value& query = wire["query"];
     EXPECT_EQ(zt::test::keysOf(query), (std::set<std::string>{"sql", "args"}));
-    EXPECT_EQ(query["sql"], platform::Value("SELECT 1"));
+    EXPECT_EQ(query["sql"], zentari::platform::Value("SELECT 1"));
     ASSERT_TRUE(query["args"].isArray());
     EXPECT_EQ(query["args"].count(), 0u);
 }

@@ -17,9 +17,9 @@
 #include "tests/support/WaitUntil.h"
 #include "tests/support/WireForm.h"
 
-using platform::Array;
-using platform::Map;
-using platform::Value;
+using zentari::platform::Array;
+using zentari::platform::Map;
+using zentari::platform::Value;
 using zt::test::wireForm;
 
 namespace {
@@ -63,7 +63,7 @@ TEST(ZTScreenshotMonitor, AnswersWithAnEmptyImageAndLogsItsSize)
     EXPECT_EQ(message.channelIds(), Array{7});
     Value payload = wireForm(*message.payload());
     EXPECT_EQ(payload["requestId"], Value(3));
-    EXPECT_EQ(payload["data"], Value(Map{{"bytes", platform::Bytes{}}}));
+    EXPECT_EQ(payload["data"], Value(Map{{"bytes", zentari::platform::Bytes{}}}));
     EXPECT_EQ(logs.entriesWithMessage("Sent screenshot, size: 0").size(), 1u);
 }
 
@@ -72,7 +72,7 @@ TEST(ZTScreenshotMonitor, ABusyMainQueueDoesNotHoldTheRequest)
     LoadedMonitor f;
     zt::test::Gate mainQueueBusy;
     zt::test::Gate release;
-    platform::MainQueue::queue()->async([&] {
+    zentari::platform::MainQueue::queue()->async([&] {
         mainQueueBusy.open();
         release.wait();
     });
@@ -85,9 +85,9 @@ TEST(ZTScreenshotMonitor, ABusyMainQueueDoesNotHoldTheRequest)
     });
     release.open();
     deliveringQueue.join();
-    platform::MainQueue::queue()->sync([] {});
+    zentari::platform::MainQueue::queue()->sync([] {});
 
     EXPECT_TRUE(answeredWhileBusy);
     ASSERT_EQ(f.gateway->messages.size(), 1u);
-    EXPECT_EQ(wireForm(*f.gateway->messages[0]->payload())["data"], Value(Map{{"bytes", platform::Bytes{}}}));
+    EXPECT_EQ(wireForm(*f.gateway->messages[0]->payload())["data"], Value(Map{{"bytes", zentari::platform::Bytes{}}}));
 }

@@ -12,15 +12,15 @@
 #include "Core/RequestHandling/RequestRouter/ZTRequestRegistry.h"
 #include "Core/RequestHandling/RequestRouter/ZTRequestRouter.h"
 #include "Monitors/UserDefaults/ZTUserDefaultsMonitor.h"
-#include "platform/system/KeyedArchive.h"
+#include "platform/standins/defaults/KeyedArchive.h"
 #include "tests/support/RecordingGateway.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestRequests.h"
 
-using platform::Array;
-using platform::Map;
-using platform::UserDefaultsObject;
-using platform::Value;
+using zentari::platform::Array;
+using zentari::platform::Map;
+using zentari::platform::UserDefaultsObject;
+using zentari::platform::Value;
 
 using zt::test::decodedPayload;
 
@@ -177,7 +177,7 @@ TEST(ZTUserDefaultsMonitor, ReportsEachAcceptedWriteOfTheStandardDefaultsWhileRu
     MonitorFixture f;
     f.monitor->start();
     f.takeSent();
-    const platform::Url link = *platform::Url::parse("https://example.com/a");
+    const zentari::platform::Url link = *zentari::platform::Url::parse("https://example.com/a");
 
     f.standard->setInteger(42, "count");
     f.standard->setDouble(2.5, "ratio");
@@ -210,7 +210,7 @@ TEST(ZTUserDefaultsMonitor, ReportsEachAcceptedWriteOfTheStandardDefaultsWhileRu
     EXPECT_TRUE(std::regex_match(*sent[5].payload["time"].string(),
                                  std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{4} [+-]\d{4})")));
     // The URL is stored as its keyed archive.
-    EXPECT_EQ(f.standard->objectForKey("link"), Value(platform::KeyedArchive::archivedData(link)));
+    EXPECT_EQ(f.standard->objectForKey("link"), Value(zentari::platform::KeyedArchive::archivedData(link)));
 }
 
 TEST(ZTUserDefaultsMonitor, DropsEventsWhileStoppedAndSendsAFreshSnapshotAtEachStart)
@@ -236,7 +236,7 @@ TEST(ZTUserDefaultsMonitor, ReadsTheContentAndSingleValues)
 {
     MonitorFixture f;
     f.standard->suite()->setObject("name", "text");
-    f.standard->suite()->setObject("list", Array{1, platform::Bytes{0xff}});
+    f.standard->suite()->setObject("list", Array{1, zentari::platform::Bytes{0xff}});
 
     Answer contents = f.request("get-contents", {});
     EXPECT_TRUE(contents.success);
@@ -296,7 +296,7 @@ TEST(ZTUserDefaultsMonitor, SetValueCastsValidatedValuesAndAnswersBadOnesWithErr
         }
     }
     f.request("set-value", {{"key", "k"}, {"value", wrapper("url", "https://example.com/x")}});
-    EXPECT_EQ(f.standard->URLForKey("k"), Value((*platform::Url::parse("https://example.com/x"))));
+    EXPECT_EQ(f.standard->URLForKey("k"), Value((*zentari::platform::Url::parse("https://example.com/x"))));
 }
 
 TEST(ZTUserDefaultsMonitor, TheHandlersOwnWritesAreReportedLikeTheHosts)

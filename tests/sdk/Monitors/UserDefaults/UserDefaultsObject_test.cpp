@@ -6,15 +6,15 @@
 #include <fstream>
 #include <string>
 
-#include "platform/system/KeyedArchive.h"
-#include "platform/system/UserDefaultsObject.h"
+#include "platform/standins/defaults/KeyedArchive.h"
+#include "platform/standins/defaults/UserDefaultsObject.h"
 #include "tests/support/TempDir.h"
 
-using platform::Array;
-using platform::Map;
-using platform::UserDefaults;
-using platform::UserDefaultsObject;
-using platform::Value;
+using zentari::platform::Array;
+using zentari::platform::Map;
+using zentari::platform::UserDefaults;
+using zentari::platform::UserDefaultsObject;
+using zentari::platform::Value;
 
 namespace {
 
@@ -58,8 +58,8 @@ TEST(UserDefaultsObject, PersistsEveryKindOfWriteAsAPrivatePropertyList)
     ConfigFolder config;
     auto defaults = UserDefaultsObject::suiteNamed("com.example.persisted");
     EXPECT_EQ(defaults->getClass(), UserDefaultsObject::defaultsClass());
-    const platform::Url link = *platform::Url::parse("https://example.com/path?q=1");
-    const Map nested{{"list", Array{1, "two", platform::Date::fromSeconds(5)}}, {"bytes", platform::Bytes{1, 2, 3}}};
+    const zentari::platform::Url link = *zentari::platform::Url::parse("https://example.com/path?q=1");
+    const Map nested{{"list", Array{1, "two", zentari::platform::Date::fromSeconds(5)}}, {"bytes", zentari::platform::Bytes{1, 2, 3}}};
 
     EXPECT_TRUE(defaults->setObject("text", "name"));
     EXPECT_TRUE(defaults->setValue(Value(nested), "nested"));
@@ -84,7 +84,7 @@ TEST(UserDefaultsObject, PersistsEveryKindOfWriteAsAPrivatePropertyList)
     EXPECT_TRUE(reread->objectForKey("flag").isBool());
     EXPECT_EQ(reread->objectForKey("ratio"), Value(2.5));
     EXPECT_EQ(reread->objectForKey("half").float64(), 0.5);
-    EXPECT_EQ(reread->objectForKey("link"), Value(platform::KeyedArchive::archivedData(link)));
+    EXPECT_EQ(reread->objectForKey("link"), Value(zentari::platform::KeyedArchive::archivedData(link)));
     EXPECT_EQ(reread->URLForKey("link"), Value(link));
     EXPECT_TRUE(reread->objectForKey("removed").isAbsent());
     EXPECT_EQ(reread->dictionaryRepresentation().size(), 7u);
@@ -114,19 +114,19 @@ TEST(UserDefaultsObject, RefusesWhatIsNoPropertyListAndStoresNothing)
     const Case cases[] = {
         {"number key", "text", Value(5), UserDefaultsObject::kErrorKeyNotText},
         {"nil key", "text", Value(), UserDefaultsObject::kErrorKeyNotText},
-        {"URL object", Value((*platform::Url::parse("https://example.com"))), "key", UserDefaultsObject::kErrorNotPropertyList},
+        {"URL object", Value((*zentari::platform::Url::parse("https://example.com"))), "key", UserDefaultsObject::kErrorNotPropertyList},
         {"null in an array", Value(Array{1, Value::null()}), "key", UserDefaultsObject::kErrorNotPropertyList},
         {"number-keyed dictionary", Value(Map{{Value(1), "one"}}), "key", UserDefaultsObject::kErrorNotPropertyList},
-        {"deep URL", Value(Map{{"a", Array{Value((*platform::Url::parse("https://x.test")))}}}), "key",
+        {"deep URL", Value(Map{{"a", Array{Value((*zentari::platform::Url::parse("https://x.test")))}}}), "key",
          UserDefaultsObject::kErrorNotPropertyList},
     };
     for (const auto& c : cases) {
-        platform::Error error;
+        zentari::platform::Error error;
         EXPECT_FALSE(defaults->setObject(c.value, c.key, &error)) << c.name;
         EXPECT_EQ(error.domain(), UserDefaultsObject::kErrorDomain) << c.name;
         EXPECT_EQ(error.code(), c.code) << c.name;
     }
-    platform::Error error;
+    zentari::platform::Error error;
     EXPECT_FALSE(defaults->setURL("https://example.com", "key", &error));
     EXPECT_EQ(error.code(), UserDefaultsObject::kErrorNotPropertyList);
     EXPECT_FALSE(defaults->removeObjectForKey(Value(3), &error));

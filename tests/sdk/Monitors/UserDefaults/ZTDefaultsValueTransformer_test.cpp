@@ -6,15 +6,15 @@
 #include <string>
 
 #include "Monitors/UserDefaults/ZTDefaultsValueTransformer.h"
-#include "platform/system/KeyedArchive.h"
+#include "platform/standins/defaults/KeyedArchive.h"
 #include "platform/values/Map.h"
 
-using platform::Array;
-using platform::Bytes;
-using platform::Date;
-using platform::Map;
-using platform::Url;
-using platform::Value;
+using zentari::platform::Array;
+using zentari::platform::Bytes;
+using zentari::platform::Date;
+using zentari::platform::Map;
+using zentari::platform::Url;
+using zentari::platform::Value;
 
 namespace {
 
@@ -89,11 +89,11 @@ TEST_F(ZTDefaultsValueTransformerTest, WrapsEachKindUnderItsTag)
         {"date", date, wrapper("date", dateText)},
         {"random bytes", random, wrapper("data", "AP8QgH9C")},
         {"empty data", Bytes{}, wrapper("data", "")},
-        {"archived URL", platform::KeyedArchive::archivedData(url("https://example.com/a%20b")), wrapper("url", "https://example.com/a%20b")},
-        {"archived string", platform::KeyedArchive::archivedData(std::string("x")), wrapper("data", "WlRLQQFTAAAAAXg=")},
+        {"archived URL", zentari::platform::KeyedArchive::archivedData(url("https://example.com/a%20b")), wrapper("url", "https://example.com/a%20b")},
+        {"archived string", zentari::platform::KeyedArchive::archivedData(std::string("x")), wrapper("data", "WlRLQQFTAAAAAXg=")},
         {"URL", url("file:///tmp/a"), wrapper("url", "file:///tmp/a")},
         {"null", Value::null(), wrapper("string", "<null>")},
-        {"other object", platform::Opaque{"NSSet"}, wrapper("string", "<NSSet>")},
+        {"other object", zentari::platform::Opaque{"NSSet"}, wrapper("string", "<NSSet>")},
         {"empty array", Array{}, wrapper("array", Array{})},
         {"empty dictionary", Map{}, wrapper("dictionary", Map{})},
     };
@@ -168,7 +168,7 @@ TEST_F(ZTDefaultsValueTransformerTest, AcceptsOnlyWhatDefaultsCanStore)
         {"URL", url("https://a.example"), false},
         {"null", Value::null(), false},
         {"absent", Value(), false},
-        {"other object", platform::Opaque{"NSSet"}, false},
+        {"other object", zentari::platform::Opaque{"NSSet"}, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(transformer.isValidValue(c.value), c.valid) << c.name;
@@ -229,7 +229,7 @@ TEST_F(ZTDefaultsValueTransformerTest, DatesRoundTripInLocalTimeToTheFormatsPrec
 
 TEST_F(ZTDefaultsValueTransformerTest, HostileArchiveBytesTravelAsData)
 {
-    Bytes archive = platform::KeyedArchive::archivedData(url("https://example.com/"));
+    Bytes archive = zentari::platform::KeyedArchive::archivedData(url("https://example.com/"));
     Bytes huge = archive;
     huge[6] = huge[7] = huge[8] = huge[9] = 0xff;
     Bytes longer = archive;

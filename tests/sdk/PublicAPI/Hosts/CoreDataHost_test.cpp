@@ -9,15 +9,15 @@
 #include "tests/platform/objectstore/StoreFixture.h"
 #include "tests/sdk/PublicAPI/AnsweringHost.h"
 
-using platform::Array;
-using platform::Map;
-using platform::Value;
+using zentari::platform::Array;
+using zentari::platform::Map;
+using zentari::platform::Value;
 using zt::test::AnsweringHost;
-namespace os = platform::objectstore;
+namespace os = zentari::platform::objectstore;
 
 namespace {
 
-std::string idOf(platform::runtime::Object* object, const void* key)
+std::string idOf(zentari::platform::runtime::Object* object, const void* key)
 {
     Value id = ZTPropertyAccessor::associatedValueForKey(key, object);
     return id.string() ? *id.string() : "";
@@ -28,9 +28,9 @@ struct LibraryHost {
     void open()
     {
         coordinator = os::PersistentStoreCoordinator::make(library.model);
-        platform::Error error;
+        zentari::platform::Error error;
         ASSERT_TRUE(coordinator->addPersistentStore(os::PersistentStore::kSQLiteStoreType,
-                                                    platform::Url::fileUrl(host.homeFolder.file("Library.sqlite")), {}, &error))
+                                                    zentari::platform::Url::fileUrl(host.homeFolder.file("Library.sqlite")), {}, &error))
             << error.description();
         context = os::ManagedObjectContext::make();
         context->setPersistentStoreCoordinator(coordinator);
@@ -41,7 +41,7 @@ struct LibraryHost {
             auto book = os::ManagedObject::make(library.book, context);
             book->setValueForKey("title", Value("Book " + std::to_string(i)));
         }
-        platform::Error error;
+        zentari::platform::Error error;
         ASSERT_TRUE(context->save(&error)) << error.description();
     }
     Value answerData(const std::string& name, int64_t number, const Map& data)
@@ -156,7 +156,7 @@ TEST(CoreDataHost, AFetchTooLargeForOneFrameIsAnsweredWithAFailure)
             title += letters[byte & 63];
         os::ManagedObject::make(library.library.book, library.context)->setValueForKey("title", Value(title));
     }
-    platform::Error error;
+    zentari::platform::Error error;
     ASSERT_TRUE(library.context->save(&error)) << error.description();
     const std::string contextId = idOf(library.context.get(), &kCDOManagedObjectContextUUIDKey);
     library.host.request("ios-core-data.execute-request", 1, Map{{"contextUUID", contextId}, {"entityName", "Book"}, {"limit", 0}});

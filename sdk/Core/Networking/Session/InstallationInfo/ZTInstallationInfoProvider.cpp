@@ -55,9 +55,9 @@ std::optional<std::string> hostName()
 
 }  // namespace
 
-ZTInstallationInfoProvider::ZTInstallationInfoProvider() : ZTInstallationInfoProvider(platform::Bundle::mainBundle(), Sources{}) {}
+ZTInstallationInfoProvider::ZTInstallationInfoProvider() : ZTInstallationInfoProvider(zentari::platform::Bundle::mainBundle(), Sources{}) {}
 
-ZTInstallationInfoProvider::ZTInstallationInfoProvider(platform::Bundle bundle, Sources sources)
+ZTInstallationInfoProvider::ZTInstallationInfoProvider(zentari::platform::Bundle bundle, Sources sources)
     : bundle_(std::move(bundle)), sources_(std::move(sources))
 {
 }
@@ -88,7 +88,7 @@ ZTInstallationInfo ZTInstallationInfoProvider::installationInfo() const
 std::string ZTInstallationInfoProvider::deviceId() const
 {
     std::string joined = bundleId().value_or("") + deviceName().value_or("") + advertisingIdentifier();
-    return platform::format("%lu", stableHash(joined));
+    return zentari::platform::format("%lu", stableHash(joined));
 }
 
 std::optional<std::string> ZTInstallationInfoProvider::deviceName() const
@@ -210,7 +210,7 @@ std::string ZTInstallationInfoProvider::developmentStack() const
 
 std::optional<std::string> ZTInstallationInfoProvider::base64AppIcon() const
 {
-    const platform::Value& icon = bundle_.objectForInfoDictionaryKey("CFBundleIcons")["CFBundlePrimaryIcon"];
+    const zentari::platform::Value& icon = bundle_.objectForInfoDictionaryKey("CFBundleIcons")["CFBundlePrimaryIcon"];
     if (icon.isString() || icon.isMap())
         return std::string();
     return std::nullopt;
@@ -233,7 +233,7 @@ std::string ZTInstallationInfoProvider::advertisingIdentifier() const
     unsigned length = 0;
     HMAC(EVP_sha256(), kAdvertisingIdentifierLabel, static_cast<int>(std::char_traits<char>::length(kAdvertisingIdentifierLabel)),
          reinterpret_cast<const unsigned char*>(machineId.data()), machineId.size(), digest, &length);
-    return platform::Uuid::string(std::span<const uint8_t, 16>(digest, 16));
+    return zentari::platform::Uuid::string(std::span<const uint8_t, 16>(digest, 16));
 }
 
 uint64_t ZTInstallationInfoProvider::stableHash(const std::string& text)

@@ -18,7 +18,7 @@ public:
     };
 
     ZTInstallationInfoProvider();
-    ZTInstallationInfoProvider(platform::Bundle bundle, Sources sources);
+    ZTInstallationInfoProvider(zentari::platform::Bundle bundle, Sources sources);
 
     ZTInstallationInfo installationInfo() const override;
 
@@ -53,6 +53,6 @@ public:
 private:
     std::string infoString(const char* key) const;
 
-    platform::Bundle bundle_;
+    zentari::platform::Bundle bundle_;
     Sources sources_;
 };

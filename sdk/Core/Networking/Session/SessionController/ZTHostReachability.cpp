@@ -4,7 +4,7 @@
 
 ZTHostReachability::ZTHostReachability(std::string host) : notifier_(std::move(host)) {}
 
-ZTHostReachability::ZTHostReachability(std::string host, platform::ReachabilityNotifier::Options options)
+ZTHostReachability::ZTHostReachability(std::string host, zentari::platform::ReachabilityNotifier::Options options)
     : notifier_(std::move(host), std::move(options))
 {
 }
@@ -14,7 +14,7 @@ bool ZTHostReachability::reachableNow()
     return notifier_.reachableNow();
 }
 
-bool ZTHostReachability::start(std::shared_ptr<platform::DispatchQueue> queue, Callback callback)
+bool ZTHostReachability::start(std::shared_ptr<zentari::platform::DispatchQueue> queue, Callback callback)
 {
     return notifier_.start(std::move(queue), std::move(callback));
 }

@@ -10,12 +10,12 @@
 class ZTHostReachability final : public ZTReachability {
 public:
     explicit ZTHostReachability(std::string host);
-    ZTHostReachability(std::string host, platform::ReachabilityNotifier::Options options);
+    ZTHostReachability(std::string host, zentari::platform::ReachabilityNotifier::Options options);
 
     bool reachableNow() override;
-    bool start(std::shared_ptr<platform::DispatchQueue> queue, Callback callback) override;
+    bool start(std::shared_ptr<zentari::platform::DispatchQueue> queue, Callback callback) override;
     void stop() override;
 
 private:
-    platform::ReachabilityNotifier notifier_;
+    zentari::platform::ReachabilityNotifier notifier_;
 };

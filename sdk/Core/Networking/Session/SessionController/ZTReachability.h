@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-namespace platform {
+namespace zentari::platform {
 class DispatchQueue;
 }
 
@@ -16,7 +16,7 @@ public:
     virtual ~ZTReachability() = default;
     virtual bool reachableNow() = 0;
     // Callbacks run on the serial queue. False when changes cannot be watched.
-    virtual bool start(std::shared_ptr<platform::DispatchQueue> queue, Callback callback) = 0;
+    virtual bool start(std::shared_ptr<zentari::platform::DispatchQueue> queue, Callback callback) = 0;
     // When it returns, no callback runs any more (except one that calls stop itself).
     virtual void stop() = 0;
 };

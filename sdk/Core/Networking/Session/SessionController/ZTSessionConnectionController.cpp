@@ -15,18 +15,18 @@ namespace {
 constexpr const char* kRetryQueueLabel = "zentari.sdk.sessionQueue";
 constexpr int64_t kNormalClosure = 1000;
 
-bool isConfigurationError(const platform::Error& error)
+bool isConfigurationError(const zentari::platform::Error& error)
 {
     return error.domain() == kZTAPIErrorDomain &&
            (error.code() == ZTAPIErrorAppNotFound || error.code() == ZTAPIErrorInvalidParams ||
             error.code() == ZTAPIErrorPlatformMismatch);
 }
 
-std::shared_ptr<platform::DispatchQueue> makeRetryQueue(const std::shared_ptr<platform::DispatchClock>& clock)
+std::shared_ptr<zentari::platform::DispatchQueue> makeRetryQueue(const std::shared_ptr<zentari::platform::DispatchClock>& clock)
 {
-    platform::DispatchQueue::Options options;
+    zentari::platform::DispatchQueue::Options options;
     options.clock = clock;
-    return platform::DispatchQueue::serial(kRetryQueueLabel, options);
+    return zentari::platform::DispatchQueue::serial(kRetryQueueLabel, options);
 }
 
 ZTRetryScheduler makeScheduler(const std::optional<uint64_t>& seed)
@@ -150,18 +150,18 @@ std::optional<ZTStartSessionRequest> ZTSessionConnectionController::beginSession
 
 void ZTSessionConnectionController::sendStartSession(ZTStartSessionRequest request, uint64_t generation)
 {
-    ZT_LOG(ZTLogLevel::Routine, "WEBSOCKET", "Requesting session, key: %@, endpoint: %@", platform::SecretMask::mask(request.apiKey),
+    ZT_LOG(ZTLogLevel::Routine, "WEBSOCKET", "Requesting session, key: %@, endpoint: %@", zentari::platform::SecretMask::mask(request.apiKey),
            request.endpoint.absoluteString());
     std::weak_ptr<ZTSessionConnectionController> weakSelf = weak_from_this();
     sessionStarter_->startSessionWithRequest(
-        request, [weakSelf, generation](std::shared_ptr<ZTStartSessionResponse> response, std::optional<platform::Error> error) {
+        request, [weakSelf, generation](std::shared_ptr<ZTStartSessionResponse> response, std::optional<zentari::platform::Error> error) {
             if (auto self = weakSelf.lock())
                 self->handleStartAnswer(generation, std::move(response), std::move(error));
         });
 }
 
 void ZTSessionConnectionController::handleStartAnswer(uint64_t generation, std::shared_ptr<ZTStartSessionResponse> response,
-                                                      std::optional<platform::Error> error)
+                                                      std::optional<zentari::platform::Error> error)
 {
     {
         std::lock_guard lock(mutex_);
@@ -173,12 +173,12 @@ void ZTSessionConnectionController::handleStartAnswer(uint64_t generation, std::
             publishSnapshotLocked();
             sessionWasRestored_ = previous == response->sessionId;
             ZT_LOG(ZTLogLevel::Routine, "WEBSOCKET", "Started session, ID: %i (previous: %i), token: %@", response->sessionId, previous,
-                   platform::SecretMask::mask(response->connectionToken.value_or("")));
+                   zentari::platform::SecretMask::mask(response->connectionToken.value_or("")));
             sessionRequest_->lastSessionID = response->sessionId;
             sessionPublicURL_ = response->sessionURL;
             const auto info = sessionRequest_->installationInfo ? sessionRequest_->installationInfo
                                                                 : std::make_shared<ZTInstallationInfo>();
-            platform::Error socketError;
+            zentari::platform::Error socketError;
             if (auto socket = socketBuilder_->socketFromResponse(*response, *info, &socketError)) {
                 state_ = State::Connecting;
                 connection_ = webSocketService_->openWithSocket(std::move(socket));
@@ -213,7 +213,7 @@ ZTSessionConnectionController::SocketEnd ZTSessionConnectionController::socketEn
 void ZTSessionConnectionController::webSocketServiceDidOpenConnection(ZTWebSocketService&, uint64_t connection)
 {
     bool restored;
-    std::optional<platform::Map> pendingMetadata;
+    std::optional<zentari::platform::Map> pendingMetadata;
     std::string token;
     {
         std::lock_guard lock(mutex_);
@@ -241,7 +241,7 @@ void ZTSessionConnectionController::webSocketServiceDidOpenConnection(ZTWebSocke
 }
 
 void ZTSessionConnectionController::webSocketServiceDidReceiveMessage(ZTWebSocketService&, uint64_t connection,
-                                                                      const platform::Value& message)
+                                                                      const zentari::platform::Value& message)
 {
     {
         std::lock_guard lock(mutex_);
@@ -254,7 +254,7 @@ void ZTSessionConnectionController::webSocketServiceDidReceiveMessage(ZTWebSocke
 }
 
 void ZTSessionConnectionController::webSocketServiceDidFailWithError(ZTWebSocketService&, uint64_t connection,
-                                                                     const platform::Error& error)
+                                                                     const zentari::platform::Error& error)
 {
     uint64_t generation;
     const SocketEnd end = socketEnded(connection, generation);
@@ -267,7 +267,7 @@ void ZTSessionConnectionController::webSocketServiceDidFailWithError(ZTWebSocket
 }
 
 void ZTSessionConnectionController::webSocketServiceDidCloseWithError(ZTWebSocketService&, uint64_t connection,
-                                                                      const platform::Error& error)
+                                                                      const zentari::platform::Error& error)
 {
     uint64_t generation;
     const SocketEnd end = socketEnded(connection, generation);
@@ -291,13 +291,13 @@ void ZTSessionConnectionController::webSocketServiceDidDrain(ZTWebSocketService&
 }
 
 void ZTSessionConnectionController::webSocketServiceDidReturnUnsentFrames(ZTWebSocketService&, uint64_t,
-                                                                          const std::vector<platform::Bytes>& frames)
+                                                                          const std::vector<zentari::platform::Bytes>& frames)
 {
     if (auto target = delegate())
         target->sessionControllerDidReturnUnsentFrames(*this, frames);
 }
 
-void ZTSessionConnectionController::attemptConnectionRetryAfterError(uint64_t generation, const std::optional<platform::Error>& error)
+void ZTSessionConnectionController::attemptConnectionRetryAfterError(uint64_t generation, const std::optional<zentari::platform::Error>& error)
 {
     ZT_LOG(ZTLogLevel::Routine, "WEBSOCKET", "Attempting retry cycle...");
     if (const ZTControlEvent event = eventFromError(error); event != ZTControlEventNone)
@@ -318,7 +318,7 @@ void ZTSessionConnectionController::attemptConnectionRetryAfterError(uint64_t ge
     ZT_LOG(ZTLogLevel::Routine, "WEBSOCKET", "API reachable, retrying in %i sec...", static_cast<int64_t>(delay));
     state_ = State::WaitingForBackOff;
     std::weak_ptr<ZTSessionConnectionController> weakSelf = weak_from_this();
-    pendingBackOff_ = retryQueue_->after(std::chrono::duration_cast<platform::DispatchClock::Duration>(std::chrono::duration<double>(delay)),
+    pendingBackOff_ = retryQueue_->after(std::chrono::duration_cast<zentari::platform::DispatchClock::Duration>(std::chrono::duration<double>(delay)),
                                          [weakSelf, generation] {
                                              if (auto self = weakSelf.lock())
                                                  self->backOffFired(generation);
@@ -386,9 +386,9 @@ void ZTSessionConnectionController::reachabilityChanged(uint64_t generation, boo
         sendStartSession(std::move(*request), next);
 }
 
-void ZTSessionConnectionController::updateSessionMetadata(platform::Map metadata)
+void ZTSessionConnectionController::updateSessionMetadata(zentari::platform::Map metadata)
 {
-    std::optional<platform::Map> sendNow;
+    std::optional<zentari::platform::Map> sendNow;
     std::string token;
     {
         std::lock_guard lock(mutex_);
@@ -424,12 +424,12 @@ void ZTSessionConnectionController::deliverControlEvent(ZTControlEvent event)
         callback(event);
 }
 
-ZTControlEvent ZTSessionConnectionController::eventFromError(const std::optional<platform::Error>& error)
+ZTControlEvent ZTSessionConnectionController::eventFromError(const std::optional<zentari::platform::Error>& error)
 {
     return error && isConfigurationError(*error) ? ZTControlEventConfigurationRejected : ZTControlEventNone;
 }
 
-bool ZTSessionConnectionController::shouldRetryAfterError(const std::optional<platform::Error>& error)
+bool ZTSessionConnectionController::shouldRetryAfterError(const std::optional<zentari::platform::Error>& error)
 {
     if (!error)
         return false;
@@ -440,13 +440,13 @@ bool ZTSessionConnectionController::shouldRetryAfterError(const std::optional<pl
     return false;
 }
 
-platform::Map ZTSessionConnectionController::sessionMetadata() const
+zentari::platform::Map ZTSessionConnectionController::sessionMetadata() const
 {
     std::lock_guard lock(mutex_);
-    return sessionRequest_ ? sessionRequest_->metadata : platform::Map{};
+    return sessionRequest_ ? sessionRequest_->metadata : zentari::platform::Map{};
 }
 
-std::optional<platform::Url> ZTSessionConnectionController::sessionEndpoint() const
+std::optional<zentari::platform::Url> ZTSessionConnectionController::sessionEndpoint() const
 {
     return sessionSnapshot()->endpoint;
 }
@@ -473,7 +473,7 @@ void ZTSessionConnectionController::publishSnapshotLocked()
     snapshot_.store(std::move(snapshot));
 }
 
-std::optional<platform::Url> ZTSessionConnectionController::sessionPublicURL() const
+std::optional<zentari::platform::Url> ZTSessionConnectionController::sessionPublicURL() const
 {
     std::lock_guard lock(mutex_);
     return sessionPublicURL_;
@@ -496,7 +496,7 @@ int64_t ZTSessionConnectionController::sessionID() const
     return sessionRequest_ ? sessionRequest_->lastSessionID.value_or(0) : 0;
 }
 
-bool ZTSessionConnectionController::sendData(std::shared_ptr<const platform::Bytes> data)
+bool ZTSessionConnectionController::sendData(std::shared_ptr<const zentari::platform::Bytes> data)
 {
     if (!data || !sessionAvailable())
         return false;

@@ -22,7 +22,7 @@
 #include "platform/dispatch/DispatchClock.h"
 #include "platform/dispatch/DispatchWorkItem.h"
 
-namespace platform {
+namespace zentari::platform {
 class DispatchQueue;
 }
 
@@ -44,7 +44,7 @@ public:
 
     struct Options {
         // The clock of the retry queue "zentari.sdk.sessionQueue"; the steady clock when empty.
-        std::shared_ptr<platform::DispatchClock> retryClock;
+        std::shared_ptr<zentari::platform::DispatchClock> retryClock;
         // Seeds the back-off jitter; a random device when empty.
         std::optional<uint64_t> randomSeed;
         // Makes the WebSocket client of an answer; one with the default headers when empty.
@@ -66,42 +66,42 @@ public:
     void stop();
     // Closes the current socket, if any, and starts a new session with the kept request.
     void restartSession();
-    void updateSessionMetadata(platform::Map metadata);
-    platform::Map sessionMetadata() const;
+    void updateSessionMetadata(zentari::platform::Map metadata);
+    zentari::platform::Map sessionMetadata() const;
     // The endpoint, token and key are read from the snapshot, so they never wait for the controller.
-    std::optional<platform::Url> sessionEndpoint() const;
+    std::optional<zentari::platform::Url> sessionEndpoint() const;
     std::optional<std::string> token() const;
     std::optional<std::string> apiKey() const;
     // The key, token and endpoint as of the last change; never null.
     std::shared_ptr<const ZTSessionSnapshot> sessionSnapshot() const { return snapshot_.load(); }
-    std::optional<platform::Url> sessionPublicURL() const;
+    std::optional<zentari::platform::Url> sessionPublicURL() const;
     State state() const;
 
     // For the gateway.
     bool sessionAvailable() const override;
     bool sessionRequiresCompression() const override { return true; }
     int64_t sessionID() const override;
-    bool sendData(std::shared_ptr<const platform::Bytes> data) override;
+    bool sendData(std::shared_ptr<const zentari::platform::Bytes> data) override;
     void setDelegate(std::shared_ptr<ZTSessionConnectionControllerDelegate> delegate) override;
     std::shared_ptr<ZTSessionConnectionControllerDelegate> delegate() const override;
     size_t unsentBytes() const override;
 
     // From the WebSocket service.
     void webSocketServiceDidOpenConnection(ZTWebSocketService& service, uint64_t connection) override;
-    void webSocketServiceDidReceiveMessage(ZTWebSocketService& service, uint64_t connection, const platform::Value& message) override;
-    void webSocketServiceDidFailWithError(ZTWebSocketService& service, uint64_t connection, const platform::Error& error) override;
-    void webSocketServiceDidCloseWithError(ZTWebSocketService& service, uint64_t connection, const platform::Error& error) override;
+    void webSocketServiceDidReceiveMessage(ZTWebSocketService& service, uint64_t connection, const zentari::platform::Value& message) override;
+    void webSocketServiceDidFailWithError(ZTWebSocketService& service, uint64_t connection, const zentari::platform::Error& error) override;
+    void webSocketServiceDidCloseWithError(ZTWebSocketService& service, uint64_t connection, const zentari::platform::Error& error) override;
     void webSocketServiceDidDrain(ZTWebSocketService& service, uint64_t connection) override;
     // Of any socket, also one of an earlier session: the frames are the gateway's to keep.
     void webSocketServiceDidReturnUnsentFrames(ZTWebSocketService& service, uint64_t connection,
-                                               const std::vector<platform::Bytes>& frames) override;
+                                               const std::vector<zentari::platform::Bytes>& frames) override;
 
     const std::shared_ptr<ZTWebSocketService>& webSocketService() const { return webSocketService_; }
 
     // 1 for a configuration the session API rejected, else 0.
-    static ZTControlEvent eventFromError(const std::optional<platform::Error>& error);
+    static ZTControlEvent eventFromError(const std::optional<zentari::platform::Error>& error);
     // While the API host is reachable: whether this failure is worth another attempt.
-    static bool shouldRetryAfterError(const std::optional<platform::Error>& error);
+    static bool shouldRetryAfterError(const std::optional<zentari::platform::Error>& error);
 
     struct Passkey {};
     ZTSessionConnectionController(Passkey, std::shared_ptr<ZTSessionStarter> sessionStarter,
@@ -116,7 +116,7 @@ private:
     std::optional<ZTStartSessionRequest> beginSessionLocked();
     void sendStartSession(ZTStartSessionRequest request, uint64_t generation);
     void handleStartAnswer(uint64_t generation, std::shared_ptr<ZTStartSessionResponse> response,
-                           std::optional<platform::Error> error);
+                           std::optional<zentari::platform::Error> error);
     // Leaves the current generation: cancels a back-off, forgets the socket (closing it); true when a
     // reachability wait is to be stopped.
     bool abandonGenerationLocked();
@@ -125,7 +125,7 @@ private:
     void publishSnapshotLocked();
     // Also gives the generation the end belongs to.
     SocketEnd socketEnded(uint64_t connection, uint64_t& generation);
-    void attemptConnectionRetryAfterError(uint64_t generation, const std::optional<platform::Error>& error);
+    void attemptConnectionRetryAfterError(uint64_t generation, const std::optional<zentari::platform::Error>& error);
     void waitForReachability(uint64_t generation);
     void backOffFired(uint64_t generation);
     void reachabilityChanged(uint64_t generation, bool reachable);
@@ -136,7 +136,7 @@ private:
     const std::shared_ptr<ZTWebSocketService> webSocketService_;
     const std::shared_ptr<ZTReachability> reachability_;
     const std::shared_ptr<ZTWebSocketBuilder> socketBuilder_;
-    const std::shared_ptr<platform::DispatchQueue> retryQueue_;
+    const std::shared_ptr<zentari::platform::DispatchQueue> retryQueue_;
     ZTRetryScheduler retryScheduler_;
 
     mutable std::mutex mutex_;
@@ -149,9 +149,9 @@ private:
     uint64_t connection_ = 0;
     // The socket that stop or a restart closed, whose close the gateway still hears.
     uint64_t closedConnection_ = 0;
-    platform::DispatchWorkItem pendingBackOff_;
+    zentari::platform::DispatchWorkItem pendingBackOff_;
     std::optional<ZTStartSessionRequest> sessionRequest_;
-    std::optional<platform::Url> sessionPublicURL_;
+    std::optional<zentari::platform::Url> sessionPublicURL_;
     std::shared_ptr<ZTSessionConnectionControllerDelegate> delegate_;
     ControlEventCallback controlEventCallback_;
     ZTAtomicSharedPointer<const ZTSessionSnapshot> snapshot_{std::make_shared<const ZTSessionSnapshot>()};

@@ -19,9 +19,9 @@ public:
     // The WebSocket failed or closed.
     virtual void sessionControllerDidCloseConnection(ZTSessionConnectionControllerProtocol& controller) = 0;
     // One received WebSocket message: Data for a binary message, String for a text message.
-    virtual void sessionController(ZTSessionConnectionControllerProtocol& controller, const platform::Value& message) = 0;
+    virtual void sessionController(ZTSessionConnectionControllerProtocol& controller, const zentari::platform::Value& message) = 0;
     // The socket has room again after it refused a frame for lack of it.
     virtual void sessionControllerDidDrain(ZTSessionConnectionControllerProtocol&) {}
     // Frames a socket took and never wrote, oldest first; they come before that socket's close.
-    virtual void sessionControllerDidReturnUnsentFrames(ZTSessionConnectionControllerProtocol&, const std::vector<platform::Bytes>&) {}
+    virtual void sessionControllerDidReturnUnsentFrames(ZTSessionConnectionControllerProtocol&, const std::vector<zentari::platform::Bytes>&) {}
 };

@@ -26,7 +26,7 @@ public:
     // socket did not take it (none is open, or too much waits to be written: the delegate then hears
     // sessionControllerDidDrain), so the caller keeps the frame. A frame taken and never written
     // comes back through sessionControllerDidReturnUnsentFrames.
-    virtual bool sendData(std::shared_ptr<const platform::Bytes> data) = 0;
+    virtual bool sendData(std::shared_ptr<const zentari::platform::Bytes> data) = 0;
 
     // The delegate is held strongly: the controller and the gateway keep each other for the rest of
     // the process.

@@ -12,6 +12,6 @@
 struct ZTSessionSnapshot {
     std::optional<std::string> apiKey;
     std::optional<std::string> token;
-    std::optional<platform::Url> endpoint;
+    std::optional<zentari::platform::Url> endpoint;
     ZTEndpointEnvironment endpointKind = ZTEndpointEnvironmentNone;
 };

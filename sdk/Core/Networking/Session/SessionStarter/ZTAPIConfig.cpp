@@ -4,7 +4,7 @@
 #define ZT_PRODUCTION_ENDPOINT "https://api.zentari.invalid"
 #endif
 
-platform::Url ZTAPIConfig::endpointURL()
+zentari::platform::Url ZTAPIConfig::endpointURL()
 {
-    return platform::Url::parse(ZT_PRODUCTION_ENDPOINT).value_or(platform::Url());
+    return zentari::platform::Url::parse(ZT_PRODUCTION_ENDPOINT).value_or(zentari::platform::Url());
 }

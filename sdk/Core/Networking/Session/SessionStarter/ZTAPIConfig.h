@@ -6,5 +6,5 @@
 // lies under the reserved ".invalid" domain, so nothing reaches a real service unless configured.
 class ZTAPIConfig {
 public:
-    static platform::Url endpointURL();
+    static zentari::platform::Url endpointURL();
 };

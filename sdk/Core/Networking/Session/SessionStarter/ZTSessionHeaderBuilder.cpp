@@ -6,7 +6,7 @@
 
 std::map<std::string, std::string> ZTSessionHeaderBuilder::defaultHeaders() const
 {
-    return {{"User-Agent", platform::format("Zentari/%@ (%@-%@)", sdkVersion(), osName(), osVersion())},
+    return {{"User-Agent", zentari::platform::format("Zentari/%@ (%@-%@)", sdkVersion(), osName(), osVersion())},
             {"Content-Type", "application/json"}};
 }
 

@@ -15,13 +15,13 @@ bool successful(long status)
     return status >= 200 && status <= 299;
 }
 
-platform::Error apiError(int64_t code, const std::string& text)
+zentari::platform::Error apiError(int64_t code, const std::string& text)
 {
-    return platform::Error(kZTAPIErrorDomain, code, text);
+    return zentari::platform::Error(kZTAPIErrorDomain, code, text);
 }
 
 // A token or address that would change the socket URL or its request line is no usable answer.
-bool usableField(const platform::Value& value)
+bool usableField(const zentari::platform::Value& value)
 {
     const std::string* text = value.string();
     if (!text || text->empty())
@@ -32,50 +32,50 @@ bool usableField(const platform::Value& value)
     return true;
 }
 
-platform::Value bodyOrEmptyText(const platform::Bytes& body)
+zentari::platform::Value bodyOrEmptyText(const zentari::platform::Bytes& body)
 {
-    platform::Error ignored;
+    zentari::platform::Error ignored;
     auto decoded = ZTSessionStarter::deserializeResponseData(body, &ignored);
-    return decoded ? *decoded : platform::Value("");
+    return decoded ? *decoded : zentari::platform::Value("");
 }
 
 }  // namespace
 
-ZTSessionStarter::ZTSessionStarter(std::shared_ptr<ZTSessionHeaderBuilder> headersBuilder, platform::Url endpoint)
-    : ZTSessionStarter(std::move(headersBuilder), std::move(endpoint), platform::HttpClientOptions{})
+ZTSessionStarter::ZTSessionStarter(std::shared_ptr<ZTSessionHeaderBuilder> headersBuilder, zentari::platform::Url endpoint)
+    : ZTSessionStarter(std::move(headersBuilder), std::move(endpoint), zentari::platform::HttpClientOptions{})
 {
 }
 
-ZTSessionStarter::ZTSessionStarter(std::shared_ptr<ZTSessionHeaderBuilder> headersBuilder, platform::Url endpoint,
-                                   const platform::HttpClientOptions& options)
+ZTSessionStarter::ZTSessionStarter(std::shared_ptr<ZTSessionHeaderBuilder> headersBuilder, zentari::platform::Url endpoint,
+                                   const zentari::platform::HttpClientOptions& options)
     : ZTSessionStarter(std::move(headersBuilder), std::move(endpoint), options, CallLimits{})
 {
 }
 
-ZTSessionStarter::ZTSessionStarter(std::shared_ptr<ZTSessionHeaderBuilder> headersBuilder, platform::Url endpoint,
-                                   const platform::HttpClientOptions& options, CallLimits limits)
+ZTSessionStarter::ZTSessionStarter(std::shared_ptr<ZTSessionHeaderBuilder> headersBuilder, zentari::platform::Url endpoint,
+                                   const zentari::platform::HttpClientOptions& options, CallLimits limits)
     : headersBuilder_(std::move(headersBuilder)),
       endpoint_(std::move(endpoint)),
       limits_(limits),
-      callbackQueue_(platform::DispatchQueue::serial("com.zentari.sessionStarter")),
-      session_(std::make_unique<platform::HttpClient>(options))
+      callbackQueue_(zentari::platform::DispatchQueue::serial("com.zentari.sessionStarter")),
+      session_(std::make_unique<zentari::platform::HttpClient>(options))
 {
 }
 
 ZTSessionStarter::~ZTSessionStarter() = default;
 
-bool ZTSessionStarter::dispatchJSON(const std::string& method, const std::string& url, const platform::Value& body,
-                                    std::function<void(platform::HttpResult)> handler, platform::Error* serialisationError)
+bool ZTSessionStarter::dispatchJSON(const std::string& method, const std::string& url, const zentari::platform::Value& body,
+                                    std::function<void(zentari::platform::HttpResult)> handler, zentari::platform::Error* serialisationError)
 {
-    auto json = platform::Json::serialize(body, serialisationError, true);
+    auto json = zentari::platform::Json::serialize(body, serialisationError, true);
     if (!json)
         return false;
-    platform::HttpRequest request;
+    zentari::platform::HttpRequest request;
     request.method = method;
     request.url = url;
     for (const auto& [name, value] : headersBuilder_->defaultHeaders())
         request.headers.set(name, value);
-    request.body = platform::Bytes(json->begin(), json->end());
+    request.body = zentari::platform::Bytes(json->begin(), json->end());
     request.deadline = limits_.deadline;
     request.maxResponseBytes = limits_.maximumAnswerBytes;
     session_->send(std::move(request), callbackQueue_, std::move(handler));
@@ -84,11 +84,11 @@ bool ZTSessionStarter::dispatchJSON(const std::string& method, const std::string
 
 void ZTSessionStarter::startSessionWithRequest(const ZTStartSessionRequest& request, Completion completion)
 {
-    platform::Value body(ZTEKSerializer::serializeObject(request, ZTStartSessionRequest::objectMapping()));
-    platform::Error serialisationError;
+    zentari::platform::Value body(ZTEKSerializer::serializeObject(request, ZTStartSessionRequest::objectMapping()));
+    zentari::platform::Error serialisationError;
     bool sent = dispatchJSON(
         "POST", endpoint_.absoluteString() + "/sessions/start", body,
-        [completion](platform::HttpResult result) {
+        [completion](zentari::platform::HttpResult result) {
             StartAnswer answer = startAnswerFrom(result);
             completion(std::move(answer.response), std::move(answer.error));
         }, &serialisationError);
@@ -96,15 +96,15 @@ void ZTSessionStarter::startSessionWithRequest(const ZTStartSessionRequest& requ
         completion(nullptr, serialisationError);
 }
 
-ZTSessionStarter::StartAnswer ZTSessionStarter::startAnswerFrom(const platform::HttpResult& result)
+ZTSessionStarter::StartAnswer ZTSessionStarter::startAnswerFrom(const zentari::platform::HttpResult& result)
 {
     if (!result.response)
         return {nullptr, errorFromAPIError(result.error)};
-    platform::Error decodingError;
+    zentari::platform::Error decodingError;
     auto decoded = deserializeResponseData(result.response->body, &decodingError);
     if (!successful(result.response->statusCode)) {
-        platform::Error error = errorFromAPIResponse(decoded.value_or(platform::Value()));
-        ZT_LOG_EXTRA(ZTLogLevel::Error, "WEBSOCKET", (platform::Map{{"ERROR", error.description()}}), "Start session request failed");
+        zentari::platform::Error error = errorFromAPIResponse(decoded.value_or(zentari::platform::Value()));
+        ZT_LOG_EXTRA(ZTLogLevel::Error, "WEBSOCKET", (zentari::platform::Map{{"ERROR", error.description()}}), "Start session request failed");
         return {nullptr, error};
     }
     if (!decoded)
@@ -114,24 +114,24 @@ ZTSessionStarter::StartAnswer ZTSessionStarter::startAnswerFrom(const platform::
     return {ZTStartSessionResponse::responseWithJSON(*decoded), std::nullopt};
 }
 
-void ZTSessionStarter::updateMetadata(const platform::Map& metadata, const std::string& sessionToken)
+void ZTSessionStarter::updateMetadata(const zentari::platform::Map& metadata, const std::string& sessionToken)
 {
-    std::string url = endpoint_.absoluteString() + "/sessions/" + platform::PercentEncoding::encode(sessionToken) + "/metadata";
-    platform::Error serialisationError;
+    std::string url = endpoint_.absoluteString() + "/sessions/" + zentari::platform::PercentEncoding::encode(sessionToken) + "/metadata";
+    zentari::platform::Error serialisationError;
     bool sent = dispatchJSON(
-        "PUT", url, platform::Value(metadata), [](platform::HttpResult result) { handleMetadataResult(result); }, &serialisationError);
+        "PUT", url, zentari::platform::Value(metadata), [](zentari::platform::HttpResult result) { handleMetadataResult(result); }, &serialisationError);
     if (!sent)
-        ZT_LOG_EXTRA(ZTLogLevel::Warning, "CORE", (platform::Map{{"ERROR", serialisationError.description()}}), "Failed to update metadata");
+        ZT_LOG_EXTRA(ZTLogLevel::Warning, "CORE", (zentari::platform::Map{{"ERROR", serialisationError.description()}}), "Failed to update metadata");
 }
 
-platform::Map ZTSessionStarter::metadataFindingsFrom(const platform::HttpResult& result)
+zentari::platform::Map ZTSessionStarter::metadataFindingsFrom(const zentari::platform::HttpResult& result)
 {
-    platform::Map findings;
+    zentari::platform::Map findings;
     if (!result.response)
         findings.set("API_ERROR", errorFromAPIError(result.error).toValue());
     bool failedStatus = result.response && !successful(result.response->statusCode);
     if (result.error || failedStatus) {
-        platform::Value body = result.response ? bodyOrEmptyText(result.response->body) : platform::Value("");
+        zentari::platform::Value body = result.response ? bodyOrEmptyText(result.response->body) : zentari::platform::Value("");
         findings.set("RESPONSE", body);
         findings.set("RESPONSE_ERROR", errorFromAPIResponse(body).description());
         if (result.error)
@@ -140,25 +140,25 @@ platform::Map ZTSessionStarter::metadataFindingsFrom(const platform::HttpResult&
     return findings;
 }
 
-void ZTSessionStarter::handleMetadataResult(const platform::HttpResult& result)
+void ZTSessionStarter::handleMetadataResult(const zentari::platform::HttpResult& result)
 {
-    platform::Map findings = metadataFindingsFrom(result);
+    zentari::platform::Map findings = metadataFindingsFrom(result);
     if (findings.empty())
         ZT_LOG(ZTLogLevel::Debug, "CORE", "Metadata updated");
     else
         ZT_LOG_EXTRA(ZTLogLevel::Warning, "CORE", findings, "Failed to update metadata");
 }
 
-std::optional<platform::Value> ZTSessionStarter::deserializeResponseData(const platform::Bytes& body, platform::Error* error)
+std::optional<zentari::platform::Value> ZTSessionStarter::deserializeResponseData(const zentari::platform::Bytes& body, zentari::platform::Error* error)
 {
     if (body.empty()) {
-        platform::assignError(error, platform::Error("", 0));
+        zentari::platform::assignError(error, zentari::platform::Error("", 0));
         return std::nullopt;
     }
-    return platform::Json::parse(std::string(body.begin(), body.end()), error);
+    return zentari::platform::Json::parse(std::string(body.begin(), body.end()), error);
 }
 
-platform::Error ZTSessionStarter::errorFromAPIResponse(const platform::Value& body)
+zentari::platform::Error ZTSessionStarter::errorFromAPIResponse(const zentari::platform::Value& body)
 {
     const std::string* code = body[kSessionResponseCodeKey].string();
     if (!code)
@@ -181,11 +181,11 @@ platform::Error ZTSessionStarter::errorFromAPIResponse(const platform::Value& bo
     return apiError(ZTAPIErrorUnknown, *code);
 }
 
-platform::Error ZTSessionStarter::errorFromAPIError(const std::optional<platform::Error>& transportError)
+zentari::platform::Error ZTSessionStarter::errorFromAPIError(const std::optional<zentari::platform::Error>& transportError)
 {
     if (!transportError)
-        return platform::Error(kZTAPIErrorDomain, ZTAPIErrorUnknown);
-    platform::Error error(kZTAPIErrorDomain, transportError->code(), platform::Map{});
+        return zentari::platform::Error(kZTAPIErrorDomain, ZTAPIErrorUnknown);
+    zentari::platform::Error error(kZTAPIErrorDomain, transportError->code(), zentari::platform::Map{});
     error.setUnderlyingError(*transportError);
     return error;
 }

@@ -1,8 +1,8 @@
 #include "Core/Networking/Session/SessionStarter/ZTStartSessionRequest.h"
 
-ZTStartSessionRequest::ZTStartSessionRequest(std::string apiKey, std::optional<std::string> publicKey, platform::Url endpoint,
+ZTStartSessionRequest::ZTStartSessionRequest(std::string apiKey, std::optional<std::string> publicKey, zentari::platform::Url endpoint,
                                              std::shared_ptr<ZTInstallationInfo> installationInfo,
-                                             platform::Array monitors, platform::Map metadata, const ZTEnvironment& environment)
+                                             zentari::platform::Array monitors, zentari::platform::Map metadata, const ZTEnvironment& environment)
     : apiKey(std::move(apiKey)),
       publicKey(std::move(publicKey)),
       endpoint(std::move(endpoint)),

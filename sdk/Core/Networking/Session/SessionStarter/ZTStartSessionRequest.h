@@ -14,23 +14,23 @@
 class ZTStartSessionRequest final : public ZTModel<ZTStartSessionRequest, "ZTStartSessionRequest"> {
 public:
     ZTStartSessionRequest() = default;
-    ZTStartSessionRequest(std::string apiKey, std::optional<std::string> publicKey, platform::Url endpoint,
-                          std::shared_ptr<ZTInstallationInfo> installationInfo, platform::Array monitors, platform::Map metadata,
+    ZTStartSessionRequest(std::string apiKey, std::optional<std::string> publicKey, zentari::platform::Url endpoint,
+                          std::shared_ptr<ZTInstallationInfo> installationInfo, zentari::platform::Array monitors, zentari::platform::Map metadata,
                           const ZTEnvironment& environment);
 
     static ZTEKObjectMapping objectMapping();
 
-    void updateMetadata(platform::Map metadata) { this->metadata = std::move(metadata); }
+    void updateMetadata(zentari::platform::Map metadata) { this->metadata = std::move(metadata); }
     void updatePublicKey(std::optional<std::string> key) { publicKey = std::move(key); }
 
     std::string apiKey;
     std::optional<std::string> publicKey;
-    platform::Url endpoint;
+    zentari::platform::Url endpoint;
     std::shared_ptr<ZTInstallationInfo> installationInfo;
     // The monitor list as the service reads it, one {"id": ..., "enable": "true"} map per monitor, made
     // by whoever knows the monitors.
-    platform::Array monitors;
-    platform::Map metadata;
+    zentari::platform::Array monitors;
+    zentari::platform::Map metadata;
     std::optional<std::string> presentConnectionToken;
     std::optional<int64_t> lastSessionID;
     uint64_t protocolVersion = 0;

@@ -13,7 +13,7 @@ ZTEKObjectMapping ZTStartSessionResponse::objectMapping()
     });
 }
 
-std::shared_ptr<ZTStartSessionResponse> ZTStartSessionResponse::responseWithJSON(const platform::Value& json)
+std::shared_ptr<ZTStartSessionResponse> ZTStartSessionResponse::responseWithJSON(const zentari::platform::Value& json)
 {
     if (!json.isMap())
         return nullptr;

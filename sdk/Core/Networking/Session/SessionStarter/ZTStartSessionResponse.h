@@ -11,10 +11,10 @@ class ZTStartSessionResponse final : public ZTModel<ZTStartSessionResponse, "ZTS
 public:
     static ZTEKObjectMapping objectMapping();
     // Nullptr when the JSON is not an object.
-    static std::shared_ptr<ZTStartSessionResponse> responseWithJSON(const platform::Value& json);
+    static std::shared_ptr<ZTStartSessionResponse> responseWithJSON(const zentari::platform::Value& json);
 
     std::optional<std::string> dispatcherAddress;
     int64_t sessionId = 0;
     std::optional<std::string> connectionToken;
-    std::optional<platform::Url> sessionURL;
+    std::optional<zentari::platform::Url> sessionURL;
 };

@@ -12,8 +12,8 @@
 #include "platform/text/Json.h"
 #include "tests/support/TempDir.h"
 
-using platform::Map;
-using platform::Value;
+using zentari::platform::Map;
+using zentari::platform::Value;
 
 namespace {
 
@@ -22,11 +22,11 @@ struct ProviderFixture {
 
     ZTInstallationInfoProvider make(const Map& info, const std::string& machineId = "0123456789abcdef0123456789abcdef")
     {
-        platform::PropertyList::writeFile(dir.file("Info.plist"), Value(info), 0600);
+        zentari::platform::PropertyList::writeFile(dir.file("Info.plist"), Value(info), 0600);
         std::ofstream(dir.file("machine-id")) << machineId << "\n";
         std::ofstream(dir.file("machine-info")) << "PRETTY_HOSTNAME=\"Ada's Workstation\"\n";
         std::ofstream(dir.file("os-release")) << "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n";
-        return ZTInstallationInfoProvider(platform::Bundle(dir.path()),
+        return ZTInstallationInfoProvider(zentari::platform::Bundle(dir.path()),
                                           {dir.file("machine-info"), dir.file("os-release"), dir.file("machine-id")});
     }
 };
@@ -61,7 +61,7 @@ TEST(ZTInstallationInfoProvider, ReadsTheInfoPlistWithUnknownForMissingKeys)
                            {"CFBundleVersion", "210"},
                            {"CFBundleName", "Host"},
                            {"UIPrerenderedIcon", true},
-                           {"CFBundleIcons", Map{{"CFBundlePrimaryIcon", Map{{"CFBundleIconFiles", platform::Array{"icon"}}}}}}})
+                           {"CFBundleIcons", Map{{"CFBundlePrimaryIcon", Map{{"CFBundleIconFiles", zentari::platform::Array{"icon"}}}}}}})
                     .installationInfo();
     EXPECT_EQ(full.appVersion, "2.1");
     EXPECT_EQ(full.buildNumber, "210");
@@ -111,7 +111,7 @@ TEST(ZTInstallationInfoProvider, DeviceKeyIsTheSameInAnotherProcess)
     ASSERT_EQ(pipe(fds), 0);
     pid_t child = fork();
     if (child == 0) {
-        std::string fresh = ZTInstallationInfoProvider(platform::Bundle(f.dir.path()),
+        std::string fresh = ZTInstallationInfoProvider(zentari::platform::Bundle(f.dir.path()),
                                                        {f.dir.file("machine-info"), f.dir.file("os-release"), f.dir.file("machine-id")})
                                 .deviceId();
         ssize_t ignored = write(fds[1], fresh.data(), fresh.size());
@@ -144,7 +144,7 @@ TEST(ZTInstallationInfo, WritesAllSeventeenKeysWithNullsAndJsonBooleans)
 {
     ProviderFixture f;
     auto info = f.make(Map{{"CFBundleName", "Host"}}).installationInfo();
-    platform::Map json = ZTEKSerializer::serializeObject(info, ZTInstallationInfo::objectMapping());
+    zentari::platform::Map json = ZTEKSerializer::serializeObject(info, ZTInstallationInfo::objectMapping());
     EXPECT_EQ(json.size(), 17u);
     for (const char* key : {"deviceKey", "deviceName", "deviceType", "isRealDevice", "modelName", "modelNumber", "OSName", "OSVersion",
                             "platform", "appVersion", "buildNumber", "bundleId", "appName", "sdkVersion", "developmentStack", "icon",
@@ -153,7 +153,7 @@ TEST(ZTInstallationInfo, WritesAllSeventeenKeysWithNullsAndJsonBooleans)
     EXPECT_TRUE(json["bundleId"].isNull());
     EXPECT_TRUE(json["icon"].isNull());
     EXPECT_EQ(json["isRealDevice"], Value(true));
-    auto text = platform::Json::serialize(Value(json));
+    auto text = zentari::platform::Json::serialize(Value(json));
     ASSERT_TRUE(text);
     EXPECT_NE(text->find("\"isRealDevice\":true"), std::string::npos);
     EXPECT_NE(text->find("\"iconPrerendered\":false"), std::string::npos);

@@ -22,7 +22,7 @@ namespace zt::test {
 // A session API that answers only when the test says so.
 class FakeSessionStarter : public ZTSessionStarter {
 public:
-    FakeSessionStarter() : ZTSessionStarter(std::make_shared<ZTSessionHeaderBuilder>(), *platform::Url::parse("https://api.test")) {}
+    FakeSessionStarter() : ZTSessionStarter(std::make_shared<ZTSessionHeaderBuilder>(), *zentari::platform::Url::parse("https://api.test")) {}
 
     void startSessionWithRequest(const ZTStartSessionRequest& request, Completion completion) override
     {
@@ -30,7 +30,7 @@ public:
         requests_.push_back(request);
         completions_.push_back(std::move(completion));
     }
-    void updateMetadata(const platform::Map& metadata, const std::string& sessionToken) override
+    void updateMetadata(const zentari::platform::Map& metadata, const std::string& sessionToken) override
     {
         std::lock_guard lock(mutex_);
         metadataUpdates_.emplace_back(metadata, sessionToken);
@@ -46,13 +46,13 @@ public:
         std::lock_guard lock(mutex_);
         return requests_.at(index);
     }
-    std::vector<std::pair<platform::Map, std::string>> metadataUpdates() const
+    std::vector<std::pair<zentari::platform::Map, std::string>> metadataUpdates() const
     {
         std::lock_guard lock(mutex_);
         return metadataUpdates_;
     }
     // Answers start call number `index`.
-    void answer(size_t index, std::shared_ptr<ZTStartSessionResponse> response, std::optional<platform::Error> error = std::nullopt)
+    void answer(size_t index, std::shared_ptr<ZTStartSessionResponse> response, std::optional<zentari::platform::Error> error = std::nullopt)
     {
         Completion completion;
         {
@@ -61,7 +61,7 @@ public:
         }
         completion(std::move(response), std::move(error));
     }
-    void answerLast(std::shared_ptr<ZTStartSessionResponse> response, std::optional<platform::Error> error = std::nullopt)
+    void answerLast(std::shared_ptr<ZTStartSessionResponse> response, std::optional<zentari::platform::Error> error = std::nullopt)
     {
         answer(startCount() - 1, std::move(response), std::move(error));
     }
@@ -70,14 +70,14 @@ private:
     mutable std::mutex mutex_;
     std::vector<ZTStartSessionRequest> requests_;
     std::vector<Completion> completions_;
-    std::vector<std::pair<platform::Map, std::string>> metadataUpdates_;
+    std::vector<std::pair<zentari::platform::Map, std::string>> metadataUpdates_;
 };
 
 // Reachability the test switches; a wait reports only when the test calls report().
 class FakeReachability : public ZTReachability {
 public:
     bool reachableNow() override { return reachable.load(); }
-    bool start(std::shared_ptr<platform::DispatchQueue> queue, Callback callback) override
+    bool start(std::shared_ptr<zentari::platform::DispatchQueue> queue, Callback callback) override
     {
         std::lock_guard lock(mutex_);
         queue_ = std::move(queue);
@@ -99,7 +99,7 @@ public:
     // Reports a level on the queue the wait was started with, and returns when it was handled.
     void report(bool level)
     {
-        std::shared_ptr<platform::DispatchQueue> queue;
+        std::shared_ptr<zentari::platform::DispatchQueue> queue;
         Callback callback;
         {
             std::lock_guard lock(mutex_);
@@ -116,7 +116,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    std::shared_ptr<platform::DispatchQueue> queue_;
+    std::shared_ptr<zentari::platform::DispatchQueue> queue_;
     Callback callback_;
 };
 
@@ -151,16 +151,16 @@ class CountingSocketBuilder : public ZTWebSocketBuilder {
 public:
     explicit CountingSocketBuilder(uint16_t port) : ZTWebSocketBuilder(std::make_shared<ZTSessionHeaderBuilder>()), port_(port) {}
 
-    std::shared_ptr<platform::WebSocketClient> socketFromResponse(const ZTStartSessionResponse& response, const ZTInstallationInfo&,
-                                                                  platform::Error* error) const override
+    std::shared_ptr<zentari::platform::WebSocketClient> socketFromResponse(const ZTStartSessionResponse& response, const ZTInstallationInfo&,
+                                                                  zentari::platform::Error* error) const override
     {
         if (!response.dispatcherAddress) {
             if (error)
-                *error = platform::Error("kZTWebSocketDomain", -1, "No dispatcher");
+                *error = zentari::platform::Error("kZTWebSocketDomain", -1, "No dispatcher");
             return nullptr;
         }
         ++built;
-        return platform::WebSocketClient::make(*platform::Url::parse("ws://127.0.0.1:" + std::to_string(port_) + "/create"));
+        return zentari::platform::WebSocketClient::make(*zentari::platform::Url::parse("ws://127.0.0.1:" + std::to_string(port_) + "/create"));
     }
 
     mutable std::atomic<uint64_t> built{0};
@@ -175,7 +175,7 @@ public:
     void sessionControllerDidOpenConnection(ZTSessionConnectionControllerProtocol&) override { record("open"); }
     void sessionControllerDidRestoreConnection(ZTSessionConnectionControllerProtocol&) override { record("restore"); }
     void sessionControllerDidCloseConnection(ZTSessionConnectionControllerProtocol&) override { record("close"); }
-    void sessionController(ZTSessionConnectionControllerProtocol&, const platform::Value&) override { record("message"); }
+    void sessionController(ZTSessionConnectionControllerProtocol&, const zentari::platform::Value&) override { record("message"); }
 
     std::vector<std::string> events() const
     {

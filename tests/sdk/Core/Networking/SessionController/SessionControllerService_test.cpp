@@ -26,7 +26,7 @@ class SessionControllerServiceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto endpoint = *platform::Url::parse(api.baseUrl());
+        auto endpoint = *zentari::platform::Url::parse(api.baseUrl());
         auto starter = std::make_shared<ZTSessionStarter>(std::make_shared<ZTSessionHeaderBuilder>(), endpoint);
         ZTWebSocketService::Options socketOptions;
         socketOptions.pingInterval = std::chrono::hours(1);
@@ -35,7 +35,7 @@ protected:
         options.randomSeed = 7;
         controller = ZTSessionConnectionController::make(starter, ZTWebSocketService::make(socketOptions), reachability, options);
         controller->assignRequest(ZTStartSessionRequest("api-key-0123456789", std::nullopt, endpoint, nullptr, {},
-                                                        platform::Map{}, ZTEnvironment::current()));
+                                                        zentari::platform::Map{}, ZTEnvironment::current()));
         controller->setDelegate(gateway);
         controller->setControlEventCallback([this](ZTControlEvent event) {
             std::lock_guard lock(mutex);
@@ -71,7 +71,7 @@ protected:
     LogCapture logs;
     FakeHttpService api;
     FakeDispatcher dispatcher;
-    std::shared_ptr<platform::ManualDispatchClock> clock = std::make_shared<platform::ManualDispatchClock>();
+    std::shared_ptr<zentari::platform::ManualDispatchClock> clock = std::make_shared<zentari::platform::ManualDispatchClock>();
     std::shared_ptr<FakeReachability> reachability = std::make_shared<FakeReachability>();
     std::shared_ptr<RecordingGateway> gateway = std::make_shared<RecordingGateway>();
     std::shared_ptr<ZTSessionConnectionController> controller;
@@ -91,9 +91,9 @@ TEST_F(SessionControllerServiceTest, OpensExchangesFramesAndReconnectsAfterAServ
     EXPECT_EQ(api.requests().at(0).target, "/sessions/start");
     EXPECT_TRUE(nlohmann::json::parse(api.requests().at(0).body)["presentConnectionToken"].is_null());
 
-    EXPECT_TRUE(controller->sendData(std::make_shared<platform::Bytes>(platform::Bytes{1, 2, 3})));
+    EXPECT_TRUE(controller->sendData(std::make_shared<zentari::platform::Bytes>(zentari::platform::Bytes{1, 2, 3})));
     ASSERT_TRUE(dispatcher.waitUntil([&] { return dispatcher.frames(FakeDispatcher::Frame::Kind::Binary).size() == 1; }));
-    EXPECT_EQ(dispatcher.frames(FakeDispatcher::Frame::Kind::Binary)[0].payload, (platform::Bytes{1, 2, 3}));
+    EXPECT_EQ(dispatcher.frames(FakeDispatcher::Frame::Kind::Binary)[0].payload, (zentari::platform::Bytes{1, 2, 3}));
     dispatcher.sendBinary({9});
     ASSERT_TRUE(gatewayHeard({"open", "message"}));
 

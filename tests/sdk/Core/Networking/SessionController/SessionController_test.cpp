@@ -20,8 +20,8 @@
 #include "tests/support/WaitUntil.h"
 
 using namespace std::chrono_literals;
-using platform::Error;
-using platform::Map;
+using zentari::platform::Error;
+using zentari::platform::Map;
 using State = ZTSessionConnectionController::State;
 
 namespace zt::test {
@@ -33,7 +33,7 @@ std::shared_ptr<ZTStartSessionResponse> answerWithId(int64_t id)
     response->dispatcherAddress = "ws://dispatcher.test";
     response->connectionToken = "token-" + std::to_string(id) + "-abcdefgh";
     response->sessionId = id;
-    response->sessionURL = *platform::Url::parse("https://app.test/sessions/" + std::to_string(id));
+    response->sessionURL = *zentari::platform::Url::parse("https://app.test/sessions/" + std::to_string(id));
     return response;
 }
 
@@ -51,7 +51,7 @@ protected:
         options.randomSeed = 42;
         options.socketBuilder = builder;
         controller = ZTSessionConnectionController::make(starter, service, reachability, options);
-        controller->assignRequest(ZTStartSessionRequest("api-key-0123456789", "public", *platform::Url::parse("https://api.test"),
+        controller->assignRequest(ZTStartSessionRequest("api-key-0123456789", "public", *zentari::platform::Url::parse("https://api.test"),
                                                         nullptr, {}, Map{{"team", "blue"}}, ZTEnvironment::current()));
         controller->setDelegate(gateway);
         controller->setControlEventCallback([this](ZTControlEvent event) {
@@ -99,7 +99,7 @@ protected:
     }
 
     LogCapture logs;
-    std::shared_ptr<platform::ManualDispatchClock> clock = std::make_shared<platform::ManualDispatchClock>();
+    std::shared_ptr<zentari::platform::ManualDispatchClock> clock = std::make_shared<zentari::platform::ManualDispatchClock>();
     std::shared_ptr<FakeSessionStarter> starter = std::make_shared<FakeSessionStarter>();
     std::shared_ptr<FakeReachability> reachability = std::make_shared<FakeReachability>();
     SilentListener listener;
@@ -153,7 +153,7 @@ TEST_F(SessionControllerTest, EachFailureLeadsToItsControlEventAndRetryDecision)
         cancelledLogsAtEvent.clear();
         reachability = std::make_shared<FakeReachability>();
         starter = std::make_shared<FakeSessionStarter>();
-        clock = std::make_shared<platform::ManualDispatchClock>();
+        clock = std::make_shared<zentari::platform::ManualDispatchClock>();
         SetUp();
         const size_t cancelledBefore = logs.entriesWithMessage("Retry cancelled").size();
 
@@ -219,7 +219,7 @@ TEST_F(SessionControllerTest, BackOffDoublesUpToItsCapAndStartsAgainAfterAnOpen)
         const int waited = secondsUntilNextStart();
         EXPECT_GE(waited, low);
         EXPECT_LE(waited, high);
-        EXPECT_EQ(logged, platform::format("API reachable, retrying in %i sec...", waited));
+        EXPECT_EQ(logged, zentari::platform::format("API reachable, retrying in %i sec...", waited));
     }
     starter->answerLast(answerWithId(3));
     openSocket();
@@ -364,8 +364,8 @@ TEST_F(SessionControllerTest, StoppedSocketClosesTowardsTheGatewayOnceWithoutARe
     starter->answerLast(answerWithId(1));
     openSocket();
     controller->webSocketServiceDidCloseWithError(*service, stopped, Error(kZTWebSocketDomain, 1000, ""));
-    controller->webSocketServiceDidReceiveMessage(*service, stopped, platform::Value(platform::Bytes{1}));
-    controller->webSocketServiceDidReceiveMessage(*service, currentConnection(), platform::Value(platform::Bytes{2}));
+    controller->webSocketServiceDidReceiveMessage(*service, stopped, zentari::platform::Value(zentari::platform::Bytes{1}));
+    controller->webSocketServiceDidReceiveMessage(*service, currentConnection(), zentari::platform::Value(zentari::platform::Bytes{2}));
     EXPECT_EQ(gateway->events(), (std::vector<std::string>{"open", "close", "restore", "message"}));
     EXPECT_TRUE(controller->sessionAvailable());
 }
@@ -410,8 +410,8 @@ TEST_F(SessionControllerTest, SecretsAreLoggedMasked)
         EXPECT_EQ(entry.message.find("api-key-0123456789"), std::string::npos) << entry.message;
         EXPECT_EQ(entry.message.find("token-9-abcdefgh"), std::string::npos) << entry.message;
     }
-    EXPECT_EQ(logs.entriesWithMessage(platform::format("Requesting session, key: %@, endpoint: %@",
-                                                       platform::SecretMask::mask("api-key-0123456789"), "https://api.test"))
+    EXPECT_EQ(logs.entriesWithMessage(zentari::platform::format("Requesting session, key: %@, endpoint: %@",
+                                                       zentari::platform::SecretMask::mask("api-key-0123456789"), "https://api.test"))
                   .size(),
               1u);
 }

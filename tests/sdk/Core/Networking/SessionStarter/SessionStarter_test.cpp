@@ -12,8 +12,8 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/WaitUntil.h"
 
-using platform::Map;
-using platform::Value;
+using zentari::platform::Map;
+using zentari::platform::Value;
 using zt::test::FakeHttpAnswer;
 using zt::test::FakeHttpService;
 
@@ -21,7 +21,7 @@ namespace {
 
 struct Outcome {
     std::shared_ptr<ZTStartSessionResponse> response;
-    std::optional<platform::Error> error;
+    std::optional<zentari::platform::Error> error;
 };
 
 std::shared_ptr<ZTStartSessionRequest> sampleRequest()
@@ -29,8 +29,8 @@ std::shared_ptr<ZTStartSessionRequest> sampleRequest()
     auto info = std::make_shared<ZTInstallationInfo>();
     info->deviceName = "host";
     info->realDevice = true;
-    platform::Array monitors{Map{{"id", "environment"}, {"enable", "true"}}};
-    return std::make_shared<ZTStartSessionRequest>("key-123456789", std::nullopt, platform::Url(), info, monitors,
+    zentari::platform::Array monitors{Map{{"id", "environment"}, {"enable", "true"}}};
+    return std::make_shared<ZTStartSessionRequest>("key-123456789", std::nullopt, zentari::platform::Url(), info, monitors,
                                                    Map{{"team", "blue"}}, ZTEnvironment::current());
 }
 
@@ -38,11 +38,11 @@ struct StarterFixture {
     explicit StarterFixture(std::string suffix = "", std::chrono::milliseconds timeout = std::chrono::seconds(10),
                             ZTSessionStarter::CallLimits limits = ZTSessionStarter::CallLimits{})
     {
-        platform::HttpClientOptions options;
+        zentari::platform::HttpClientOptions options;
         options.connectTimeout = timeout;
         options.idleTimeout = timeout;
         starter = std::make_unique<ZTSessionStarter>(std::make_shared<ZTSessionHeaderBuilder>(),
-                                                     *platform::Url::parse(service.baseUrl() + suffix), options, limits);
+                                                     *zentari::platform::Url::parse(service.baseUrl() + suffix), options, limits);
     }
 
     Outcome start(const ZTStartSessionRequest& request)
@@ -85,7 +85,7 @@ TEST(ZTSessionStarter, TurnsEveryFailedAnswerIntoTheRightError)
         {200, R"({"connectionToken":"t"})", kZTAPIErrorDomain, 110, "Unknown error"},
         {200, R"({"dispatcherAddress":"wss://d","connectionToken":7})", kZTAPIErrorDomain, 110, "Unknown error"},
         {200, R"({"dispatcherAddress":"wss://d","connectionToken":"a b"})", kZTAPIErrorDomain, 110, "Unknown error"},
-        {200, "not json", platform::Json::kErrorDomain, platform::Json::kInvalidValueCode, ""},
+        {200, "not json", zentari::platform::Json::kErrorDomain, zentari::platform::Json::kInvalidValueCode, ""},
     };
     StarterFixture f;
     for (const auto& c : cases) {
@@ -126,7 +126,7 @@ TEST(ZTSessionStarter, SendsTheStartCallAndReadsTheSession)
     EXPECT_EQ(call.header("User-Agent")->rfind("Zentari/1.4.8 (OSX-", 0), 0u);
     EXPECT_FALSE(call.hasHeader("Expect"));
 
-    auto body = platform::Json::parse(call.body);
+    auto body = zentari::platform::Json::parse(call.body);
     ASSERT_TRUE(body && body->isMap());
     EXPECT_EQ(body->count(), 8u);
     EXPECT_EQ((*body)["apiKey"], Value("key-123456789"));
@@ -168,7 +168,7 @@ TEST(ZTSessionStarter, PutsMetadataUnderTheEncodedTokenAndOnlyLogsTheOutcome)
     auto call = f.service.requests().back();
     EXPECT_EQ(call.method, "PUT");
     EXPECT_EQ(call.target, "/sessions/tok%2Fwith%20space%3F/metadata");
-    EXPECT_EQ((*platform::Json::parse(call.body))["build"], Value("42"));
+    EXPECT_EQ((*zentari::platform::Json::parse(call.body))["build"], Value("42"));
     // The outcome is logged when the answer arrives, after the service has seen the call.
     ASSERT_TRUE(zt::test::waitUntil([&] { return !logs.entriesWithMessage("Metadata updated").empty(); }));
 
@@ -221,8 +221,8 @@ TEST(ZTSessionStarter, AnswersNestedBeyondTheJsonLimitAreParseErrorsOnBothCalls)
         EXPECT_FALSE(outcome.response);
         ASSERT_TRUE(outcome.error);
         if (status == 200) {
-            EXPECT_EQ(outcome.error->domain(), platform::Json::kErrorDomain);
-            EXPECT_EQ(outcome.error->code(), platform::Json::kInvalidValueCode);
+            EXPECT_EQ(outcome.error->domain(), zentari::platform::Json::kErrorDomain);
+            EXPECT_EQ(outcome.error->code(), zentari::platform::Json::kInvalidValueCode);
         } else {
             EXPECT_EQ(outcome.error->code(), ZTAPIErrorUnknown);
             EXPECT_EQ(outcome.error->localizedDescription(), "Unknown error");

@@ -11,7 +11,7 @@
 #include "tests/support/FakeDispatcher.h"
 #include "tests/support/WaitUntil.h"
 
-using platform::Value;
+using zentari::platform::Value;
 using zt::test::FakeDispatcher;
 
 namespace {
@@ -22,7 +22,7 @@ public:
         std::string kind;
         uint64_t connection;
         Value message;
-        std::optional<platform::Error> error;
+        std::optional<zentari::platform::Error> error;
     };
 
     void webSocketServiceDidOpenConnection(ZTWebSocketService&, uint64_t connection) override { record({"open", connection, {}, {}}); }
@@ -30,16 +30,16 @@ public:
     {
         record({"message", connection, message, {}});
     }
-    void webSocketServiceDidFailWithError(ZTWebSocketService&, uint64_t connection, const platform::Error& error) override
+    void webSocketServiceDidFailWithError(ZTWebSocketService&, uint64_t connection, const zentari::platform::Error& error) override
     {
         record({"fail", connection, {}, error});
     }
-    void webSocketServiceDidCloseWithError(ZTWebSocketService&, uint64_t connection, const platform::Error& error) override
+    void webSocketServiceDidCloseWithError(ZTWebSocketService&, uint64_t connection, const zentari::platform::Error& error) override
     {
         record({"close", connection, {}, error});
     }
     void webSocketServiceDidDrain(ZTWebSocketService&, uint64_t connection) override { record({"drain", connection, {}, {}}); }
-    void webSocketServiceDidReturnUnsentFrames(ZTWebSocketService&, uint64_t connection, const std::vector<platform::Bytes>& frames) override
+    void webSocketServiceDidReturnUnsentFrames(ZTWebSocketService&, uint64_t connection, const std::vector<zentari::platform::Bytes>& frames) override
     {
         for (const auto& frame : frames)
             record({"unsent", connection, Value(frame), {}});
@@ -79,12 +79,12 @@ private:
 };
 
 struct ServiceFixture {
-    explicit ServiceFixture(platform::WebSocketOptions options = {}) : builder(std::make_shared<ZTSessionHeaderBuilder>(), options)
+    explicit ServiceFixture(zentari::platform::WebSocketOptions options = {}) : builder(std::make_shared<ZTSessionHeaderBuilder>(), options)
     {
         service->setDelegate(delegate);
     }
 
-    std::shared_ptr<platform::WebSocketClient> socketFor(const std::string& token)
+    std::shared_ptr<zentari::platform::WebSocketClient> socketFor(const std::string& token)
     {
         ZTStartSessionResponse response;
         response.dispatcherAddress = dispatcher.url();
@@ -107,22 +107,22 @@ struct ServiceFixture {
     }
 
     FakeDispatcher dispatcher;
-    std::shared_ptr<platform::ManualDispatchClock> clock = std::make_shared<platform::ManualDispatchClock>();
+    std::shared_ptr<zentari::platform::ManualDispatchClock> clock = std::make_shared<zentari::platform::ManualDispatchClock>();
     std::shared_ptr<ZTWebSocketService> service = ZTWebSocketService::make({std::chrono::seconds(4), clock});
     std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
     ZTWebSocketBuilder builder;
 };
 
 // A numbered frame of 64 KiB: its first four bytes carry the number.
-platform::Bytes numberedFrame(uint32_t number)
+zentari::platform::Bytes numberedFrame(uint32_t number)
 {
-    platform::Bytes frame(64 * 1024, uint8_t(number));
+    zentari::platform::Bytes frame(64 * 1024, uint8_t(number));
     for (int i = 0; i < 4; ++i)
         frame[size_t(i)] = uint8_t(number >> (8 * i));
     return frame;
 }
 
-uint32_t numberOf(const platform::Bytes& frame)
+uint32_t numberOf(const zentari::platform::Bytes& frame)
 {
     uint32_t number = 0;
     for (int i = 0; i < 4; ++i)
@@ -167,7 +167,7 @@ TEST(ZTWebSocketService, RefusesAnswersThatWouldChangeTheRequestLine)
     response.dispatcherAddress = "ws://127.0.0.1:1";
     for (const char* token : {"a b", "a\r\nHost: x", "a#b"}) {
         response.connectionToken = token;
-        platform::Error error;
+        zentari::platform::Error error;
         EXPECT_FALSE(builder.socketFromResponse(response, ZTInstallationInfo(), &error)) << token;
         EXPECT_EQ(error.domain(), kZTWebSocketDomain);
     }
@@ -212,7 +212,7 @@ TEST(ZTWebSocketService, ForwardsMessagesAndMapsThePeersClose)
     f.dispatcher.sendText("hello");
     ASSERT_TRUE(f.delegate->waitFor("message", 2));
     auto calls = f.delegate->calls();
-    EXPECT_EQ(calls[1].message, Value(platform::Bytes{0x1e, 0x90}));
+    EXPECT_EQ(calls[1].message, Value(zentari::platform::Bytes{0x1e, 0x90}));
     EXPECT_EQ(calls[2].message, Value("hello"));
     EXPECT_TRUE(f.service->sendData({1, 2, 3}));
     ASSERT_TRUE(f.dispatcher.waitUntil([&] { return !f.dispatcher.frames(FakeDispatcher::Frame::Kind::Binary).empty(); }));
@@ -266,7 +266,7 @@ TEST(ZTWebSocketErrorMapping, CloseCodesTable)
                  {101, false, ""},
                  {4000, false, ""}};
     for (const auto& c : cases) {
-        platform::Error error = ZTWebSocketErrorMapping::errorForCode(c.code, "bye", false);
+        zentari::platform::Error error = ZTWebSocketErrorMapping::errorForCode(c.code, "bye", false);
         EXPECT_EQ(error.domain(), kZTWebSocketDomain);
         EXPECT_EQ(error.code(), c.code);
         if (!c.described) {
@@ -280,7 +280,7 @@ TEST(ZTWebSocketErrorMapping, CloseCodesTable)
 
 TEST(ZTWebSocketService, ALinkBusyWritingOurFramesIsNotAPongTimeoutAndSaysWhenItHasRoomAgain)
 {
-    platform::WebSocketOptions options;
+    zentari::platform::WebSocketOptions options;
     options.maximumBufferedAmount = 256 * 1024;
     ServiceFixture f(options);
     f.openConnection();
@@ -305,7 +305,7 @@ TEST(ZTWebSocketService, ALinkBusyWritingOurFramesIsNotAPongTimeoutAndSaysWhenIt
 
 TEST(ZTWebSocketService, FramesTakenButNeverWrittenComeBackInOrderBeforeTheClose)
 {
-    platform::WebSocketOptions options;
+    zentari::platform::WebSocketOptions options;
     options.maximumBufferedAmount = 256 * 1024;
     options.closeTimeout = std::chrono::milliseconds(100);
     ServiceFixture f(options);

@@ -5,14 +5,14 @@
 #include "Core/Utilities/ZTPropertyAccessor.h"
 #include "Monitors/CoreData/Observing/ZTCDOKeys.h"
 #include "Monitors/CoreData/ZTCDMetadataBuilder.h"
-#include "platform/objectstore/ManagedObjectModel.h"
-#include "platform/objectstore/PersistentStoreCoordinator.h"
+#include "platform/standins/objectstore/ManagedObjectModel.h"
+#include "platform/standins/objectstore/PersistentStoreCoordinator.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WireForm.h"
 
-namespace os = platform::objectstore;
-using platform::Map;
-using platform::Value;
+namespace os = zentari::platform::objectstore;
+using zentari::platform::Map;
+using zentari::platform::Value;
 
 namespace {
 
@@ -35,7 +35,7 @@ std::string written(const zt::test::TempDir& dir, const std::string& name, const
 TEST(ModelFile, LoadedModelCarriesTheFileNameIntoItsCoordinator)
 {
     zt::test::TempDir dir;
-    auto model = os::ManagedObjectModel::makeWithContentsOfURL(platform::Url::fileUrl(written(dir, "Library.momd", kLibraryModel)));
+    auto model = os::ManagedObjectModel::makeWithContentsOfURL(zentari::platform::Url::fileUrl(written(dir, "Library.momd", kLibraryModel)));
     ASSERT_TRUE(model);
     auto coordinator = os::PersistentStoreCoordinator::make(model);
     ZTCDMetadataBuilder builder;
@@ -68,8 +68,8 @@ TEST(ModelFile, UnreadableFilesGiveNoModel)
         {"kind.momd", R"({"entities": [{"name": "A", "properties": [{"kind": "index", "name": "i"}]}]})"},
     };
     for (const auto& [name, contents] : cases)
-        EXPECT_FALSE(os::ManagedObjectModel::makeWithContentsOfURL(platform::Url::fileUrl(written(dir, name, contents)))) << name;
-    EXPECT_FALSE(os::ManagedObjectModel::makeWithContentsOfURL(platform::Url::fileUrl(dir.file("missing.momd"))));
+        EXPECT_FALSE(os::ManagedObjectModel::makeWithContentsOfURL(zentari::platform::Url::fileUrl(written(dir, name, contents)))) << name;
+    EXPECT_FALSE(os::ManagedObjectModel::makeWithContentsOfURL(zentari::platform::Url::fileUrl(dir.file("missing.momd"))));
 }
 
 }  // namespace

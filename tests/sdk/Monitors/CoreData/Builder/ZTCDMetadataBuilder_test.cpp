@@ -5,22 +5,22 @@
 #include "Core/Utilities/ZTPropertyAccessor.h"
 #include "Monitors/CoreData/Observing/ZTCDOKeys.h"
 #include "Monitors/CoreData/ZTCDMetadataBuilder.h"
-#include "platform/objectstore/AttributeDescription.h"
-#include "platform/objectstore/FetchedPropertyDescription.h"
-#include "platform/objectstore/ManagedObject.h"
-#include "platform/objectstore/ManagedObjectContext.h"
-#include "platform/objectstore/ManagedObjectModel.h"
-#include "platform/objectstore/ObjectStoreClasses.h"
-#include "platform/objectstore/PersistentStore.h"
-#include "platform/objectstore/PersistentStoreCoordinator.h"
-#include "platform/objectstore/RelationshipDescription.h"
-#include "platform/runtime/ClassBuilder.h"
+#include "platform/standins/objectstore/AttributeDescription.h"
+#include "platform/standins/objectstore/FetchedPropertyDescription.h"
+#include "platform/standins/objectstore/ManagedObject.h"
+#include "platform/standins/objectstore/ManagedObjectContext.h"
+#include "platform/standins/objectstore/ManagedObjectModel.h"
+#include "platform/standins/objectstore/ObjectStoreClasses.h"
+#include "platform/standins/objectstore/PersistentStore.h"
+#include "platform/standins/objectstore/PersistentStoreCoordinator.h"
+#include "platform/standins/objectstore/RelationshipDescription.h"
+#include "platform/standins/runtime/ClassBuilder.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WireForm.h"
 
-namespace os = platform::objectstore;
-using platform::Map;
-using platform::Value;
+namespace os = zentari::platform::objectstore;
+using zentari::platform::Map;
+using zentari::platform::Value;
 
 namespace {
 
@@ -29,7 +29,7 @@ Value onTheWire(const Map& description)
 {
     ZTMessagePackWriter writer;
     writer.beginWrite();
-    platform::Error error;
+    zentari::platform::Error error;
     EXPECT_TRUE(writer.appendObject(Value(description), &error)) << error.description();
     ZTMessagePackReader reader(*writer.result());
     return reader.readObject(&error);
@@ -37,7 +37,7 @@ Value onTheWire(const Map& description)
 
 // The observation hooks tag coordinators and contexts as they are made or wired; these tests
 // describe untagged ones too.
-void untag(platform::runtime::Object* object, const void* key)
+void untag(zentari::platform::runtime::Object* object, const void* key)
 {
     ZTPropertyAccessor::setAssociatedValue(Value(), object, key);
 }
@@ -200,7 +200,7 @@ TEST(ZTCDMetadataBuilder, StoreTakesTheCoordinatorsIdWhileAddedAndItsOwnAfterRem
     Library library;
     zt::test::TempDir folder;
     auto coordinator = os::PersistentStoreCoordinator::make(library.model);
-    auto store = coordinator->addPersistentStore(os::PersistentStore::kSQLiteStoreType, platform::Url::fileUrl(folder.file("Library.sqlite")));
+    auto store = coordinator->addPersistentStore(os::PersistentStore::kSQLiteStoreType, zentari::platform::Url::fileUrl(folder.file("Library.sqlite")));
     ASSERT_TRUE(store);
     untag(coordinator.get(), &kCDOStoreCoordinatorUUIDKey);
     ZTCDMetadataBuilder builder;
@@ -224,7 +224,7 @@ TEST(ZTCDMetadataBuilder, ContextReadsIdsAndNeverAssignsThem)
     auto child = os::ManagedObjectContext::make(os::kPrivateQueueConcurrencyType);
     root->setPersistentStoreCoordinator(coordinator);
     child->setParentContext(root);
-    for (auto* object : {static_cast<platform::runtime::Object*>(root.get()), static_cast<platform::runtime::Object*>(child.get())})
+    for (auto* object : {static_cast<zentari::platform::runtime::Object*>(root.get()), static_cast<zentari::platform::runtime::Object*>(child.get())})
         untag(object, &kCDOManagedObjectContextUUIDKey);
     untag(coordinator.get(), &kCDOStoreCoordinatorUUIDKey);
     ZTCDMetadataBuilder builder;
@@ -285,7 +285,7 @@ TEST(ZTCDMetadataBuilder, ObjectOfAClassNoEntityNamesHasNoValues)
     auto coordinator = os::PersistentStoreCoordinator::make(library.model);
     auto context = os::ManagedObjectContext::make();
     context->setPersistentStoreCoordinator(coordinator);
-    platform::runtime::ClassBuilder("LooseObject", os::ObjectStoreClasses::managedObject()).registerClass();
+    zentari::platform::runtime::ClassBuilder("LooseObject", os::ObjectStoreClasses::managedObject()).registerClass();
     auto loose = os::ManagedObject::make(library.shelf, context, "LooseObject");
     ASSERT_EQ(loose->className(), "LooseObject");
     untag(context.get(), &kCDOManagedObjectContextUUIDKey);

@@ -13,21 +13,21 @@
 #include "Monitors/CoreData/Observing/ZTCDOPSCAddedEvent.h"
 #include "Monitors/CoreData/Observing/ZTCDStoreAddedEvent.h"
 #include "Monitors/CoreData/Observing/ZTCDStoreRemovedEvent.h"
-#include "platform/objectstore/ManagedObjectContext.h"
-#include "platform/objectstore/PersistentStore.h"
-#include "platform/objectstore/PersistentStoreCoordinator.h"
+#include "platform/standins/objectstore/ManagedObjectContext.h"
+#include "platform/standins/objectstore/PersistentStore.h"
+#include "platform/standins/objectstore/PersistentStoreCoordinator.h"
 #include "tests/support/WireForm.h"
 
-namespace os = platform::objectstore;
-using platform::Map;
-using platform::Value;
+namespace os = zentari::platform::objectstore;
+using zentari::platform::Map;
+using zentari::platform::Value;
 
 namespace {
 
 struct Seen {
     std::string type;
     Map payload;
-    std::weak_ptr<platform::runtime::Object> sender;  // weak, so recording keeps nothing alive
+    std::weak_ptr<zentari::platform::runtime::Object> sender;  // weak, so recording keeps nothing alive
 };
 
 // Records every event the hooks raise, in order, through one handler per event class.
@@ -35,7 +35,7 @@ class CoreDataHooks : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto record = [this](const std::shared_ptr<ZTCoreDataEvent>& event, const platform::runtime::Id& sender) {
+        auto record = [this](const std::shared_ptr<ZTCoreDataEvent>& event, const zentari::platform::runtime::Id& sender) {
             seen.push_back({event->payloadId(), event->payload, sender});
         };
         for (const char* type : {ZTCDOPSCAddedEvent::kClassName, ZTCDStoreAddedEvent::kClassName, ZTCDStoreRemovedEvent::kClassName,
@@ -59,7 +59,7 @@ protected:
     std::vector<Seen> seen;
 };
 
-std::string idOf(platform::runtime::Object* object, const void* key)
+std::string idOf(zentari::platform::runtime::Object* object, const void* key)
 {
     Value id = ZTPropertyAccessor::associatedValueForKey(key, object);
     return id.string() ? *id.string() : "";
@@ -127,7 +127,7 @@ TEST_F(CoreDataHooks, StoreEventsCarryTheCoordinatorsIdThenTheStoresOwn)
 {
     auto store = coordinator->addPersistentStore(os::PersistentStore::kInMemoryStoreType);
     ASSERT_TRUE(store);
-    platform::Error error;
+    zentari::platform::Error error;
     ASSERT_TRUE(coordinator->removePersistentStore(store, &error));
     ASSERT_EQ(types(), (std::vector<std::string>{"store-added", "store-removed"}));
     EXPECT_EQ(seen[0].payload, (Map{{"uuid", idOf(coordinator.get(), &kCDOStoreCoordinatorUUIDKey)}, {"storeType", "InMemory"}}));
@@ -139,7 +139,7 @@ TEST_F(CoreDataHooks, StoreEventsCarryTheCoordinatorsIdThenTheStoresOwn)
 
 TEST_F(CoreDataHooks, FailedCallsRaiseErrorsAndHandTheHostTheSameError)
 {
-    platform::Error addError;
+    zentari::platform::Error addError;
     EXPECT_FALSE(coordinator->addPersistentStore("Binary", &addError));
     auto stranger = os::PersistentStore::make(os::PersistentStore::kSQLiteStoreType);
     EXPECT_FALSE(coordinator->removePersistentStore(stranger));  // no out-argument: still an event
@@ -155,7 +155,7 @@ TEST_F(CoreDataHooks, FailedCallsRaiseErrorsAndHandTheHostTheSameError)
 
 TEST_F(CoreDataHooks, FailureWithoutErrorOrSender)
 {
-    platform::Error untouched;
+    zentari::platform::Error untouched;
     dispatcher().handleOutError(&untouched, std::nullopt, nullptr, false);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].payload, (Map{{"error", ZTCDFailureEvent::kUnknownErrorText}, {"sender", Map{}}}));

@@ -7,10 +7,10 @@
 
 #include "tests/sdk/Monitors/CoreData/Monitor/CoreDataMonitorFixture.h"
 
-using platform::Map;
-using platform::Value;
+using zentari::platform::Map;
+using zentari::platform::Value;
 using zt::test::CoreDataMonitorTest;
-namespace os = platform::objectstore;
+namespace os = zentari::platform::objectstore;
 
 namespace {
 
@@ -34,7 +34,7 @@ TEST_F(CoreDataMonitorTest, HooksOnEightThreadsWhileTheMonitorStartsAndStops)
     auto hostRound = [&](int thread, int round) {
         auto mine = os::ManagedObjectContext::make(thread % 2 ? os::kPrivateQueueConcurrencyType : os::kConfinementConcurrencyType);
         mine->setPersistentStoreCoordinator(round % 4 ? coordinator : failing);
-        platform::Error error;
+        zentari::platform::Error error;
         if (mine->executeFetchRequest(request("Book"), &error))
             ++fetched;
     };

@@ -9,19 +9,19 @@
 #include "Monitors/CoreData/Observing/ZTCDFailureEvent.h"
 #include "Monitors/CoreData/Observing/ZTCDOEventDispatcher.h"
 #include "Monitors/CoreData/Observing/ZTCDOKeys.h"
-#include "platform/objectstore/PersistentStoreDescription.h"
-#include "platform/objectstore/QueryGenerationToken.h"
+#include "platform/standins/objectstore/PersistentStoreDescription.h"
+#include "platform/standins/objectstore/QueryGenerationToken.h"
 #include "tests/platform/objectstore/StoreFixture.h"
 
-namespace os = platform::objectstore;
-using platform::Error;
-using platform::Map;
-using platform::Url;
-using platform::Value;
+namespace os = zentari::platform::objectstore;
+using zentari::platform::Error;
+using zentari::platform::Map;
+using zentari::platform::Url;
+using zentari::platform::Value;
 
 namespace {
 
-std::string idOf(platform::runtime::Object* object, const void* key)
+std::string idOf(zentari::platform::runtime::Object* object, const void* key)
 {
     Value id = ZTPropertyAccessor::associatedValueForKey(key, object);
     return id.string() ? *id.string() : "";
@@ -39,12 +39,12 @@ protected:
     {
         openStore();
         ZTCDOEventDispatcher::defaultDispatcher().addHandler(
-            [this](const std::shared_ptr<ZTCoreDataEvent>& event, const platform::runtime::Id&) { failures.push_back(event->payload); },
+            [this](const std::shared_ptr<ZTCoreDataEvent>& event, const zentari::platform::runtime::Id&) { failures.push_back(event->payload); },
             ZTCDFailureEvent::kClassName);
     }
     void TearDown() override { ZTCDOEventDispatcher::defaultDispatcher().removeHandlers(); }
 
-    Map senderOf(platform::runtime::Object* object, const void* key) const
+    Map senderOf(zentari::platform::runtime::Object* object, const void* key) const
     {
         return Map{{"senderClass", object->className()}, {"uuid", idOf(object, key)}};
     }
@@ -61,7 +61,7 @@ TEST_F(ErrorProxyTest, EachFailingCallRaisesOneErrorEventAndTheHostKeepsItsError
     auto untitled = insert(library.book);
     auto shelf = insert(library.shelf);
     auto shelved = book("Shelved");
-    shelved->setValueForKey("shelf", Value(std::shared_ptr<const platform::Object>(shelf)));
+    shelved->setValueForKey("shelf", Value(std::shared_ptr<const zentari::platform::Object>(shelf)));
     const std::string notAStore = folder.file("notes.txt");
     std::ofstream(notAStore) << "not a store";
     const Url missing = Url::fileUrl(folder.file("missing.sqlite"));
@@ -213,11 +213,11 @@ TEST_F(ErrorProxyTest, RaisedErrorReachesTheHostWithoutAnErrorEvent)
 TEST_F(ErrorProxyTest, AddingAStoreByDescriptionFailsOnlyWithAnError)
 {
     struct Completed {
-        platform::runtime::Id description;
+        zentari::platform::runtime::Id description;
         std::optional<Error> error;
     };
     std::vector<Completed> completed;
-    auto record = [&](const platform::runtime::Id& description, const std::optional<Error>& error) {
+    auto record = [&](const zentari::platform::runtime::Id& description, const std::optional<Error>& error) {
         completed.push_back({description, error});
     };
     auto inMemory = os::PersistentStoreDescription::make(os::PersistentStore::kInMemoryStoreType);

@@ -25,13 +25,13 @@ class QueueRecordingGateway : public ZTMessageSending {
 public:
     struct Sent {
         std::string messageId;
-        platform::Value payload;
-        const platform::DispatchQueue* queue;
+        zentari::platform::Value payload;
+        const zentari::platform::DispatchQueue* queue;
     };
 
     void sendMessage(const std::shared_ptr<ZTMessage>& message) override
     {
-        Sent sent{message->messageId(), decodedPayload(*message), platform::DispatchQueue::current()};
+        Sent sent{message->messageId(), decodedPayload(*message), zentari::platform::DispatchQueue::current()};
         std::lock_guard lock(mutex_);
         sent_.push_back(std::move(sent));
     }
@@ -48,9 +48,9 @@ private:
 
 struct CoreDataAnswer {
     bool success = false;
-    platform::Value data;
+    zentari::platform::Value data;
     std::string error;
-    const platform::DispatchQueue* queue = nullptr;
+    const zentari::platform::DispatchQueue* queue = nullptr;
 };
 
 // The Core Data monitor, started, behind a router, answering into a recording gateway; and a
@@ -72,9 +72,9 @@ protected:
     }
     void TearDown() override { monitor->stop(); }
 
-    static std::string idOf(platform::runtime::Object* object, const void* key)
+    static std::string idOf(zentari::platform::runtime::Object* object, const void* key)
     {
-        platform::Value id = ZTPropertyAccessor::associatedValueForKey(key, object);
+        zentari::platform::Value id = ZTPropertyAccessor::associatedValueForKey(key, object);
         return id.string() ? *id.string() : "";
     }
     std::string contextId(const std::shared_ptr<os::ManagedObjectContext>& of = nullptr) const
@@ -88,20 +88,20 @@ protected:
     {
         for (int i = 0; i < count; ++i)
             book((i < 10 ? "Book 0" : "Book ") + std::to_string(i), i);
-        platform::Error error;
+        zentari::platform::Error error;
         ASSERT_TRUE(context->save(&error)) << error.description();
     }
 
     using StoreTest::request;
     // Routes the request and returns its one answer once it came.
-    CoreDataAnswer request(const std::string& name, const platform::Map& arguments)
+    CoreDataAnswer request(const std::string& name, const zentari::platform::Map& arguments)
     {
         routeOnly(name, arguments);
         return answerOf(number);
     }
-    int64_t routeOnly(const std::string& name, const platform::Map& arguments)
+    int64_t routeOnly(const std::string& name, const zentari::platform::Map& arguments)
     {
-        auto packet = testPacket("ios-core-data." + name, ++number, platform::Value(arguments), platform::Array{"channel-1"});
+        auto packet = testPacket("ios-core-data." + name, ++number, zentari::platform::Value(arguments), zentari::platform::Array{"channel-1"});
         const ZTRequestClass* requestClass = registry->requestClassByRequestName(packet.messageID);
         EXPECT_TRUE(requestClass) << name;
         if (requestClass)
@@ -112,7 +112,7 @@ protected:
     {
         std::vector<QueueRecordingGateway::Sent> found;
         for (auto& sent : gateway->sent())
-            if (sent.payload["requestId"] == platform::Value(requestNumber))
+            if (sent.payload["requestId"] == zentari::platform::Value(requestNumber))
                 found.push_back(std::move(sent));
         return found;
     }
@@ -126,7 +126,7 @@ protected:
             return {};
         const auto& sent = found.front();
         const std::string* error = sent.payload["error"].string();
-        return {sent.payload["success"] == platform::Value(1u), sent.payload["data"], error ? *error : "", sent.queue};
+        return {sent.payload["success"] == zentari::platform::Value(1u), sent.payload["data"], error ? *error : "", sent.queue};
     }
     std::vector<std::string> eventTypes() const
     {
@@ -136,7 +136,7 @@ protected:
                 types.push_back(*sent.payload["eventType"].string());
         return types;
     }
-    static std::vector<std::string> titlesIn(const platform::Value& descriptions)
+    static std::vector<std::string> titlesIn(const zentari::platform::Value& descriptions)
     {
         std::vector<std::string> found;
         for (size_t i = 0; i < descriptions.count(); ++i) {

@@ -3,7 +3,7 @@
 #include "Monitors/CoreData/Storage/ZTCDHeldList.h"
 #include "tests/platform/objectstore/StoreFixture.h"
 
-namespace os = platform::objectstore;
+namespace os = zentari::platform::objectstore;
 
 TEST(ZTCDHeldList, HoldsEachIdOnceAndDropsTheOldestBeyondItsCapacity)
 {

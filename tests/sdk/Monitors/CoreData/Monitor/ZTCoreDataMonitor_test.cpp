@@ -5,15 +5,15 @@
 #include "Core/Monitors/ZTMonitorsRegistry.h"
 #include "Monitors/CoreData/Storage/ZTCoreDataStorage.h"
 #include "platform/dispatch/MainQueue.h"
-#include "platform/objectstore/OrderedSet.h"
+#include "platform/standins/objectstore/OrderedSet.h"
 #include "tests/sdk/Monitors/CoreData/Monitor/CoreDataMonitorFixture.h"
 
-using platform::Array;
-using platform::Map;
-using platform::Value;
+using zentari::platform::Array;
+using zentari::platform::Map;
+using zentari::platform::Value;
 using zt::test::CoreDataAnswer;
 using zt::test::CoreDataMonitorTest;
-namespace os = platform::objectstore;
+namespace os = zentari::platform::objectstore;
 
 namespace {
 
@@ -106,7 +106,7 @@ TEST_F(CoreDataMonitorTest, FailedQueriesAnswerTheStoragesErrors)
 
 TEST_F(CoreDataMonitorTest, CoreDatasOwnFetchErrorIsAnsweredAsItIsAndReported)
 {
-    store->setFetchFailure(platform::Error("NSSQLiteErrorDomain", 11, "disk image is malformed"));
+    store->setFetchFailure(zentari::platform::Error("NSSQLiteErrorDomain", 11, "disk image is malformed"));
     auto answer = request("execute-request", Map{{"contextUUID", contextId()}, {"entityName", "Book"}});
     EXPECT_FALSE(answer.success);
     EXPECT_EQ(answer.error, "disk image is malformed");
@@ -149,14 +149,14 @@ protected:
             made->setValueForKey("author", objectValue(author));
             written.push_back(objectValue(made));
         }
-        author->setValueForKey("favourites", Value(std::shared_ptr<const platform::Object>(
+        author->setValueForKey("favourites", Value(std::shared_ptr<const zentari::platform::Object>(
                                                   os::OrderedSet::make({written[2], written[0]}))));
-        platform::Error error;
+        zentari::platform::Error error;
         ASSERT_TRUE(context->save(&error)) << error.description();
     }
     static Value objectValue(const std::shared_ptr<os::ManagedObject>& object)
     {
-        return Value(std::shared_ptr<const platform::Object>(object));
+        return Value(std::shared_ptr<const zentari::platform::Object>(object));
     }
     std::string fetchedAuthorId()
     {
@@ -244,7 +244,7 @@ TEST_F(CoreDataRelations, RelationshipListsBeyondTheirLimitLetTheOldestGo)
     const size_t limit = ZTCoreDataStorage::kMaximumRelationshipLists;
     for (size_t i = 0; i < limit; ++i)
         insert(library.author)->setValueForKey("name", Value("Other " + std::to_string(i)));
-    platform::Error error;
+    zentari::platform::Error error;
     ASSERT_TRUE(context->save(&error)) << error.description();
     auto ann = request("execute-request", Map{{"contextUUID", contextId()}, {"entityName", "Author"}, {"predicate", "name == 'Ann'"}});
     ASSERT_EQ(ann.data["info"].count(), 1u);
@@ -283,17 +283,17 @@ TEST_F(CoreDataMonitorTest, PrivateQueueAnswersLeaveFromTheContextsQueue)
 
 TEST_F(CoreDataMonitorTest, MainQueueAnswersWaitForTheMainQueue)
 {
-    platform::MainQueue::drainOnHost();
+    zentari::platform::MainQueue::drainOnHost();
     saveBooks(2);
     auto mainContext = os::ManagedObjectContext::make(os::kMainQueueConcurrencyType);
     mainContext->setPersistentStoreCoordinator(coordinator);
     int64_t sent = routeOnly("execute-request", Map{{"contextUUID", contextId(mainContext)}, {"entityName", "Book"}});
     monitor->requestQueue()->sync([] {});
     EXPECT_TRUE(answersTo(sent).empty());
-    platform::MainQueue::drain();
+    zentari::platform::MainQueue::drain();
     auto answer = answerOf(sent);
     EXPECT_TRUE(answer.success) << answer.error;
-    EXPECT_EQ(answer.queue, platform::MainQueue::queue().get());
+    EXPECT_EQ(answer.queue, zentari::platform::MainQueue::queue().get());
 }
 
 TEST_F(CoreDataMonitorTest, ListsCoordinatorsContextsAndModels)

@@ -9,12 +9,12 @@
 #include "Monitors/CoreData/Observing/ZTCDOEventDispatcher.h"
 #include "Monitors/CoreData/Observing/ZTCDOPSCAddedEvent.h"
 #include "Monitors/CoreData/Observing/ZTCDStoreAddedEvent.h"
-#include "platform/objectstore/ManagedObjectContext.h"
-#include "platform/objectstore/PersistentStore.h"
-#include "platform/objectstore/PersistentStoreCoordinator.h"
+#include "platform/standins/objectstore/ManagedObjectContext.h"
+#include "platform/standins/objectstore/PersistentStore.h"
+#include "platform/standins/objectstore/PersistentStoreCoordinator.h"
 #include "tests/support/WaitUntil.h"
 
-namespace os = platform::objectstore;
+namespace os = zentari::platform::objectstore;
 
 namespace {
 
@@ -37,7 +37,7 @@ TEST(CoreDataPendingEvents, KeptUntilTheirClassGetsAHandlerThenDeliveredInOrder)
     ASSERT_EQ(dispatcher().keptEventCount(), 6u);
 
     std::vector<std::pair<std::string, bool>> delivered;  // event type, sender present
-    auto record = [&delivered](const std::shared_ptr<ZTCoreDataEvent>& event, const platform::runtime::Id& sender) {
+    auto record = [&delivered](const std::shared_ptr<ZTCoreDataEvent>& event, const zentari::platform::runtime::Id& sender) {
         delivered.emplace_back(event->payloadId(), sender != nullptr);
     };
     dispatcher().addHandler(record, ZTCDContextAssignedToStoreEvent::kClassName);
@@ -56,7 +56,7 @@ TEST(CoreDataPendingEvents, KeptUntilTheirClassGetsAHandlerThenDeliveredInOrder)
 
     // Stopped again with no fallback: kept, but only the newest ones.
     for (size_t i = 0; i < ZTCDOEventDispatcher::kMaximumKeptEvents + 5; ++i)
-        dispatcher().processEvent(std::make_shared<ZTCDStoreAddedEvent>(platform::Map{{"n", i}}), nullptr);
+        dispatcher().processEvent(std::make_shared<ZTCDStoreAddedEvent>(zentari::platform::Map{{"n", i}}), nullptr);
     EXPECT_EQ(dispatcher().keptEventCount(), ZTCDOEventDispatcher::kMaximumKeptEvents);
     std::vector<int64_t> numbers;
     dispatcher().addHandler([&numbers](const auto& event, const auto&) { numbers.push_back(*event->payload["n"].int64()); },

@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -650,4 +651,16 @@ TEST(CurlCaptureTls, TheNegotiatedVersionAndSuiteAreReadWhileTheAnswerArrives)
         EXPECT_GT((*response)["timings"]["secureHandshakeDuration"].float64().value_or(0), 0);
     }
     zentari::platform::StandardFolders::setOverride(zentari::platform::StandardFolders::Kind::Caches, "");
+}
+
+// What the monitor's first start logs as the images whose libcurl calls are captured.
+TEST_F(CurlCaptureTest, TheImagesReportedAsCapturedAreTheHostsAndNeverTheSDKs)
+{
+    char executable[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", executable, sizeof executable - 1), 0);
+    std::vector<std::string> images = ZTCurlHooks::reboundImages();
+    EXPECT_NE(std::find(images.begin(), images.end(), std::string(executable)), images.end()) << ::testing::PrintToString(images);
+    // Both SDK libraries import libcurl here, and neither is rebound.
+    for (const auto& image : images)
+        EXPECT_EQ(image.find("libzentari"), std::string::npos) << image;
 }

@@ -130,15 +130,19 @@ TEST_F(CoordinatorFilesTest, ReplaceCopiesTheStoreAndMigrateMovesIt)
 TEST_F(CoordinatorFilesTest, AddingByDescriptionCompletesWithTheDescriptionAndAnyError)
 {
     std::vector<std::pair<std::string, bool>> completed;
-    auto record = [&completed](const zentari::platform::runtime::Id& description, const std::optional<Error>& error) {
+    std::vector<size_t> storesSeen;
+    auto record = [&](const zentari::platform::runtime::Id& description, const std::optional<Error>& error) {
         auto described = std::dynamic_pointer_cast<os::PersistentStoreDescription>(description);
         completed.emplace_back(described ? described->type() : "", !error.has_value());
+        // The completion is the host's code: the coordinator holds no lock of its own while it runs.
+        storesSeen.push_back(coordinator->persistentStores().size());
     };
     coordinator->addPersistentStoreWithDescription(os::PersistentStoreDescription::make(os::PersistentStore::kInMemoryStoreType), record);
     coordinator->addPersistentStoreWithDescription(os::PersistentStoreDescription::make("Binary"), record);
     coordinator->addPersistentStoreWithDescription(os::PersistentStoreDescription::make(kSQLite, url("second.sqlite")),
                                                    [](const zentari::platform::runtime::Id&, const std::optional<Error>&) { throw 1; });
     EXPECT_EQ(completed, (std::vector<std::pair<std::string, bool>>{{"InMemory", true}, {"Binary", false}}));
+    EXPECT_EQ(storesSeen, (std::vector<size_t>{2, 2}));
     EXPECT_EQ(coordinator->persistentStores().size(), 3u);  // the throwing completion's store was added
 }
 

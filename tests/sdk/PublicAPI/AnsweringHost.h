@@ -36,7 +36,9 @@ struct AnsweringHost {
         const char* home = std::getenv("HOME");
         previousHome = home ? std::optional<std::string>(home) : std::nullopt;
         ::setenv("HOME", homeFolder.path().c_str(), 1);
-        zentari::platform::StandardFolders::setOverride(zentari::platform::StandardFolders::Kind::Caches, caches.path());
+        // The process's HTTP recorder keeps the body cache it made first: one caches folder for every host.
+        zentari::platform::StandardFolders::setOverride(zentari::platform::StandardFolders::Kind::Caches,
+                                                        zt::test::processCaches().path());
         http.setResponder([this](const zt::test::FakeHttpRequest& request) {
             if (request.target != "/sessions/start")
                 return FakeHttpAnswer::withBody("{}");
@@ -119,7 +121,6 @@ struct AnsweringHost {
 
     std::optional<std::string> previousHome;
     zt::test::TempDir homeFolder;
-    zt::test::TempDir caches;
     zt::test::TempDir storage;
     FakeDispatcher dispatcher;
     zt::test::FakeHttpService http;

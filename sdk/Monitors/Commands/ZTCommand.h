@@ -11,7 +11,9 @@
 class ZTCommand;
 
 // What the host runs for a command: it gets a new instance with the arguments filled in and calls
-// the instance's complete() or fail() when done, at once or later, on any thread.
+// the instance's complete() or fail() when done, at once or later, on any thread. It is called on
+// the commands monitor's own queue, one run after the other: a slow run delays only the commands
+// after it, never the connection.
 using ZTCommandCallback = std::function<void(const std::shared_ptr<ZTCommand>& command)>;
 
 // Base of the host's commands. A command is a runtime class derived from commandClass() whose

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/http/URLError.h"
 #include "platform/standins/urlloading/URLConnection.h"
 #include "platform/standins/urlloading/URLRedirect.h"
 #include "platform/standins/urlloading/URLRequest.h"
@@ -307,6 +308,38 @@ TEST(URLLoadingRequestsTest, ACancelledConnectionTellsItsDelegateNothingMore)
     ASSERT_TRUE(waitUntil([&] { return released.expired(); }));
     EXPECT_EQ(log->lines(), (std::vector<std::string>{"will-send first", "conn-response 200", "conn-data"}));
     EXPECT_EQ(log->ended(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The request's own interval bounds idle time; a request left at the default takes its session's.
+TEST(URLLoadingRequestsTest, AStalledAnswerTimesOutAfterTheRequestsOrElseTheSessionsInterval)
+{
+    TestHttpServer server;
+    struct {
+        const char* name;
+        double sessionSeconds;
+        std::optional<double> requestSeconds;
+    } cases[] = {{"the request's own", 60, 0.2}, {"the session's", 0.2, std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto configuration = URLSessionConfiguration::defaultSessionConfiguration();
+        configuration->setTimeoutIntervalForRequest(c.sessionSeconds);
+        auto session = URLSession::sessionWithConfiguration(configuration);
+        auto request = URLRequest::mutableRequestWithURL(*Url::parse(server.url("/stall?after=0&length=10")));
+        if (c.requestSeconds)
+            request->setTimeoutInterval(*c.requestSeconds);
+        auto log = std::make_shared<URLCallLog>();
+        auto task = session->dataTaskWithRequest(request, [log](std::optional<Bytes>, Id, std::optional<Error> error) {
+            log->end(error ? std::to_string(error->code()) : "no error");
+        });
+        task->resume();
+        ASSERT_TRUE(log->waitForEnd());
+        EXPECT_EQ(log->lines(), std::vector<std::string>{std::to_string(zentari::platform::URLError::TimedOut)});
+        session->finishTasksAndInvalidate();
+    }
 }
 
 }  // namespace

@@ -246,6 +246,28 @@ TEST_F(CurlCaptureTest, EachHopOfAFollowedRedirectIsAnExchangeOfItsOwn)
     EXPECT_EQ(requests[0]["request"]["url"], Value(url("/redirect")));
 }
 
+// libcurl turns a POST answered with 302 into a GET without body for the next hop; each hop's
+// exchange shows the method and body that hop sent.
+TEST_F(CurlCaptureTest, AFollowedRedirectAfterAPostShowsEachHopsOwnMethodAndBody)
+{
+    HostTransfer transfer = perform("/redirect", [](CURL* handle) {
+        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, "form=1");
+    });
+    ASSERT_EQ(transfer.result, CURLE_OK);
+    EXPECT_EQ(transfer.body, "hello");
+
+    auto first = exchangesTo(url("/redirect"));
+    auto second = exchangesTo(url("/ok"));
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(first[0].request["method"], Value("POST"));
+    EXPECT_EQ(first[0].request["body"], Value(bytesOf("form=1")));
+    EXPECT_EQ(second[0].request["method"], Value("GET"));
+    EXPECT_TRUE(second[0].request["body"].isNil());
+    EXPECT_FALSE(second[0].request["headers"]["Content-Length"].string());
+}
+
 TEST_F(CurlCaptureTest, FailedTransfersAnswerWithTheURLLoadingError)
 {
     struct Case {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/http/URLError.h"
+#include "platform/system/StandardFolders.h"
 #include "platform/standins/urlloading/URLConnection.h"
 #include "platform/standins/urlloading/URLRedirect.h"
 #include "platform/standins/urlloading/URLRequest.h"
@@ -12,6 +14,7 @@
 #include "platform/standins/urlloading/URLSession.h"
 #include "platform/standins/urlloading/URLSessionConfiguration.h"
 #include "tests/platform/urlloading/RecordingURLDelegate.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TestHttpServer.h"
 #include "tests/support/WaitUntil.h"
 
@@ -338,6 +341,60 @@ TEST(URLLoadingRequestsTest, AStalledAnswerTimesOutAfterTheRequestsOrElseTheSess
         task->resume();
         ASSERT_TRUE(log->waitForEnd());
         EXPECT_EQ(log->lines(), std::vector<std::string>{std::to_string(zentari::platform::URLError::TimedOut)});
+        session->finishTasksAndInvalidate();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> entriesOf(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// A download that never reaches its delegate's file call still leaves nothing in the temporary folder.
+TEST(URLLoadingRequestsTest, ADownloadCancelledOrFailedMidBodyRemovesItsFileAndFolder)
+{
+    using zentari::platform::StandardFolders;
+    TestHttpServer server;
+    TempDir temporary;
+    struct Override {
+        explicit Override(const std::string& path) { StandardFolders::setOverride(StandardFolders::Kind::Temporary, path); }
+        ~Override() { StandardFolders::setOverride(StandardFolders::Kind::Temporary, ""); }
+    } override(temporary.path());
+    struct {
+        const char* name;
+        bool cancels;
+        std::string outcome;
+    } cases[] = {{"cancelled", true, "complete -999"},
+                 {"timed out", false, "complete " + std::to_string(zentari::platform::URLError::TimedOut)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto delegate = RecordingURLDelegate::make(kAllSession);
+        std::vector<std::string> duringDownload;
+        delegate->atFirstData = [&, cancels = c.cancels](const Id& owner) {
+            duringDownload = entriesOf(temporary.path());
+            if (cancels)
+                URLSessionTask::from(owner)->cancel();
+        };
+        auto queue = zentari::platform::DispatchQueue::serial("zt.test.url-download-removal");
+        auto session = URLSession::sessionWithConfiguration(URLSessionConfiguration::defaultSessionConfiguration(), delegate, queue);
+        // The server sends part of the body and then nothing more.
+        auto request = URLRequest::mutableRequestWithURL(*Url::parse(server.url("/stall?after=100&length=1000")));
+        request->setTimeoutInterval(0.2);
+        auto task = session->downloadTaskWithRequest(request);
+        task->resume();
+        ASSERT_TRUE(delegate->log->waitForEnd());
+        EXPECT_EQ(delegate->log->lines().back(), c.outcome);
+        ASSERT_EQ(duringDownload.size(), 1u);
+        EXPECT_EQ(duringDownload[0].rfind("url-download-", 0), 0u) << duringDownload[0];
+        EXPECT_TRUE(delegate->files.empty());
+        EXPECT_TRUE(waitUntil([&] { return entriesOf(temporary.path()).empty(); })) << ::testing::PrintToString(entriesOf(temporary.path()));
         session->finishTasksAndInvalidate();
     }
 }

@@ -155,6 +155,11 @@ void ZTMessageGateway::sendMessage(const std::shared_ptr<ZTMessage>& message)
         messageQueue_->put(message);
 }
 
+void ZTMessageGateway::sendEventMessage(ZTMessage event)
+{
+    messageQueue_->put(std::move(event));
+}
+
 void ZTMessageGateway::messageQueue(ZTMessageQueue&, const std::vector<std::shared_ptr<ZTMessage>>& messages)
 {
     processMessages(messages, &eventsQueueCompressionBuffer_);

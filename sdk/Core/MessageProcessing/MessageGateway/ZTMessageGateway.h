@@ -83,6 +83,8 @@ public:
     // A response (type 30) is encoded and sent or stored at once, on this thread; everything else is
     // queued.
     void sendMessage(const std::shared_ptr<ZTMessage>& message) override;
+    // Queued by value.
+    void sendEventMessage(ZTMessage event) override;
 
     void messageQueue(ZTMessageQueue& queue, const std::vector<std::shared_ptr<ZTMessage>>& messages) override;
 

@@ -11,6 +11,11 @@ ZTMessageSending::~ZTMessageSending()
     disconnectSenders();
 }
 
+void ZTMessageSending::sendEventMessage(ZTMessage event)
+{
+    sendMessage(std::make_shared<ZTMessage>(std::move(event)));
+}
+
 void ZTMessageSending::disconnectSenders()
 {
     senderLink_->reset();

@@ -19,6 +19,9 @@ public:
     ZTMessageSending& operator=(const ZTMessageSending&) = delete;
 
     virtual void sendMessage(const std::shared_ptr<ZTMessage>& message) = 0;
+    // An event made for this call alone, handed over by value so that the host's thread need not
+    // allocate a shared message; by default it is sent as one.
+    virtual void sendEventMessage(ZTMessage event);
 
     const std::shared_ptr<SenderLink>& senderLink() const { return senderLink_; }
 

@@ -62,8 +62,14 @@ std::shared_ptr<ZTMessageQueueDelegate> ZTMessageQueue::delegate() const
 
 void ZTMessageQueue::put(std::shared_ptr<ZTMessage> message)
 {
+    if (message)
+        put(ZTMessage(*message));
+}
+
+void ZTMessageQueue::put(ZTMessage message)
+{
     bool wantsTake = false;
-    if (message && intake_.put(std::move(message), wantsTake) && wantsTake)
+    if (intake_.put(std::move(message), wantsTake) && wantsTake)
         requestDrain();
 }
 
@@ -90,21 +96,21 @@ void ZTMessageQueue::requestDrain()
 void ZTMessageQueue::drain()
 {
     drainRequested_.store(false, std::memory_order_release);
-    for (auto& operation : intake_.take()) {
+    for (const auto& operation : intake_.take()) {
         switch (operation.kind) {
-        case ZTMessageQueueIntake::Operation::Kind::Put: accept(std::move(operation.message)); break;
+        case ZTMessageQueueIntake::Operation::Kind::Put: accept(*operation.message); break;
         case ZTMessageQueueIntake::Operation::Kind::Flush: deliverGroups(); [[fallthrough]];
         case ZTMessageQueueIntake::Operation::Kind::Reset: empty(); break;
         }
     }
 }
 
-void ZTMessageQueue::accept(std::shared_ptr<ZTMessage> message)
+void ZTMessageQueue::accept(ZTMessage& message)
 {
     if (refusesPut())
         return;
-    auto& messages = groups_[groupOf(message->channelIds())].messages;
-    messages.push_back(std::move(message));
+    auto& messages = groups_[groupOf(message.channelIds())].messages;
+    messages.push_back(std::make_shared<ZTMessage>(std::move(message)));
     largestGroup_ = std::max(largestGroup_, messages.size());
     ++queueLength_;
 }

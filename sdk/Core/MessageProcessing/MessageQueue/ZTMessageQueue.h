@@ -35,6 +35,9 @@ public:
     ZTMessageQueue& operator=(const ZTMessageQueue&) = delete;
 
     void put(std::shared_ptr<ZTMessage> message);
+    // The same for a message made for the queue alone: it is handed over by value, and becomes a
+    // shared message on the events queue, which also frees it.
+    void put(ZTMessage message);
     // Hands every group to the delegate, then empties the queue.
     void flush();
     // Empties the queue without handing anything over.
@@ -69,7 +72,7 @@ private:
     void drain();
 
     // On the events queue only.
-    void accept(std::shared_ptr<ZTMessage> message);
+    void accept(ZTMessage& message);
     size_t groupOf(const zentari::platform::Array& channelIds);
     bool refusesPut();
     void reportOverflow() const;

@@ -16,7 +16,7 @@ ZTMessageQueueIntake::Shard& ZTMessageQueueIntake::shardOfThisThread()
     return shards_[shardIndexOfThisThread() % kShards];
 }
 
-bool ZTMessageQueueIntake::put(std::shared_ptr<ZTMessage> message, bool& wantsTake)
+bool ZTMessageQueueIntake::put(ZTMessage message, bool& wantsTake)
 {
     wantsTake = false;
     if (refusing_.load(std::memory_order_acquire))
@@ -36,36 +36,46 @@ void ZTMessageQueueIntake::registerEmptying(Operation::Kind kind)
     refusing_.store(false, std::memory_order_release);
 }
 
-std::vector<ZTMessageQueueIntake::Operation> ZTMessageQueueIntake::take()
+void ZTMessageQueueIntake::recycleTaken()
 {
-    std::vector<Emptying> emptyings;
-    std::array<std::vector<Entry>, kShards> entries;
+    for (auto& entries : taken_) {
+        if (entries.capacity() > kMaximumKeptPuts)
+            std::vector<Entry>().swap(entries);
+        else
+            entries.clear();
+    }
+    takenEmptyings_.clear();
+    operations_.clear();
+}
+
+const std::vector<ZTMessageQueueIntake::Operation>& ZTMessageQueueIntake::take()
+{
+    recycleTaken();
     size_t count = 0;
     {
         // No emptying registers while the shards are emptied, so every put taken carries at most the
         // epoch of the next emptying still to come, and belongs before it.
         std::lock_guard lock(emptyingMutex_);
-        emptyings.swap(emptyings_);
+        takenEmptyings_.swap(emptyings_);
         for (size_t i = 0; i < kShards; ++i) {
             std::lock_guard shardLock(shards_[i].mutex);
-            entries[i].swap(shards_[i].entries);
-            count += entries[i].size();
+            taken_[i].swap(shards_[i].entries);
+            count += taken_[i].size();
         }
     }
-    std::vector<Operation> operations;
-    operations.reserve(count + emptyings.size());
+    operations_.reserve(count + takenEmptyings_.size());
     std::array<size_t, kShards> next{};
     auto takePutsUpTo = [&](uint64_t epoch) {
         for (size_t i = 0; i < kShards; ++i)
-            for (; next[i] < entries[i].size() && entries[i][next[i]].epoch <= epoch; ++next[i])
-                operations.push_back({Operation::Kind::Put, std::move(entries[i][next[i]].message)});
+            for (; next[i] < taken_[i].size() && taken_[i][next[i]].epoch <= epoch; ++next[i])
+                operations_.push_back({Operation::Kind::Put, &taken_[i][next[i]].message});
     };
-    for (const auto& emptying : emptyings) {
+    for (const auto& emptying : takenEmptyings_) {
         takePutsUpTo(emptying.epoch);
-        operations.push_back({emptying.kind, nullptr});
+        operations_.push_back({emptying.kind, nullptr});
     }
     takePutsUpTo(UINT64_MAX);
-    return operations;
+    return operations_;
 }
 
 void ZTMessageQueueIntake::queueBecameFull()

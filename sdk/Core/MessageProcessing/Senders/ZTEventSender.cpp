@@ -23,8 +23,7 @@ void ZTEventSender::sendEventWithMonitorId(const std::string& monitorId, std::sh
     gatewayLink_->read([&](ZTMessageSending* gateway) {
         if (!gateway)
             return;
-        auto message = std::make_shared<ZTMessage>(ZTMessageTypeEvent, monitorId + "." + payloadId, std::move(event), channelIds,
-                                                   ZTTimestampProvider().timestampMsec());
-        gateway->sendMessage(message);
+        gateway->sendEventMessage(
+            ZTMessage(ZTMessageTypeEvent, monitorId + "." + payloadId, std::move(event), channelIds, ZTTimestampProvider().timestampMsec()));
     });
 }

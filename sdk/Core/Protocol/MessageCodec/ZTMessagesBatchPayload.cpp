@@ -33,7 +33,8 @@ std::shared_ptr<const zentari::platform::Bytes> ZTMessagesBatchPayload::pack(con
             return nullptr;
         if (!serializer.serialize(*message->payload(), message->payload()->classMapping(), nullptr))
             return nullptr;
-        if (!writer->appendKey("timestamp", uint64_t(message->timestamp())) || !writer->appendKey("id", message->messageId()))
+        if (!writer->appendEntry("timestamp", ZTWireScalar::ofUnsigned(uint64_t(message->timestamp()))) ||
+            !writer->appendEntry("id", ZTWireScalar::ofText(message->messageId())))
             return nullptr;
     }
     return writer->result();

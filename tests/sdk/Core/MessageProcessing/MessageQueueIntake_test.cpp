@@ -10,9 +10,9 @@ using Kind = ZTMessageQueueIntake::Operation::Kind;
 
 namespace {
 
-std::shared_ptr<ZTMessage> message(const std::string& name)
+ZTMessage message(const std::string& name)
 {
-    return std::make_shared<ZTMessage>(ZTMessageTypeEvent, name, std::make_shared<zt::test::ZTTestEvent>(name), zentari::platform::Array{}, 0);
+    return ZTMessage(ZTMessageTypeEvent, name, std::make_shared<zt::test::ZTTestEvent>(name), zentari::platform::Array{}, 0);
 }
 
 bool put(ZTMessageQueueIntake& intake, const std::string& name)
@@ -93,4 +93,32 @@ TEST(ZTMessageQueueIntake, StopsPutsWhileTheQueueIsFullAndNoEmptyingIsOnItsWay)
     intake.queueBecameFull();
     EXPECT_FALSE(put(intake, "refused again"));
     EXPECT_TRUE(intake.take().empty());
+}
+
+// The buffers a take hands out go back to the shards: each take gives exactly the puts made since
+// the one before, whole and in order, however the rounds before it were sized (one round outgrows
+// the buffers that are kept).
+TEST(ZTMessageQueueIntake, EachTakeGivesExactlyThePutsSinceTheLastOne)
+{
+    ZTMessageQueueIntake intake;
+    const size_t rounds[] = {300, 1, 0, ZTMessageQueueIntake::kMaximumKeptPuts + 10, 2, 300};
+    for (size_t round = 0; round < std::size(rounds); ++round) {
+        std::vector<std::string> expected;
+        std::thread other([&] {
+            for (size_t i = 0; i < rounds[round]; ++i)
+                put(intake, "o" + std::to_string(round) + "." + std::to_string(i));
+        });
+        for (size_t i = 0; i < rounds[round]; ++i) {
+            expected.push_back(std::to_string(round) + "." + std::to_string(i));
+            put(intake, expected.back());
+        }
+        other.join();
+        std::vector<std::string> mine, others;
+        for (const auto& name : names(intake.take()))
+            (name[0] == 'o' ? others : mine).push_back(name);
+        EXPECT_EQ(mine, expected) << "round " << round;
+        ASSERT_EQ(others.size(), rounds[round]) << "round " << round;
+        for (size_t i = 0; i < others.size(); ++i)
+            EXPECT_EQ(others[i], "o" + expected[i]);
+    }
 }

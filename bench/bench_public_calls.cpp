@@ -8,7 +8,8 @@
 
 // What the public calls cost the host's thread, each call timed on its own: a custom event and a
 // ZTRLog line, on 1 and on 8 threads, with the SDK running and the custom-events and log monitors
-// started. Every 1000 calls the message queue is flushed untimed, as the one-second timer would.
+// started. Every 1000 calls of all threads together the message queue is flushed untimed, as the
+// one-second timer would, so that the queue takes the calls instead of refusing them once full.
 
 namespace {
 
@@ -28,7 +29,7 @@ void timeEachCall(benchmark::State& state, Call call)
         state.SetIterationTime(elapsed);
         if (samples.size() < samples.capacity())
             samples.push_back(elapsed * 1e9);
-        if (++calls % kCallsPerFlush == 0 && state.thread_index() == 0)
+        if (++calls % (kCallsPerFlush / size_t(state.threads())) == 0)
             sdk.flush();
     }
     state.counters["median_ns"] = benchmark::Counter(percentile(samples, 0.5), benchmark::Counter::kAvgThreads);

@@ -54,6 +54,23 @@ void ZTMonitor::stop()
     running_ = false;
 }
 
+void ZTMonitor::setEventSender(std::weak_ptr<ZTEventSender> sender)
+{
+    auto lent = sender.lock();
+    eventSenderLink_ = lent ? lent->link() : nullptr;
+    eventSender_ = std::move(sender);
+}
+
+void ZTMonitor::sendEventWithMonitorId(const std::string& monitorId, std::shared_ptr<const ZTSerializable> event) const
+{
+    if (!eventSenderLink_)
+        return;
+    eventSenderLink_->read([&](ZTEventSender* sender) {
+        if (sender)
+            sender->sendEventWithMonitorId(monitorId, std::move(event), {});
+    });
+}
+
 ZTEventsBuffer::Callback ZTMonitor::sendingEventsCallback(const std::string& monitorId)
 {
     return [weakSelf = weak_from_this(), monitorId](const std::vector<ZTEventsBuffer::Event>& events) {

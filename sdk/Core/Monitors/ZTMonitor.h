@@ -42,7 +42,11 @@ public:
     std::shared_ptr<ZTEventSender> eventSender() const { return eventSender_.lock(); }
     std::shared_ptr<ZTResponseSender> responseSender() const { return responseSender_.lock(); }
     std::shared_ptr<ZTErrorSender> errorSender() const { return errorSender_.lock(); }
-    void setEventSender(std::weak_ptr<ZTEventSender> sender) { eventSender_ = std::move(sender); }
+    // Set before the monitor is shared with the threads that send through it.
+    void setEventSender(std::weak_ptr<ZTEventSender> sender);
+    // Sends through the event sender without a reference count that every thread shares; nothing
+    // when there is none or it has gone.
+    void sendEventWithMonitorId(const std::string& monitorId, std::shared_ptr<const ZTSerializable> event) const;
     void setResponseSender(std::weak_ptr<ZTResponseSender> sender) { responseSender_ = std::move(sender); }
     void setErrorSender(std::weak_ptr<ZTErrorSender> sender) { errorSender_ = std::move(sender); }
 
@@ -102,6 +106,7 @@ private:
     mutable std::mutex mutex_;
     bool running_ = false;
     std::weak_ptr<ZTEventSender> eventSender_;
+    std::shared_ptr<ZTEventSender::Link> eventSenderLink_;
     std::weak_ptr<ZTResponseSender> responseSender_;
     std::weak_ptr<ZTErrorSender> errorSender_;
     std::shared_ptr<ZTMonitorSanitizer> sanitizer_;

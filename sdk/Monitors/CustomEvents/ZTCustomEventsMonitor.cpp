@@ -13,8 +13,7 @@ std::optional<std::string> ZTCustomEventsMonitor::monitorId()
 
 void ZTCustomEventsMonitor::send(const ZTCustomEventPayload& payload)
 {
-    if (auto sender = eventSender())
-        sender->sendEventWithMonitorId(ZT_CUSTOMEVENTS_MONITOR, std::make_shared<ZTCustomEvent>(payload), {});
+    sendEventWithMonitorId(ZT_CUSTOMEVENTS_MONITOR, std::make_shared<ZTCustomEvent>(payload));
 }
 
 namespace {

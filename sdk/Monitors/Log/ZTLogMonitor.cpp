@@ -104,8 +104,7 @@ void ZTLogMonitor::sendLogEvent(const std::shared_ptr<const ZTLogEvent>& event)
     auto filtered = filterEvent(event);
     if (!filtered)
         return;
-    if (auto sender = eventSender())
-        sender->sendEventWithMonitorId(ZT_LOG_MONITOR, filtered, {});
+    sendEventWithMonitorId(ZT_LOG_MONITOR, filtered);
 }
 
 std::shared_ptr<const ZTLogEvent> ZTLogMonitor::filterEvent(const std::shared_ptr<const ZTLogEvent>& event)

@@ -220,10 +220,7 @@ void ZTSQLiteMonitor::sendLogQueryEvent(std::string_view path, std::string_view 
     const std::string& identifier = databaseIdentifierForStatementPath(path);
     if (identifier.empty())
         return;
-    if (auto sender = eventSender())
-        sender->sendEventWithMonitorId(
-            ZT_SQLITE_MONITOR, std::make_shared<ZTSQLiteQueryEvent>(identifier, std::make_shared<ZTSQLiteQuery>(std::string(query)), duration),
-            {});
+    sendEventWithMonitorId(ZT_SQLITE_MONITOR, std::make_shared<ZTSQLiteQueryEvent>(identifier, std::make_shared<ZTSQLiteQuery>(std::string(query)), duration));
 }
 
 std::shared_ptr<const ZTSQLiteMonitor::ConnectionHandlers> ZTSQLiteMonitor::connectionHandlers() const

@@ -7,6 +7,13 @@ ZTEventSender::ZTEventSender(std::weak_ptr<ZTMessageSending> messageGateway)
 {
     if (auto gateway = messageGateway.lock())
         gatewayLink_ = gateway->senderLink();
+    // The link does not own the sender: its owners decide when it goes.
+    link_->reset(std::shared_ptr<ZTEventSender>(this, [](ZTEventSender*) {}));
+}
+
+ZTEventSender::~ZTEventSender()
+{
+    link_->reset();
 }
 
 void ZTEventSender::sendEventWithMonitorId(const std::string& monitorId, std::shared_ptr<const ZTSerializable> event,

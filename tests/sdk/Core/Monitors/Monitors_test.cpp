@@ -410,3 +410,59 @@ TEST(ZTMonitorsController, HostCallsFindTheLoadedMonitorWhileMonitorsReload)
     f.controller->withMonitor("http", [&](ZTMonitor& monitor) { seen = &monitor; });
     EXPECT_EQ(seen, f.controller->monitorWithID("http").get()) << "the last one loaded";
 }
+
+// A monitor sends through the sender it was last given, and nothing once that sender is gone, also
+// while host threads are sending at the moment it goes: the sender's destructor waits for the
+// sends in progress (ASan and TSan watch the destruction).
+TEST(ZTMonitor, SendsThroughTheSenderItWasLastGivenAndNothingOnceThatSenderIsGone)
+{
+    auto first = std::make_shared<zt::test::RecordingGateway>();
+    auto second = std::make_shared<zt::test::RecordingGateway>();
+    auto firstSender = std::make_shared<ZTEventSender>(first);
+    auto secondSender = std::make_shared<ZTEventSender>(second);
+    auto monitor = std::make_shared<HTTPFixture>();
+    auto sent = [](zt::test::RecordingGateway& gateway) {
+        std::lock_guard lock(gateway.mutex);
+        return gateway.messages.size();
+    };
+    auto send = [&] { monitor->sendEventWithMonitorId("http", std::make_shared<zt::test::ZTTestEvent>("e")); };
+
+    send();
+    monitor->setEventSender(firstSender);
+    send();
+    monitor->setEventSender(secondSender);
+    send();
+    EXPECT_EQ(sent(*first), 1u);
+    EXPECT_EQ(sent(*second), 1u);
+
+    constexpr size_t kThreads = 4;
+    std::atomic<size_t> calls{0};
+    std::atomic<bool> senderGone{false};
+    std::atomic<size_t> callsAfterGone{0};
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            while (callsAfterGone.load() < 2000) {
+                bool gone = senderGone.load();
+                send();
+                ++calls;
+                if (gone)
+                    ++callsAfterGone;
+            }
+        });
+    while (calls.load() < 2000)
+        std::this_thread::yield();
+    std::weak_ptr<ZTEventSender> watched = secondSender;
+    secondSender.reset();
+    senderGone = true;
+    for (auto& thread : threads)
+        thread.join();
+
+    EXPECT_TRUE(watched.expired());
+    size_t delivered = sent(*second);
+    EXPECT_GE(delivered, 2000u);
+    EXPECT_LE(delivered, calls.load() - callsAfterGone.load() + 1);
+    send();
+    EXPECT_EQ(sent(*second), delivered);
+    EXPECT_EQ(sent(*first), 1u);
+}

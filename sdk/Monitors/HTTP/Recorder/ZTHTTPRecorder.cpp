@@ -25,10 +25,11 @@ uint64_t lengthOf(const std::optional<zentari::platform::Bytes>& body)
 
 const std::shared_ptr<ZTHTTPRecorder>& ZTHTTPRecorder::defaultRecorder()
 {
-    static const std::shared_ptr<ZTHTTPRecorder> recorder = std::make_shared<ZTHTTPRecorder>(
+    // Never destroyed: a hook or a delayed record that runs while the process exits still finds it.
+    static const auto* recorder = new std::shared_ptr<ZTHTTPRecorder>(std::make_shared<ZTHTTPRecorder>(
         std::make_shared<ZTEventsBuffer>(), std::make_shared<ZTHTTPCache>(std::make_shared<ZTFileCache>()),
-        std::make_shared<ZTHTTPRequestsStorage>(std::make_shared<ZTTimestampProvider>()));
-    return recorder;
+        std::make_shared<ZTHTTPRequestsStorage>(std::make_shared<ZTTimestampProvider>())));
+    return *recorder;
 }
 
 ZTHTTPRecorder::ZTHTTPRecorder(std::shared_ptr<ZTEventsBuffer> eventBuffer, std::shared_ptr<ZTHTTPCache> httpCache,

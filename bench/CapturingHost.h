@@ -37,8 +37,10 @@ private:
             answer.headers = {{"Content-Type", "text/plain"}};
             return answer;
         });
-        // The URL-session hooks are in place before the first request.
-        ZTNetworkObserver::setupQueue()->sync([] {});
+        // The URL-session hooks are in place before the first request: a second call waits for the
+        // load-time installation to finish (the set-up queue is concurrent, so a block on it is no
+        // barrier).
+        ZTNetworkObserver::install();
         monitor_->initWithArguments({});
         monitor_->setEventSender(sender_);
         monitor_->setSanitizer(std::make_shared<ZTHTTPMonitorSanitizer>());

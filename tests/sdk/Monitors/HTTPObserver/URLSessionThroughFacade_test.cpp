@@ -43,7 +43,8 @@ void postWithDataTask(const std::string& url, const Bytes& body)
 // host's data tasks arrive with their bodies inline or, from the body limit on, through get-body.
 TEST(URLSessionThroughFacade, TheHostsDataTasksReachTheServiceWithTheirBodiesAndTheSessionCallNever)
 {
-    ZTNetworkObserver::setupQueue()->sync([] {});
+    // Waits for the load-time installation, which runs on a concurrent queue (a block there is no barrier).
+    ZTNetworkObserver::install();
     // The delayed second record never comes due: the exchange is over by then anyway.
     ZTNetworkObserver::shared().setClock(std::make_shared<zentari::platform::ManualDispatchClock>());
     HTTPCaptureHost host;

@@ -3,21 +3,21 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+
 #include "Core/Environment/ZTEnvironment.h"
+#include "Monitors/HTTP/Observer/ZTHTTPUtility.h"
+#include "Monitors/HTTP/Observer/ZTNetworkDelegateHooks.h"
 #include "Monitors/HTTP/Recorder/ZTHTTPRecorder.h"
 #include "Monitors/HTTP/ZTHTTPCaptureSwitch.h"
 #include "Monitors/HTTP/ZTHTTPRequestID.h"
+#include "platform/http/URLError.h"
 #include "platform/standins/runtime/Class.h"
-#include "platform/standins/runtime/Method.h"
 #include "platform/standins/urlloading/URLConnection.h"
 #include "platform/standins/urlloading/URLRequest.h"
 #include "platform/standins/urlloading/URLResponse.h"
 #include "platform/standins/urlloading/URLSessionTask.h"
-
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <random>
 
 using zentari::platform::Bytes;
 using zentari::platform::Error;
@@ -25,13 +25,11 @@ using zentari::platform::URLSession;
 using zentari::platform::runtime::Class;
 using zentari::platform::runtime::Id;
 using zentari::platform::runtime::Imp;
-using zentari::platform::runtime::Method;
 using zentari::platform::runtime::Object;
-using zentari::platform::runtime::Selector;
 
 namespace {
 
-// The key of a task's current request id among its associated values.
+// The key of an object's current request id among its associated values.
 const char kCurrentRequestIDKey = 0;
 // The key of the flag a task carries once its request was recorded.
 const char kRequestRecordedKey = 0;
@@ -51,13 +49,25 @@ std::optional<zentari::platform::HttpResponse> httpResponseOf(const Id& response
     return typed ? std::optional(typed->headResponse()) : std::nullopt;
 }
 
-// A downloaded file's bytes, read before the host's handler may move it; empty past the cap.
-std::optional<Bytes> fileBytes(const zentari::platform::Url& location)
+int64_t expectedLengthOf(const Id& response)
+{
+    auto typed = zentari::platform::URLResponse::from(response);
+    return typed ? typed->expectedContentLength() : -1;
+}
+
+// A downloaded file's bytes, read before the host's handler may move it; nullopt when it cannot be
+// read, and past the cap `tooLarge` with no bytes.
+struct FileBytes {
+    std::optional<Bytes> bytes;
+    bool tooLarge = false;
+};
+
+FileBytes readFile(const zentari::platform::Url& location)
 {
     int fd = ::open(location.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
-        return std::nullopt;
-    Bytes bytes;
+        return {};
+    FileBytes read{Bytes{}};
     uint8_t chunk[65536];
     for (;;) {
         ssize_t count = ::read(fd, chunk, sizeof chunk);
@@ -65,33 +75,15 @@ std::optional<Bytes> fileBytes(const zentari::platform::Url& location)
             continue;
         if (count <= 0)
             break;
-        if (bytes.size() + size_t(count) > ZTNetworkObserver::kMaximumBodySize) {
-            bytes.clear();
+        if (read.bytes->size() + size_t(count) > ZTNetworkObserver::kMaximumBodySize) {
+            Bytes().swap(*read.bytes);
+            read.tooLarge = true;
             break;
         }
-        bytes.insert(bytes.end(), chunk, chunk + count);
+        read.bytes->insert(read.bytes->end(), chunk, chunk + count);
     }
     ::close(fd);
-    return bytes;
-}
-
-// "_HTTP_swizzle_<random 32-bit hex>_<selector>", drawn again while the class has a method of that name.
-Selector swizzledSelector(Class* target, const char* selectorName)
-{
-    static std::mutex mutex;
-    static std::mt19937 engine{std::random_device{}()};
-    for (;;) {
-        uint32_t number;
-        {
-            std::lock_guard lock(mutex);
-            number = uint32_t(engine());
-        }
-        char hex[9];
-        std::snprintf(hex, sizeof hex, "%x", number);
-        Selector swizzled = Selector::named(std::string("_HTTP_swizzle_") + hex + "_" + selectorName);
-        if (!target->ownMethod(swizzled))
-            return swizzled;
-    }
+    return read;
 }
 
 // A body past the cap is recorded as empty data.
@@ -102,31 +94,13 @@ std::optional<Bytes> cappedBody(const std::optional<Bytes>& body)
     return body;
 }
 
-// Adds the replacement under a selector of its own and exchanges it with the class's method, so the
-// host's implementation stays reachable and other classes keep theirs. Nothing for a class without
-// the method of its own.
-Imp exchange(Class* cls, bool classMethod, const char* selectorName, const std::function<Imp(Imp previous)>& makeReplacement)
-{
-    Class* target = classMethod ? cls->metaclass() : cls;
-    Selector selector = Selector::named(selectorName);
-    Method* found = target->ownMethod(selector);
-    if (!found)
-        return nullptr;
-    Selector swizzled = swizzledSelector(target, selectorName);
-    Imp previous = found->implementation();
-    Imp replacement = makeReplacement(previous);
-    if (!target->addMethod(swizzled, replacement, found->typeEncoding()))
-        return nullptr;
-    return zentari::platform::runtime::exchangeImplementations(found, target->ownMethod(swizzled)) ? previous : nullptr;
-}
-
 // A task factory with a completion handler: with capture on, the task carries a new id from its
 // creation and its handler is wrapped to record the answer; otherwise the host's call unchanged.
 template <class Method, class Handler, class... Args>
 void exchangeFactory(Class* sessionClass, Handler (ZTNetworkObserver::*wrap)(const std::string&, Handler))
 {
     using Signature = typename Method::Signature;
-    exchange(sessionClass, false, Method::kSelector, [wrap](Imp previous) {
+    ZTHTTPUtility::replaceImplementationOfKnownSelector(sessionClass, Method::kSelector, [wrap](Imp previous) {
         return zentari::platform::runtime::makeImp<Signature>([previous, wrap](Object* self, const Args&... args, const Handler& handler) -> Id {
             if (!handler || !ZTHTTPCaptureSwitch::isEnabled())
                 return previous->call<Signature>(self, args..., handler);
@@ -179,45 +153,77 @@ void ZTNetworkObserver::setClock(std::shared_ptr<zentari::platform::DispatchCloc
     clock_ = std::move(clock);
 }
 
-std::string ZTNetworkObserver::requestIDForTask(Object* task)
+std::string ZTNetworkObserver::requestIDForConnectionOrTask(Object* object)
 {
-    // One step under the task's association lock, so two threads never give one task two ids.
+    // One step under the object's association lock, so two threads never give one object two ids.
     bool made = false;
-    zentari::platform::Value value = task->associatedValue(&kCurrentRequestIDKey, [&made] {
+    zentari::platform::Value value = object->associatedValue(&kCurrentRequestIDKey, [&made] {
         made = true;
         return zentari::platform::Value(ZTHTTPRequestID::next());
     });
     std::string requestID = value.string() ? *value.string() : ZTHTTPRequestID::next();
     if (made) {
         std::lock_guard lock(mutex_);
-        forgetGoneTasksLocked();
-        registry_[requestID] = task->shared_from_this();
+        forgetGoneObjectsLocked();
+        registry_[requestID] = object->shared_from_this();
     }
     return requestID;
 }
 
-void ZTNetworkObserver::setCurrentRequestID(const std::string& requestID, const Id& task)
+void ZTNetworkObserver::setCurrentRequestID(const std::string& requestID, const Id& object)
 {
-    if (!task)
+    if (!object)
         return;
-    task->setAssociatedValue(&kCurrentRequestIDKey, zentari::platform::Value(requestID));
+    object->setAssociatedValue(&kCurrentRequestIDKey, zentari::platform::Value(requestID));
     std::lock_guard lock(mutex_);
-    forgetGoneTasksLocked();
-    registry_[requestID] = task;
+    forgetGoneObjectsLocked();
+    registry_[requestID] = object;
 }
 
-Id ZTNetworkObserver::taskForRequestID(const std::string& requestID)
+Id ZTNetworkObserver::connectionOrTaskForRequestID(const std::string& requestID)
 {
     std::lock_guard lock(mutex_);
     auto found = registry_.find(requestID);
     return found == registry_.end() ? nullptr : found->second.lock();
 }
 
-void ZTNetworkObserver::forgetGoneTasksLocked()
+void ZTNetworkObserver::forgetGoneObjectsLocked()
 {
     if (registry_.size() < kRegistrySweepSize)
         return;
     std::erase_if(registry_, [](const auto& entry) { return entry.second.expired(); });
+}
+
+size_t ZTNetworkObserver::requestStateCount() const
+{
+    std::lock_guard lock(statesMutex_);
+    return states_.size();
+}
+
+size_t ZTNetworkObserver::pendingRepeatCount() const
+{
+    std::lock_guard lock(repeatsMutex_);
+    size_t count = 0;
+    for (const auto& entry : repeats_)
+        count += entry.second.size();
+    return count;
+}
+
+void ZTNetworkObserver::withState(const std::string& requestID, const std::function<void(ZTHTTPInternalRequestState&)>& change)
+{
+    std::lock_guard lock(statesMutex_);
+    change(states_[requestID]);
+}
+
+std::optional<ZTHTTPInternalRequestState> ZTNetworkObserver::takeState(const std::string& requestID)
+{
+    std::lock_guard lock(statesMutex_);
+    auto found = states_.find(requestID);
+    if (found == states_.end())
+        return std::nullopt;
+    ZTHTTPInternalRequestState state = std::move(found->second);
+    states_.erase(found);
+    return state;
 }
 
 void ZTNetworkObserver::taskWillResume(Object* task)
@@ -229,12 +235,10 @@ void ZTNetworkObserver::taskWillResume(Object* task)
     // A task that is ending sends nothing more: a record now would open an exchange nothing closes.
     if (state == kTaskStateCanceling || state == kTaskStateCompleted)
         return;
-    std::weak_ptr<zentari::platform::URLSessionTask> weakTask = typed;
-    queue_->async([this, weakTask] {
-        auto task = weakTask.lock();
-        if (!task)
-            return;
-        std::string requestID = requestIDForTask(task.get());
+    // Held until recorded: a host that drops its task once answered still gets its request record,
+    // however far behind the queue is.
+    queue_->async([this, task = typed] {
+        std::string requestID = requestIDForConnectionOrTask(task.get());
         // Only the first resume records: a flag on the task, set in one step with reading it.
         bool first = false;
         task->associatedValue(&kRequestRecordedKey, [&first] {
@@ -246,27 +250,88 @@ void ZTNetworkObserver::taskWillResume(Object* task)
         if (first && request && recording)
             recording->recordRequestWillBeSentWithRequestID(requestID, *request, std::nullopt);
     });
-    auto repeat = [this, weakTask] {
-        auto task = weakTask.lock();
-        if (!task)
-            return;
-        auto request = httpRequestOf(task->currentRequest());
-        auto recording = recorder();
-        if (request && recording)
-            recording->recordRequestRepeatedWithRequestID(requestIDForTask(task.get()), *request);
-    };
+    scheduleRepeat(typed);
+}
+
+void ZTNetworkObserver::scheduleRepeat(const std::shared_ptr<Object>& task)
+{
     std::shared_ptr<zentari::platform::DispatchClock> clock;
     {
         std::lock_guard lock(mutex_);
-        clock = clock_;
+        clock = clock_ ? clock_ : zentari::platform::DispatchClock::steady();
     }
-    if (!clock) {
-        queue_->after(kRepeatedRecordDelay, repeat);
-        return;
-    }
+    auto deadline = clock->now() + kRepeatedRecordDelay;
+    std::lock_guard lock(repeatsMutex_);
+    repeats_[task.get()].push_back(PendingRepeat{deadline, task});
+    if (!repeatsArmed_ || armedClock_ != clock)
+        armRepeatsLocked(clock, deadline);
+}
+
+void ZTNetworkObserver::armRepeatsLocked(const std::shared_ptr<zentari::platform::DispatchClock>& clock, zentari::platform::DispatchClock::TimePoint deadline)
+{
+    repeatsArmed_ = true;
+    armedClock_ = clock;
+    uint64_t generation = ++armedGeneration_;
     auto queue = queue_;
-    clock->schedule(clock->now() + kRepeatedRecordDelay,
-                    [queue, repeat](std::shared_ptr<void> token) { queue->async([repeat, token] { repeat(); }); });
+    // A clock only hands the alarm to the queue, and never calls it from schedule itself.
+    clock->schedule(deadline, [this, queue, generation](std::shared_ptr<void> token) {
+        queue->async([this, generation, token] { runDueRepeats(generation); });
+    });
+}
+
+// On the queue: the records that are due, each as its task's request stands now; the alarm armed
+// again for the earliest of the others.
+void ZTNetworkObserver::runDueRepeats(uint64_t generation)
+{
+    std::vector<std::shared_ptr<Object>> due;
+    {
+        std::lock_guard lock(repeatsMutex_);
+        if (generation == armedGeneration_)
+            repeatsArmed_ = false;
+        if (!armedClock_)
+            return;
+        auto now = armedClock_->now();
+        std::optional<zentari::platform::DispatchClock::TimePoint> earliest;
+        for (auto entry = repeats_.begin(); entry != repeats_.end();) {
+            std::erase_if(entry->second, [&](const PendingRepeat& pending) {
+                if (pending.deadline > now) {
+                    earliest = earliest ? std::min(*earliest, pending.deadline) : pending.deadline;
+                    return false;
+                }
+                if (auto task = pending.task.lock())
+                    due.push_back(std::move(task));
+                return true;
+            });
+            entry = entry->second.empty() ? repeats_.erase(entry) : std::next(entry);
+        }
+        if (earliest && !repeatsArmed_)
+            armRepeatsLocked(armedClock_, *earliest);
+    }
+    auto recording = recorder();
+    for (const auto& task : due) {
+        auto request = httpRequestOf(zentari::platform::URLSessionTask::from(task)->currentRequest());
+        if (request && recording)
+            recording->recordRequestRepeatedWithRequestID(requestIDForConnectionOrTask(task.get()), *request);
+    }
+}
+
+// Called with the task's answer: its delayed records would be refused anyway.
+void ZTNetworkObserver::cancelRepeats(const Object* task)
+{
+    std::lock_guard lock(repeatsMutex_);
+    repeats_.erase(task);
+}
+
+void ZTNetworkObserver::moveRepeats(const Object* from, const Object* to)
+{
+    std::lock_guard lock(repeatsMutex_);
+    auto found = repeats_.find(from);
+    if (found == repeats_.end())
+        return;
+    auto moved = std::move(found->second);
+    repeats_.erase(found);
+    auto& target = repeats_[to];
+    target.insert(target.end(), moved.begin(), moved.end());
 }
 
 URLSession::DataTaskCompletionHandler ZTNetworkObserver::dataCompletionWrapper(const std::string& originalID,
@@ -283,7 +348,7 @@ URLSession::DownloadTaskCompletionHandler ZTNetworkObserver::downloadCompletionW
                                                                                        URLSession::DownloadTaskCompletionHandler host)
 {
     return [this, originalID, host](std::optional<zentari::platform::Url> location, Id response, std::optional<Error> error) {
-        recordAnswer(originalID, response, location ? fileBytes(*location) : std::nullopt, error);
+        recordAnswer(originalID, response, location ? readFile(*location).bytes : std::nullopt, error);
         if (host)
             host(std::move(location), std::move(response), std::move(error));
     };
@@ -294,8 +359,10 @@ void ZTNetworkObserver::recordAnswer(const std::string& originalID, const Id& re
 {
     // A task whose id changed on the way reports under its current one; a task already gone under
     // the id it was made with.
-    Id task = taskForRequestID(originalID);
-    std::string requestID = task ? requestIDForTask(task.get()) : originalID;
+    Id task = connectionOrTaskForRequestID(originalID);
+    std::string requestID = task ? requestIDForConnectionOrTask(task.get()) : originalID;
+    if (task)
+        cancelRepeats(task.get());
     auto recording = recorder();
     if (!recording)
         return;
@@ -308,6 +375,228 @@ void ZTNetworkObserver::recordAnswer(const std::string& originalID, const Id& re
         recording->recordLoadingFinishedWithRequestID(requestID, body);
 }
 
+void ZTNetworkObserver::connectionWillSendRequest(const Id& connection, const Id& request, const Id& redirectResponse)
+{
+    auto sent = httpRequestOf(request);
+    if (!connection || !sent)
+        return;
+    std::string requestID = requestIDForConnectionOrTask(connection.get());
+    auto redirect = httpResponseOf(redirectResponse);
+    queue_->async([this, requestID, sent, redirect] {
+        withState(requestID, [&sent](ZTHTTPInternalRequestState& state) { state.setRequest(*sent); });
+        if (auto recording = recorder())
+            recording->recordRequestWillBeSentWithRequestID(requestID, *sent, redirect);
+    });
+}
+
+void ZTNetworkObserver::connectionDidReceiveResponse(const Id& connection, const Id& response)
+{
+    dataTaskDidReceiveResponse(connection, response);
+}
+
+void ZTNetworkObserver::connectionDidReceiveData(const Id& connection, const Bytes& data)
+{
+    dataTaskDidReceiveData(connection, data);
+}
+
+void ZTNetworkObserver::connectionDidFinishLoading(const Id& connection)
+{
+    if (!connection)
+        return;
+    std::string requestID = requestIDForConnectionOrTask(connection.get());
+    queue_->async([this, requestID] {
+        auto state = takeState(requestID);
+        if (auto recording = recorder())
+            recording->recordLoadingFinishedWithRequestID(requestID, state ? state->body() : Bytes{});
+    });
+}
+
+void ZTNetworkObserver::connectionDidFailWithError(const Id& connection, const Error& error)
+{
+    if (!connection)
+        return;
+    std::string requestID = requestIDForConnectionOrTask(connection.get());
+    queue_->async([this, requestID, error] { failExchange(requestID, error); });
+}
+
+// Only an exchange whose request was recorded gets a failure: one cancelled before its first
+// request opened nothing to close.
+void ZTNetworkObserver::failExchange(const std::string& requestID, const Error& error)
+{
+    auto state = takeState(requestID);
+    if (!state || !state->request())
+        return;
+    if (auto recording = recorder())
+        recording->recordLoadingFailedWithRequestID(requestID, error);
+}
+
+void ZTNetworkObserver::connectionWillCancel(Object* connection)
+{
+    // A connection without an id never had a record to close.
+    zentari::platform::Value value = connection->associatedValue(&kCurrentRequestIDKey);
+    if (!value.string())
+        return;
+    std::string requestID = *value.string();
+    queue_->async([this, requestID] { failExchange(requestID, zentari::platform::URLError::make(zentari::platform::URLError::Cancelled)); });
+}
+
+// A redirect closes the hop's exchange with the redirect response and opens one for the next hop
+// under a new id. The id changes on the calling thread, so whatever the delegate's thread records
+// next (metrics, the handler's answer) already goes to the new exchange.
+void ZTNetworkObserver::taskWillPerformHTTPRedirection(const Id& task, const Id& response, const Id& request)
+{
+    if (!task)
+        return;
+    std::string oldID = requestIDForConnectionOrTask(task.get());
+    std::string newID = ZTHTTPRequestID::next();
+    setCurrentRequestID(newID, task);
+    auto redirect = httpResponseOf(response);
+    auto next = httpRequestOf(request);
+    queue_->async([this, oldID, newID, redirect, next] {
+        auto old = takeState(oldID);
+        auto recording = recorder();
+        if (recording && redirect)
+            recording->recordResponseReceivedWithRequestID(oldID, *redirect);
+        if (recording)
+            recording->recordLoadingFinishedWithRequestID(oldID, old ? old->body() : Bytes{});
+        if (!next)
+            return;
+        withState(newID, [&next](ZTHTTPInternalRequestState& state) { state.setRequest(*next); });
+        if (recording)
+            recording->recordRequestWillBeSentWithRequestID(newID, *next, redirect);
+    });
+}
+
+zentari::platform::URLLoadingDelegates::RedirectHandler ZTNetworkObserver::redirectCompletionWrapper(const Id& task,
+                                                                                            zentari::platform::URLLoadingDelegates::RedirectHandler host)
+{
+    std::weak_ptr<Object> weakTask = task;
+    return [this, weakTask, host](Id request) {
+        auto final = httpRequestOf(request);
+        auto task = weakTask.lock();
+        if (final && task) {
+            // Queued behind the redirect's own record, which made the state of the new id.
+            std::string requestID = requestIDForConnectionOrTask(task.get());
+            queue_->async([this, requestID, final] {
+                std::lock_guard lock(statesMutex_);
+                if (auto found = states_.find(requestID); found != states_.end())
+                    found->second.setRequest(*final);
+            });
+        }
+        if (host)
+            host(std::move(request));
+    };
+}
+
+void ZTNetworkObserver::taskDidFinishCollectingMetrics(const Id& task, const zentari::platform::URLSessionTaskMetrics& metrics)
+{
+    if (!task)
+        return;
+    ZTHTTPTaskMetrics recorded;
+    for (const auto& transaction : metrics.transactionMetrics)
+        recorded.transactionMetrics.emplace_back(transaction.transfer,
+                                                 transaction.response ? transaction.response->version : zentari::platform::HttpVersion::Unknown);
+    if (auto recording = recorder())
+        recording->recordMetrics(recorded, requestIDForConnectionOrTask(task.get()));
+}
+
+void ZTNetworkObserver::dataTaskDidReceiveResponse(const Id& task, const Id& response)
+{
+    auto head = httpResponseOf(response);
+    if (!task || !head)
+        return;
+    std::string requestID = requestIDForConnectionOrTask(task.get());
+    int64_t expected = expectedLengthOf(response);
+    queue_->async([this, requestID, head, expected] {
+        withState(requestID, [expected](ZTHTTPInternalRequestState& state) { state.resetAccumulator(expected); });
+        if (auto recording = recorder())
+            recording->recordResponseReceivedWithRequestID(requestID, *head);
+    });
+}
+
+// The download carries on the data task's exchange: same id, same body so far. Done on the calling
+// thread, so the download's first calls already find the id.
+void ZTNetworkObserver::dataTaskDidBecomeDownloadTask(const Id& dataTask, const Id& downloadTask)
+{
+    if (!dataTask || !downloadTask)
+        return;
+    setCurrentRequestID(requestIDForConnectionOrTask(dataTask.get()), downloadTask);
+    moveRepeats(dataTask.get(), downloadTask.get());
+}
+
+void ZTNetworkObserver::dataTaskDidReceiveData(const Id& task, const Bytes& data)
+{
+    if (!task)
+        return;
+    std::string requestID = requestIDForConnectionOrTask(task.get());
+    queue_->async([this, requestID, data] {
+        withState(requestID, [&data](ZTHTTPInternalRequestState& state) { state.append(data); });
+        if (auto recording = recorder())
+            recording->recordDataReceivedWithRequestID(requestID, int64_t(data.size()));
+    });
+}
+
+void ZTNetworkObserver::downloadTaskDidWriteData(const Id& task, int64_t bytesWritten)
+{
+    if (!task)
+        return;
+    std::string requestID = requestIDForConnectionOrTask(task.get());
+    queue_->async([this, requestID, bytesWritten] {
+        withState(requestID, [](ZTHTTPInternalRequestState&) {});
+        if (auto recording = recorder())
+            recording->recordDataReceivedWithRequestID(requestID, bytesWritten);
+    });
+}
+
+void ZTNetworkObserver::downloadTaskDidFinishDownloading(const Id& task, const zentari::platform::Url& location)
+{
+    if (!task)
+        return;
+    std::string requestID = requestIDForConnectionOrTask(task.get());
+    FileBytes file = readFile(location);
+    queue_->async([this, requestID, file = std::move(file)] {
+        withState(requestID, [&file](ZTHTTPInternalRequestState& state) {
+            if (file.tooLarge)
+                state.discardBody();
+            else if (file.bytes)
+                state.append(*file.bytes);
+        });
+    });
+}
+
+void ZTNetworkObserver::taskDidCompleteWithError(const Id& task, const std::optional<Error>& error)
+{
+    auto typed = zentari::platform::URLSessionTask::from(task);
+    if (!typed)
+        return;
+    cancelRepeats(task.get());
+    std::string requestID = requestIDForConnectionOrTask(task.get());
+    auto head = httpResponseOf(typed->response());
+    queue_->async([this, requestID, head, error] {
+        auto state = takeState(requestID);
+        auto recording = recorder();
+        if (!recording)
+            return;
+        if (head)
+            recording->recordResponseReceivedWithRequestID(requestID, *head);
+        if (error)
+            recording->recordLoadingFailedWithRequestID(requestID, *error);
+        else
+            recording->recordLoadingFinishedWithRequestID(requestID, state ? state->body() : Bytes{});
+    });
+}
+
+void ZTNetworkObserver::forgetExchange(const Id& connectionOrTask)
+{
+    if (!connectionOrTask)
+        return;
+    cancelRepeats(connectionOrTask.get());
+    zentari::platform::Value value = connectionOrTask->associatedValue(&kCurrentRequestIDKey);
+    if (!value.string() || requestStateCount() == 0)
+        return;
+    queue_->async([this, requestID = *value.string()] { takeState(requestID); });
+}
+
 // The two whole-request class methods: their ids belong to no object, and their records run on the
 // calling thread (the synchronous one) or the handler's queue.
 void ZTNetworkObserver::exchangeConnectionClassMethods(Class* connectionClass)
@@ -315,7 +604,7 @@ void ZTNetworkObserver::exchangeConnectionClassMethods(Class* connectionClass)
     using Asynchronous = zentari::platform::URLConnection::SendAsynchronousRequest;
     using Synchronous = zentari::platform::URLConnection::SendSynchronousRequest;
     using Handler = zentari::platform::URLConnection::AsynchronousCompletionHandler;
-    exchange(connectionClass, true, Asynchronous::kSelector, [](Imp previous) {
+    ZTHTTPUtility::replaceImplementationOfKnownStaticSelector(connectionClass, Asynchronous::kSelector, [](Imp previous) {
         return zentari::platform::runtime::makeImp<Asynchronous::Signature>(
             [previous](Object* self, const Id& request, const std::shared_ptr<zentari::platform::DispatchQueue>& queue, const Handler& handler) {
                 if (!ZTHTTPCaptureSwitch::isEnabled()) {
@@ -331,7 +620,7 @@ void ZTNetworkObserver::exchangeConnectionClassMethods(Class* connectionClass)
                     }));
             });
     });
-    exchange(connectionClass, true, Synchronous::kSelector, [](Imp previous) {
+    ZTHTTPUtility::replaceImplementationOfKnownStaticSelector(connectionClass, Synchronous::kSelector, [](Imp previous) {
         return zentari::platform::runtime::makeImp<Synchronous::Signature>(
             [previous](Object* self, const Id& request, Id* const& response, Error* const& error) -> std::optional<Bytes> {
                 if (!ZTHTTPCaptureSwitch::isEnabled())
@@ -348,6 +637,14 @@ void ZTNetworkObserver::exchangeConnectionClassMethods(Class* connectionClass)
                 return data;
             });
     });
+    // Not behind the switch: an exchange recorded before capture went off still gets its end.
+    using Cancel = zentari::platform::URLConnection::Cancel;
+    ZTHTTPUtility::replaceImplementationOfKnownSelector(connectionClass, Cancel::kSelector, [](Imp previous) {
+        return zentari::platform::runtime::makeImp<Cancel::Signature>([previous](Object* self) {
+            shared().connectionWillCancel(self);
+            previous->call<Cancel::Signature>(self);
+        });
+    });
 }
 
 std::string ZTNetworkObserver::recordConnectionRequest(const Id& request)
@@ -359,6 +656,31 @@ std::string ZTNetworkObserver::recordConnectionRequest(const Id& request)
     return requestID;
 }
 
+void ZTNetworkObserver::exchangeSessionMethods(Class* sessionClass)
+{
+    // Whatever the switch says: a delegate class the scan did not see (none of the delegate methods
+    // of its own, or registered since) is hooked before its session can call it.
+    using Creation = URLSession::SessionWithConfigurationDelegateQueue;
+    ZTHTTPUtility::replaceImplementationOfKnownStaticSelector(sessionClass, Creation::kSelector, [](Imp previous) {
+        return zentari::platform::runtime::makeImp<Creation::Signature>(
+            [previous](Object* self, const Id& configuration, const Id& delegate, const std::shared_ptr<zentari::platform::DispatchQueue>& queue) {
+                if (delegate)
+                    ZTNetworkDelegateHooks::injectIntoDelegateClass(delegate->getClass());
+                return previous->call<Creation::Signature>(self, configuration, delegate, queue);
+            });
+    });
+    using Data = URLSession::DataTaskCompletionHandler;
+    using Download = URLSession::DownloadTaskCompletionHandler;
+    const auto data = &ZTNetworkObserver::dataCompletionWrapper;
+    const auto download = &ZTNetworkObserver::downloadCompletionWrapper;
+    exchangeFactory<URLSession::DataTaskWithRequestCompletionHandler, Data, Id>(sessionClass, data);
+    exchangeFactory<URLSession::DataTaskWithURLCompletionHandler, Data, zentari::platform::Url>(sessionClass, data);
+    exchangeFactory<URLSession::DownloadTaskWithRequestCompletionHandler, Download, Id>(sessionClass, download);
+    exchangeFactory<URLSession::DownloadTaskWithURLCompletionHandler, Download, zentari::platform::Url>(sessionClass, download);
+    exchangeFactory<URLSession::UploadTaskWithRequestFromDataCompletionHandler, Data, Id, Bytes>(sessionClass, data);
+    exchangeFactory<URLSession::UploadTaskWithRequestFromFileCompletionHandler, Data, Id, zentari::platform::Url>(sessionClass, data);
+}
+
 void ZTNetworkObserver::install()
 {
     static std::once_flag once;
@@ -366,8 +688,11 @@ void ZTNetworkObserver::install()
         if (!ZTEnvironment::injectionAllowed())
             return;
         ZTNetworkObserver& observer = shared();
+        ZTNetworkDelegateHooks::injectIntoAllDelegateClasses(setupQueue());
+        if (Class* sessionClass = URLSession::sessionClass())
+            exchangeSessionMethods(sessionClass);
         if (Class* taskClass = zentari::platform::URLSessionTask::taskClass()) {
-            exchange(taskClass, false, "resume", [&observer](Imp previous) {
+            ZTHTTPUtility::replaceImplementationOfKnownSelector(taskClass, "resume", [&observer](Imp previous) {
                 return zentari::platform::runtime::makeImp([&observer, previous](Object* self) {
                     if (ZTHTTPCaptureSwitch::isEnabled())
                         observer.taskWillResume(self);
@@ -377,19 +702,6 @@ void ZTNetworkObserver::install()
         }
         if (Class* connectionClass = zentari::platform::URLConnection::connectionClass())
             exchangeConnectionClassMethods(connectionClass);
-        Class* sessionClass = URLSession::sessionClass();
-        if (!sessionClass)
-            return;
-        using Data = URLSession::DataTaskCompletionHandler;
-        using Download = URLSession::DownloadTaskCompletionHandler;
-        const auto data = &ZTNetworkObserver::dataCompletionWrapper;
-        const auto download = &ZTNetworkObserver::downloadCompletionWrapper;
-        exchangeFactory<URLSession::DataTaskWithRequestCompletionHandler, Data, Id>(sessionClass, data);
-        exchangeFactory<URLSession::DataTaskWithURLCompletionHandler, Data, zentari::platform::Url>(sessionClass, data);
-        exchangeFactory<URLSession::DownloadTaskWithRequestCompletionHandler, Download, Id>(sessionClass, download);
-        exchangeFactory<URLSession::DownloadTaskWithURLCompletionHandler, Download, zentari::platform::Url>(sessionClass, download);
-        exchangeFactory<URLSession::UploadTaskWithRequestFromDataCompletionHandler, Data, Id, Bytes>(sessionClass, data);
-        exchangeFactory<URLSession::UploadTaskWithRequestFromFileCompletionHandler, Data, Id, zentari::platform::Url>(sessionClass, data);
     });
 }
 

@@ -1,24 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "tests/support/TestHttpServer.h"
+#include "tests/sdk/Monitors/HTTPObserver/ObserverTestSupport.h"
 
-#include "Monitors/HTTP/Observer/ZTNetworkObserver.h"
-#include "Monitors/HTTP/ZTHTTPCaptureSwitch.h"
-#include "platform/dispatch/ManualDispatchClock.h"
 #include "platform/standins/urlloading/URLConnection.h"
-#include "platform/standins/urlloading/URLRequest.h"
 #include "platform/standins/urlloading/URLResponse.h"
-#include "platform/standins/urlloading/URLSession.h"
-#include "platform/standins/urlloading/URLSessionTask.h"
 
 using zentari::platform::Bytes;
 using zentari::platform::Error;
@@ -26,141 +17,28 @@ using zentari::platform::Url;
 using zentari::platform::URLRequest;
 using zentari::platform::URLSession;
 using zentari::platform::runtime::Id;
+using namespace zt::test;
 
 namespace {
 
-// Logs every call, as "<operation> <id> <detail>".
-class LoggingRecorder : public ZTNetworkRecorder {
-public:
-    void recordRequestWillBeSentWithRequestID(const std::string& id, const zentari::platform::HttpRequest& request,
-                                              const std::optional<zentari::platform::HttpResponse>&) override
-    {
-        add("request " + id + " " + request.method + " " + request.url);
-    }
-    void recordRequestRepeatedWithRequestID(const std::string& id, const zentari::platform::HttpRequest& request) override
-    {
-        add("repeated " + id + " " + request.url);
-    }
-    void recordResponseReceivedWithRequestID(const std::string& id, const zentari::platform::HttpResponse& response) override
-    {
-        add("response " + id + " " + std::to_string(response.statusCode));
-    }
-    void recordDataReceivedWithRequestID(const std::string& id, int64_t length) override
-    {
-        add("data " + id + " " + std::to_string(length));
-    }
-    void recordLoadingFinishedWithRequestID(const std::string& id, const std::optional<Bytes>& body) override
-    {
-        add("finished " + id + " " + (body ? std::string(body->begin(), body->end()) : "(nil)"));
-    }
-    void recordLoadingFailedWithRequestID(const std::string& id, const Error& error) override
-    {
-        add("failed " + id + " " + error.localizedDescription());
-    }
-    void recordMechanism(const std::string&, const std::string&) override {}
-    void recordMetrics(const ZTHTTPTaskMetrics&, const std::string& id) override { add("metrics " + id); }
-
-    std::vector<std::string> calls() const
-    {
-        std::lock_guard lock(mutex_);
-        return calls_;
-    }
-
-private:
-    void add(std::string call)
-    {
-        std::lock_guard lock(mutex_);
-        calls_.push_back(std::move(call));
-    }
-    mutable std::mutex mutex_;
-    std::vector<std::string> calls_;
-};
-
-// The observer reporting to a logging recorder, its delayed record on a manual clock; the set-up
-// block has run before each test.
-class NetworkObserverTest : public ::testing::Test {
+class NetworkObserverTest : public ObserverTest {
 protected:
-    NetworkObserverTest()
-    {
-        ZTNetworkObserver::setupQueue()->sync([] {});
-        ZTNetworkObserver::install();
-        observer().setRecorder(recorder_);
-        observer().setClock(clock_);
-        ZTHTTPCaptureSwitch::setEnabled(true);
-    }
-    ~NetworkObserverTest() override
-    {
-        observer().queue()->sync([] {});
-        observer().setClock(nullptr);
-        observer().setRecorder(nullptr);
-    }
-    static ZTNetworkObserver& observer() { return ZTNetworkObserver::shared(); }
-
     // Runs a data task with a handler to its end; returns the body the host's handler got.
     std::optional<Bytes> runDataTask(const std::string& path)
     {
-        Done done;
-        auto task = URLSession::sharedSession()->dataTaskWithRequest(URLRequest::requestWithURL(*Url::parse(server_.url(path))),
+        Done<std::optional<Bytes>> done;
+        auto task = URLSession::sharedSession()->dataTaskWithRequest(requestFor(path),
                                                                      [&done](std::optional<Bytes> data, Id, std::optional<Error>) {
                                                                          done.set(std::move(data));
                                                                      });
         task->resume();
-        lastTask_ = task;
         return done.wait();
     }
-    void settle() { observer().queue()->sync([] {}); }
-
-    struct Done {
-        void set(std::optional<Bytes> body)
-        {
-            std::lock_guard lock(mutex);
-            value = std::move(body);
-            finished = true;
-            condition.notify_all();
-        }
-        std::optional<Bytes> wait()
-        {
-            std::unique_lock lock(mutex);
-            condition.wait(lock, [this] { return finished; });
-            return value;
-        }
-        std::mutex mutex;
-        std::condition_variable condition;
-        bool finished = false;
-        std::optional<Bytes> value;
-    };
-
-    zt::test::TestHttpServer server_;
-    // Kept, so that the delayed record still finds its task.
-    std::shared_ptr<zentari::platform::URLSessionTask> lastTask_;
-    std::shared_ptr<LoggingRecorder> recorder_ = std::make_shared<LoggingRecorder>();
-    std::shared_ptr<zentari::platform::ManualDispatchClock> clock_ = std::make_shared<zentari::platform::ManualDispatchClock>();
 };
-
-std::string idOf(const std::string& call)
-{
-    auto first = call.find(' ');
-    return call.substr(first + 1, call.find(' ', first + 1) - first - 1);
-}
-
-// Each exchange's request record moved before its other records, the rest in the order they came.
-std::vector<std::string> inRecordOrder(std::vector<std::string> calls)
-{
-    for (size_t i = 0; i < calls.size(); ++i) {
-        if (!calls[i].starts_with("request "))
-            continue;
-        std::string id = idOf(calls[i]);
-        size_t first = 0;
-        while (first < i && idOf(calls[first]) != id)
-            ++first;
-        std::rotate(calls.begin() + first, calls.begin() + i, calls.begin() + i + 1);
-    }
-    return calls;
-}
 
 }  // namespace
 
-TEST_F(NetworkObserverTest, ACompletionHandlerTaskRecordsItsRequestAtResumeItsAnswerAndARepeatAfterTheDelay)
+TEST_F(NetworkObserverTest, ACompletionHandlerTaskRecordsItsRequestAtResumeAndItsAnswerWithNoRepeatLeftArmed)
 {
     auto body = runDataTask("/bytes/5?type=text/plain");
     ASSERT_TRUE(body);
@@ -176,16 +54,41 @@ TEST_F(NetworkObserverTest, ACompletionHandlerTaskRecordsItsRequestAtResumeItsAn
     EXPECT_EQ(calls[2], "data " + id + " 5");
     EXPECT_EQ(calls[3], "finished " + id + " " + std::string(body->begin(), body->end()));
 
+    // The answer dropped the delayed record: nothing is left to come.
+    EXPECT_EQ(observer().pendingRepeatCount(), 0u);
     clock_->advance(ZTNetworkObserver::kRepeatedRecordDelay);
     settle();
-    calls = inRecordOrder(recorder_->calls());
-    ASSERT_EQ(calls.size(), 5u);
-    EXPECT_EQ(calls[4], "repeated " + id + " " + server_.url("/bytes/5?type=text/plain"));
+    EXPECT_EQ(recorder_->calls().size(), 4u) << ::testing::PrintToString(recorder_->calls());
+}
+
+// An exchange still running when the delay has passed is recorded again, as its request stands.
+TEST_F(NetworkObserverTest, ATaskStillRunningAfterTheDelayIsRecordedAgain)
+{
+    Done<std::optional<Error>> done;
+    auto task = URLSession::sharedSession()->dataTaskWithRequest(requestFor("/stall?after=0"),
+                                                                 [&done](std::optional<Bytes>, Id, std::optional<Error> error) {
+                                                                     done.set(std::move(error));
+                                                                 });
+    task->resume();
+    ASSERT_TRUE(server_.waitForRequests(1));
+    settle();
+    ASSERT_EQ(recorder_->calls().size(), 1u) << ::testing::PrintToString(recorder_->calls());
+    std::string id = idOf(recorder_->calls()[0]);
+
+    clock_->advance(ZTNetworkObserver::kRepeatedRecordDelay);
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return recorder_->calls().size() == 2u; })) << ::testing::PrintToString(recorder_->calls());
+    EXPECT_EQ(recorder_->calls()[1], "repeated " + id + " " + server_.url("/stall?after=0"));
+
+    task->cancel();
+    ASSERT_TRUE(done.wait());
+    // The answer is recorded before the host's handler runs.
+    EXPECT_EQ(callsOf(recorder_->calls(), id).back(), "failed cancelled");
 }
 
 TEST_F(NetworkObserverTest, ADownloadsHandlerReportsTheFilesBytesAndAFailureIsAFailure)
 {
-    Done done;
+    Done<std::optional<Bytes>> done;
     auto task = URLSession::sharedSession()->downloadTaskWithURL(*Url::parse(server_.url("/bytes/7?type=text/plain")),
                                                                  [&done](std::optional<Url> location, Id, std::optional<Error>) {
                                                                      done.set(location ? std::optional(Bytes{1}) : std::nullopt);
@@ -197,7 +100,7 @@ TEST_F(NetworkObserverTest, ADownloadsHandlerReportsTheFilesBytesAndAFailureIsAF
     ASSERT_EQ(calls.size(), 4u) << ::testing::PrintToString(calls);
     EXPECT_EQ(calls[2], "data " + idOf(calls[0]) + " 7");
 
-    Done failed;
+    Done<std::optional<Bytes>> failed;
     auto refused = URLSession::sharedSession()->dataTaskWithURL(*Url::parse("http://127.0.0.1:1/refused"),
                                                                 [&failed](std::optional<Bytes>, Id, std::optional<Error> error) {
                                                                     failed.set(error ? std::optional(Bytes{}) : std::nullopt);
@@ -230,12 +133,12 @@ TEST_F(NetworkObserverTest, IdsAskedFromManyThreadsAreOneIdPerTask)
     std::vector<std::string> ids(8);
     std::vector<std::thread> threads;
     for (size_t i = 0; i < ids.size(); ++i)
-        threads.emplace_back([&, i] { ids[i] = observer().requestIDForTask(task.get()); });
+        threads.emplace_back([&, i] { ids[i] = observer().requestIDForConnectionOrTask(task.get()); });
     for (auto& thread : threads)
         thread.join();
     for (const auto& id : ids)
         EXPECT_EQ(id, ids[0]);
-    EXPECT_EQ(observer().taskForRequestID(ids[0]), std::static_pointer_cast<zentari::platform::runtime::Object>(task));
+    EXPECT_EQ(observer().connectionOrTaskForRequestID(ids[0]), std::static_pointer_cast<zentari::platform::runtime::Object>(task));
 }
 
 // The connection's whole-request class methods record on the thread that answers them, under an
@@ -255,7 +158,7 @@ TEST_F(NetworkObserverTest, TheConnectionsClassMethodsRecordEachRequestAndItsAns
     EXPECT_EQ(calls[1], "response " + id + " 200");
     EXPECT_EQ(calls[3], "finished " + id + " " + std::string(data->begin(), data->end()));
 
-    Done done;
+    Done<std::optional<Bytes>> done;
     auto queue = zentari::platform::DispatchQueue::serial("test.connection");
     zentari::platform::URLConnection::sendAsynchronousRequest(URLRequest::requestWithURL(*Url::parse("http://127.0.0.1:1/refused")), queue,
                                                      [&done](Id, std::optional<Bytes>, std::optional<Error> failure) {

@@ -329,6 +329,91 @@ TEST_F(CurlCaptureTest, TheHostsWriteCallbackGetsEveryByteAndItsRefusalStillEnds
     EXPECT_FALSE(exchanges[0].response["error"].isNil());
 }
 
+std::string contentsOf(FILE* file)
+{
+    std::string contents;
+    std::rewind(file);
+    char buffer[512];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        contents.append(buffer, got);
+    std::fclose(file);
+    return contents;
+}
+
+// Header lines reach the host the way it asked for them: its header callback, its write callback
+// with its header data (libcurl's rule when only the header data is set), or its header file.
+TEST_F(CurlCaptureTest, TheHostsHeaderLinesArriveAsTheyWouldWithoutCapture)
+{
+    enum class Form { HeaderCallback, WriteCallbackWithHeaderData, Files, RefusingHeaderCallback };
+    struct Seen {
+        CURLcode result = CURLE_OK;
+        std::string headers;
+        std::string body;
+    };
+    auto run = [this](Form form) {
+        Seen seen;
+        FILE* headerFile = form == Form::Files ? std::tmpfile() : nullptr;
+        FILE* bodyFile = form == Form::Files ? std::tmpfile() : nullptr;
+        CURL* handle = curl_easy_init();
+        curl_easy_setopt(handle, CURLOPT_URL, url("/ok").c_str());
+        switch (form) {
+        case Form::HeaderCallback:
+            curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &zt::test::keepBody);
+            curl_easy_setopt(handle, CURLOPT_HEADERDATA, &seen.headers);
+            curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &zt::test::keepBody);
+            curl_easy_setopt(handle, CURLOPT_WRITEDATA, &seen.body);
+            break;
+        case Form::WriteCallbackWithHeaderData:
+            curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &zt::test::keepBody);
+            curl_easy_setopt(handle, CURLOPT_WRITEDATA, &seen.body);
+            curl_easy_setopt(handle, CURLOPT_HEADERDATA, &seen.headers);
+            break;
+        case Form::Files:
+            curl_easy_setopt(handle, CURLOPT_WRITEDATA, bodyFile);
+            curl_easy_setopt(handle, CURLOPT_HEADERDATA, headerFile);
+            break;
+        case Form::RefusingHeaderCallback:
+            curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, +[](char*, size_t, size_t, void*) -> size_t { return 0; });
+            curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &zt::test::keepBody);
+            curl_easy_setopt(handle, CURLOPT_WRITEDATA, &seen.body);
+            break;
+        }
+        seen.result = curl_easy_perform(handle);
+        curl_easy_cleanup(handle);
+        if (form == Form::Files) {
+            seen.headers = contentsOf(headerFile);
+            seen.body = contentsOf(bodyFile);
+        }
+        return seen;
+    };
+    const Form forms[] = {Form::HeaderCallback, Form::WriteCallbackWithHeaderData, Form::Files, Form::RefusingHeaderCallback};
+
+    // What libcurl alone gives each form.
+    monitor_->stop();
+    std::vector<Seen> plain;
+    for (Form form : forms)
+        plain.push_back(run(form));
+    monitor_->start();
+    EXPECT_EQ(plain[0].headers.rfind("HTTP/1.1 200", 0), 0u) << plain[0].headers;
+    EXPECT_EQ(plain[3].result, CURLE_WRITE_ERROR);
+
+    for (size_t i = 0; i < std::size(forms); ++i) {
+        SCOPED_TRACE(i);
+        clearSent();
+        Seen captured = run(forms[i]);
+        EXPECT_EQ(captured.result, plain[i].result);
+        EXPECT_EQ(captured.headers, plain[i].headers);
+        EXPECT_EQ(captured.body, plain[i].body);
+        auto exchanges = exchangesTo(url("/ok"));
+        ASSERT_EQ(exchanges.size(), 1u);
+        if (forms[i] != Form::RefusingHeaderCallback) {
+            EXPECT_EQ(captured.body, "hello");
+            EXPECT_EQ(exchanges[0].response["headers"]["X-Answer"], Value("yes"));
+        }
+    }
+}
+
 TEST_F(CurlCaptureTest, TheHostsVerboseOutputAndDebugCallbackSeeWhatTheyWouldWithoutCapture)
 {
     struct DebugLog {

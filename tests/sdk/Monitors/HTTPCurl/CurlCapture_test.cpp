@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "Monitors/HTTP/Curl/ZTCurlHandleRegistry.h"
 #include "Monitors/HTTP/Curl/ZTCurlHooks.h"
@@ -327,6 +328,48 @@ TEST_F(CurlCaptureTest, TheHostsWriteCallbackGetsEveryByteAndItsRefusalStillEnds
     auto exchanges = exchangesTo(url("/ok"));
     ASSERT_EQ(exchanges.size(), 1u);
     EXPECT_FALSE(exchanges[0].response["error"].isNil());
+}
+
+// The host pauses its first write and lets it go again from its progress callback: libcurl then
+// hands the same bytes again, and they are the body once.
+TEST_F(CurlCaptureTest, AWriteTheHostPausedIsRecordedOnceWhenLibcurlHandsItAgain)
+{
+    struct Host {
+        CURL* handle = nullptr;
+        std::string body;
+        int writes = 0;
+        bool paused = false;
+    } host;
+    auto write = +[](char* data, size_t size, size_t count, void* context) -> size_t {
+        auto& self = *static_cast<Host*>(context);
+        if (self.writes++ == 0) {
+            self.paused = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
+        self.body.append(data, size * count);
+        return size * count;
+    };
+    auto progress = +[](void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
+        auto& self = *static_cast<Host*>(context);
+        if (std::exchange(self.paused, false))
+            curl_easy_pause(self.handle, CURLPAUSE_CONT);
+        return 0;
+    };
+    host.handle = curl_easy_init();
+    curl_easy_setopt(host.handle, CURLOPT_URL, url("/ok").c_str());
+    curl_easy_setopt(host.handle, CURLOPT_WRITEFUNCTION, write);
+    curl_easy_setopt(host.handle, CURLOPT_WRITEDATA, &host);
+    curl_easy_setopt(host.handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(host.handle, CURLOPT_XFERINFOFUNCTION, progress);
+    curl_easy_setopt(host.handle, CURLOPT_XFERINFODATA, &host);
+    EXPECT_EQ(curl_easy_perform(host.handle), CURLE_OK);
+    curl_easy_cleanup(host.handle);
+
+    EXPECT_GE(host.writes, 2);
+    EXPECT_EQ(host.body, "hello");
+    auto exchanges = exchangesTo(url("/ok"));
+    ASSERT_EQ(exchanges.size(), 1u);
+    EXPECT_EQ(exchanges[0].response["body"], Value(bytesOf("hello")));
 }
 
 std::string contentsOf(FILE* file)

@@ -53,6 +53,19 @@ int64_t dataTotal(const std::vector<std::string>& callsOfOneID)
     return total;
 }
 
+// Consecutive data records as one, since a body may come in any number of pieces.
+std::vector<std::string> piecesJoined(const std::vector<std::string>& callsOfOneID)
+{
+    std::vector<std::string> joined;
+    for (const auto& call : callsOfOneID) {
+        if (call.starts_with("data ") && !joined.empty() && joined.back().starts_with("data "))
+            joined.back() = "data " + std::to_string(std::stoll(joined.back().substr(5)) + std::stoll(call.substr(5)));
+        else
+            joined.push_back(call);
+    }
+    return joined;
+}
+
 std::vector<std::string> ownMethodNames(Class* cls)
 {
     std::vector<std::string> names;
@@ -105,7 +118,7 @@ TEST_F(DelegateHooksTest, AClassImplementingOnlyTheCompletionIsHookedAndTheAdded
     auto calls = withoutMetrics(recorder_->calls());
     ASSERT_FALSE(calls.empty());
     std::string id = idOf(calls[0]);
-    EXPECT_EQ(callsOf(calls, id), (std::vector<std::string>{"request GET " + server_.url("/bytes/5?type=text/plain"), "response 200",
+    EXPECT_EQ(piecesJoined(callsOf(calls, id)), (std::vector<std::string>{"request GET " + server_.url("/bytes/5?type=text/plain"), "response 200",
                                                             "data 5", "response 200", "finished " + FakeHttpAnswer::patternText(0, 5)}))
         << ::testing::PrintToString(recorder_->calls());
 }
@@ -189,7 +202,9 @@ TEST_F(DelegateHooksTest, AnExchangeSwitchedOffMidFlightGetsNoAnswerAndLeavesNot
     auto session = sessionFor(delegate);
     auto task = session->dataTaskWithRequest(requestFor("/stall?after=3&length=10"));
     task->resume();
-    ASSERT_TRUE(delegate->log->waitForLine("data"));
+    // The hooks post their records before the host's method runs, so once the host has the bytes
+    // their records are queued.
+    ASSERT_TRUE(waitUntil([&] { return delegate->log->body().size() == 3; }));
     settle();
     auto recorded = recorder_->calls();
     ZTHTTPCaptureSwitch::setEnabled(false);
@@ -199,8 +214,11 @@ TEST_F(DelegateHooksTest, AnExchangeSwitchedOffMidFlightGetsNoAnswerAndLeavesNot
     ZTHTTPCaptureSwitch::setEnabled(true);
     EXPECT_EQ(withoutMetrics(recorder_->calls()), withoutMetrics(recorded));
     ASSERT_FALSE(recorded.empty());
-    EXPECT_EQ(callsOf(recorded, idOf(recorded[0])), (std::vector<std::string>{"request GET " + server_.url("/stall?after=3&length=10"),
-                                                                            "response 200", "data 3"}));
+    auto mine = callsOf(withoutMetrics(recorded), idOf(recorded[0]));
+    ASSERT_GE(mine.size(), 3u) << ::testing::PrintToString(recorded);
+    EXPECT_EQ(mine[0], "request GET " + server_.url("/stall?after=3&length=10"));
+    EXPECT_EQ(mine[1], "response 200");
+    EXPECT_EQ(dataTotal(mine), 3);
     session->finishTasksAndInvalidate();
 }
 
@@ -217,7 +235,7 @@ TEST_F(DelegateHooksTest, TwoRedirectsAreThreeExchangesWithThreeIds)
     EXPECT_EQ(callsOf(calls, ids[1]),
               (std::vector<std::string>{"request GET " + server_.url("/redirect/302/1") + " after 302", "response 302", "finished "}));
     auto last = callsOf(calls, ids[2]);
-    EXPECT_EQ(withoutMetrics(last), (std::vector<std::string>{"request GET " + server_.url("/redirect/302/0") + " after 302",
+    EXPECT_EQ(piecesJoined(withoutMetrics(last)), (std::vector<std::string>{"request GET " + server_.url("/redirect/302/0") + " after 302",
                                                               "response 200", "data 7", "response 200", "finished arrived"}));
     // The metrics of the whole chain belong to the final answer.
     EXPECT_NE(std::find(last.begin(), last.end(), "metrics 3"), last.end()) << ::testing::PrintToString(calls);
@@ -246,13 +264,17 @@ TEST_F(DelegateHooksTest, ACancelledConnectionFailsWithCancelled)
 {
     auto delegate = hookedDelegate(kConnection);
     auto connection = zentari::platform::URLConnection::connectionWithRequest(requestFor("/stall?after=2&length=10"), delegate);
-    ASSERT_TRUE(delegate->log->waitForLine("conn-data"));
+    ASSERT_TRUE(waitUntil([&] { return delegate->log->body().size() == 2; }));
     connection->cancel();
     settle();
     auto calls = recorder_->calls();
     ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(callsOf(calls, idOf(calls[0])), (std::vector<std::string>{"request GET " + server_.url("/stall?after=2&length=10"),
-                                                                        "response 200", "data 2", "failed cancelled"}));
+    auto mine = callsOf(calls, idOf(calls[0]));
+    ASSERT_GE(mine.size(), 4u) << ::testing::PrintToString(calls);
+    EXPECT_EQ(mine.front(), "request GET " + server_.url("/stall?after=2&length=10"));
+    EXPECT_EQ(mine[1], "response 200");
+    EXPECT_EQ(dataTotal(mine), 2);
+    EXPECT_EQ(mine.back(), "failed cancelled");
 
     auto unstarted = zentari::platform::URLConnection::connection(requestFor("/bytes/1"), delegate, false);
     unstarted->cancel();

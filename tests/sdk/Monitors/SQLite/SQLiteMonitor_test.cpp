@@ -28,6 +28,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingGateway.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/TestRequests.h"
 
 using zentari::platform::Array;
@@ -313,6 +314,8 @@ TEST_F(MonitorFixture, StatementReportsWhileRequestsReplaceTheConnections)
             sqlite3_exec(database, "SELECT x FROM t", nullptr, nullptr, nullptr);
         sqlite3_close(database);
     });
+    // The host's statements are under way, and reported, before the requests begin.
+    const bool hostReported = zt::test::waitUntil([&] { return !answers("sqlite.query-log").empty(); });
     for (int i = 0; i < 30; ++i) {
         std::string id = field(getDatabases()["data"]["databases"], "id").at(0);
         execute(id, "SELECT 1");
@@ -320,6 +323,7 @@ TEST_F(MonitorFixture, StatementReportsWhileRequestsReplaceTheConnections)
     done.store(true);
     host.join();
     monitor->stop();
+    EXPECT_TRUE(hostReported);
     for (const Value& event : answers("sqlite.query-log"))
         EXPECT_EQ(event["database"], Value("1"));
 }

@@ -64,6 +64,7 @@ TEST(AssignUUID, ThreadsAskingAtOnceGetOneId)
             threads.emplace_back([&, t] { ids[t] = assignUUID(object.get(), &kContextKey); });
         for (auto& thread : threads)
             thread.join();
+        ASSERT_TRUE(ids[0]);
         for (const auto& id : ids)
             EXPECT_EQ(id, ids[0]);
     }

@@ -48,6 +48,8 @@ public:
 
     // Waits until the work queue has run everything submitted so far (tests, the demo).
     void waitForPendingWork();
+    // The serial queue runs, stops and starts take (tests hold it to order their calls).
+    const std::shared_ptr<zentari::platform::DispatchQueue>& workQueue() const { return workQueue_; }
     std::shared_ptr<ZTZentariCore> core() const;
     // Stops everything and breaks the core's reference cycle (tests).
     void teardown();

@@ -13,6 +13,7 @@
 #include "Core/Monitors/ZTMonitorIds.h"
 #include "PublicAPI/Zentari/ZTFacade.h"
 #include "PublicAPI/Zentari/ZTMetadataValidator.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/ManualDispatchClock.h"
 #include "platform/text/Json.h"
 #include "platform/text/SecretMask.h"
@@ -21,6 +22,7 @@
 #include "tests/support/FakeDispatcher.h"
 #include "tests/support/FakeHttpService.h"
 #include "tests/support/FrameBuilder.h"
+#include "tests/support/Gate.h"
 #include "tests/support/SourceTree.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
@@ -433,8 +435,13 @@ TEST(ZTFacade, ARejectedConfigurationStopsTheSdkWithoutRetrying)
 TEST(ZTFacade, AStopRightAfterARunLeavesTheSessionUnstartedUntilStart)
 {
     FacadeFixture f;
+    // Held, so the stop comes before the run has begun: a fast work queue would otherwise run it,
+    // and send its start call, before the test's next line.
+    zt::test::Gate held;
+    f.facade->workQueue()->async([&] { held.wait(); });
     f.facade->runWithConfig(f.config());
     f.facade->stop();
+    held.open();
     f.facade->waitForPendingWork();
     EXPECT_FALSE(f.facade->isRunning());
     EXPECT_EQ(f.service.startCalls(), 0u);

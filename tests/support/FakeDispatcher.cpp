@@ -178,13 +178,14 @@ private:
     void acceptUpgrade()
     {
         upgrading_ = true;
+        // Counted before the answer goes out: a client that sees its socket open finds it counted.
+        owner_.record([&] { index_ = owner_.accepted_++; });
         ws_.read_message_max(kReadMessageMax);
         ws_.auto_fragment(false);
         ws_.control_callback([this](websocket::frame_type kind, beast::string_view payload) { onControlFrame(kind, payload); });
         ws_.async_accept(request_, [self = this->shared_from_this()](const error_code& ec) {
             if (ec)
                 return self->ended();
-            self->owner_.record([&] { self->index_ = self->owner_.accepted_++; });
             self->open_ = true;
             if (!self->outgoing_.empty())
                 self->writeNext();

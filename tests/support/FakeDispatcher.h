@@ -84,6 +84,7 @@ public:
     std::vector<UpgradeRequest> upgradeRequests() const;
     std::vector<Frame> frames() const;
     std::vector<Frame> frames(Frame::Kind kind) const;
+    // Upgrades the fake has accepted, each counted before its answer goes out.
     std::size_t acceptedConnections() const;
     // Messages (binary or text) the fake has written whole, over all connections.
     std::size_t messagesWritten() const;

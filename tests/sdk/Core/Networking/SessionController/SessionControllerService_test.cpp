@@ -107,8 +107,7 @@ TEST_F(SessionControllerServiceTest, OpensExchangesFramesAndReconnectsAfterAServ
     ASSERT_TRUE(api.waitForRequests(2));
     EXPECT_EQ(nlohmann::json::parse(api.requests().at(1).body)["presentConnectionToken"], "tok-11-secret");
     ASSERT_TRUE(gatewayHeard({"open", "message", "close", "restore"}));
-    // The client sees the upgrade answer before the fake service has counted the connection.
-    EXPECT_TRUE(dispatcher.waitUntil([&] { return dispatcher.acceptedConnections() == 2; }));
+    EXPECT_EQ(dispatcher.acceptedConnections(), 2u);
 
     controller->stop();
     EXPECT_TRUE(gatewayHeard({"open", "message", "close", "restore", "close"}));

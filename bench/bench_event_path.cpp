@@ -94,9 +94,9 @@ const std::vector<std::shared_ptr<const ZTSerializable>>& events()
 const zentari::platform::Bytes& batchBody()
 {
     static const zentari::platform::Bytes body = [] {
-        std::vector<std::shared_ptr<ZTMessage>> messages;
+        std::vector<ZTMessage> messages;
         for (const auto& event : events())
-            messages.push_back(std::make_shared<ZTMessage>(ZTMessageTypeEvent, "logs.log", event, zentari::platform::Array{}, 1734567890123));
+            messages.emplace_back(ZTMessageTypeEvent, "logs.log", event, zentari::platform::Array{}, 1734567890123);
         return *ZTMessagesBatchPayload(std::move(messages)).payloadData();
     }();
     return body;

@@ -54,12 +54,12 @@ const ZTMessageCodec& codec()
     return made;
 }
 
-std::vector<std::shared_ptr<ZTMessage>> events(size_t count)
+std::vector<ZTMessage> events(size_t count)
 {
-    std::vector<std::shared_ptr<ZTMessage>> made;
+    std::vector<ZTMessage> made;
     for (size_t i = 0; i < count; ++i)
-        made.push_back(std::make_shared<ZTMessage>(ZTMessageTypeEvent, "http.response", std::make_shared<HttpLikeEvent>(),
-                                                   zentari::platform::Array{}, 1734567890123 + int64_t(i)));
+        made.emplace_back(ZTMessageTypeEvent, "http.response", std::make_shared<HttpLikeEvent>(), zentari::platform::Array{},
+                          1734567890123 + int64_t(i));
     return made;
 }
 

@@ -150,7 +150,7 @@ void ZTMessageGateway::sendMessage(const std::shared_ptr<ZTMessage>& message)
     if (!message)
         return;
     if (message->type() == ZTMessageTypeResponse)
-        processMessages({message});
+        sendOrStoreMessages({message}, nullptr);
     else
         messageQueue_->put(message);
 }
@@ -160,14 +160,13 @@ void ZTMessageGateway::sendEventMessage(ZTMessage event)
     messageQueue_->put(std::move(event));
 }
 
-void ZTMessageGateway::messageQueue(ZTMessageQueue&, const std::vector<std::shared_ptr<ZTMessage>>& messages)
+void ZTMessageGateway::messageQueue(ZTMessageQueue&, std::vector<ZTMessage> messages)
 {
-    processMessages(messages, &eventsQueueCompressionBuffer_);
+    sendOrStoreMessages(preprocessor_.preprocessMessages(std::move(messages)), &eventsQueueCompressionBuffer_);
 }
 
-void ZTMessageGateway::processMessages(const std::vector<std::shared_ptr<ZTMessage>>& messages, zentari::platform::Bytes* compressionBuffer)
+void ZTMessageGateway::sendOrStoreMessages(const std::vector<std::shared_ptr<ZTMessage>>& processed, zentari::platform::Bytes* compressionBuffer)
 {
-    auto processed = preprocessor_.preprocessMessages(messages);
     if (processed.empty())
         return;
     sendOrStore(encode(processed, compressionBuffer), processed);

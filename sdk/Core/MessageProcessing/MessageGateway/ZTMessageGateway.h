@@ -86,7 +86,7 @@ public:
     // Queued by value.
     void sendEventMessage(ZTMessage event) override;
 
-    void messageQueue(ZTMessageQueue& queue, const std::vector<std::shared_ptr<ZTMessage>>& messages) override;
+    void messageQueue(ZTMessageQueue& queue, std::vector<ZTMessage> messages) override;
 
     void sessionControllerDidOpenConnection(ZTSessionConnectionControllerProtocol& controller) override;
     void sessionControllerDidRestoreConnection(ZTSessionConnectionControllerProtocol& controller) override;
@@ -120,8 +120,9 @@ private:
 
     // The timer's tick.
     void processMessages();
-    // With a compression buffer, the caller's, kept from call to call.
-    void processMessages(const std::vector<std::shared_ptr<ZTMessage>>& messages, zentari::platform::Bytes* compressionBuffer = nullptr);
+    // Encodes messages that are ready to leave and sends or stores their frames. With a compression
+    // buffer, the caller's, kept from call to call.
+    void sendOrStoreMessages(const std::vector<std::shared_ptr<ZTMessage>>& processed, zentari::platform::Bytes* compressionBuffer);
     std::vector<Frame> encode(const std::vector<std::shared_ptr<ZTMessage>>& messages, zentari::platform::Bytes* compressionBuffer) const;
     // The frame of the failure that answers an oversized response in its place; null for any other message.
     std::shared_ptr<const zentari::platform::Bytes> encodeRefusal(const ZTMessage& message, size_t frameSize, bool compress) const;

@@ -13,7 +13,7 @@ class ZTMessagePreprocessor {
 public:
     explicit ZTMessagePreprocessor(std::shared_ptr<ZTCounter> sequenceIDGenerator);
 
-    std::vector<std::shared_ptr<ZTMessage>> preprocessMessages(const std::vector<std::shared_ptr<ZTMessage>>& messages) const;
+    std::vector<std::shared_ptr<ZTMessage>> preprocessMessages(std::vector<ZTMessage> messages) const;
 
     const std::shared_ptr<ZTCounter>& sequenceIDGenerator() const { return sequenceIDGenerator_; }
 

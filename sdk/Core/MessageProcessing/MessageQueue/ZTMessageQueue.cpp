@@ -110,7 +110,7 @@ void ZTMessageQueue::accept(ZTMessage& message)
     if (refusesPut())
         return;
     auto& messages = groups_[groupOf(message.channelIds())].messages;
-    messages.push_back(std::make_shared<ZTMessage>(std::move(message)));
+    messages.push_back(std::move(message));
     largestGroup_ = std::max(largestGroup_, messages.size());
     ++queueLength_;
 }
@@ -152,8 +152,8 @@ void ZTMessageQueue::deliverGroups()
     auto receiver = delegate();
     if (!receiver)
         return;
-    for (const auto& group : groups_)
-        receiver->messageQueue(*this, group.messages);
+    for (auto& group : groups_)
+        receiver->messageQueue(*this, std::move(group.messages));
 }
 
 void ZTMessageQueue::empty()

@@ -35,8 +35,7 @@ public:
     ZTMessageQueue& operator=(const ZTMessageQueue&) = delete;
 
     void put(std::shared_ptr<ZTMessage> message);
-    // The same for a message made for the queue alone: it is handed over by value, and becomes a
-    // shared message on the events queue, which also frees it.
+    // The same for a message made for the queue alone: it travels by value up to the delegate.
     void put(ZTMessage message);
     // Hands every group to the delegate, then empties the queue.
     void flush();
@@ -63,7 +62,7 @@ private:
         size_t operator()(const ChannelSet& set) const { return set.hash(); }
     };
     struct Group {
-        std::vector<std::shared_ptr<ZTMessage>> messages;
+        std::vector<ZTMessage> messages;
     };
 
     ZTMessageQueue();

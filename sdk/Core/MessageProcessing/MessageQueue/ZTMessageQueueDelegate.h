@@ -12,7 +12,7 @@ class ZTMessageQueueDelegate {
 public:
     virtual ~ZTMessageQueueDelegate() = default;
 
-    // One group's messages, in the order they were put; called on the queue's events queue, once per
-    // group of the flush.
-    virtual void messageQueue(ZTMessageQueue& queue, const std::vector<std::shared_ptr<ZTMessage>>& messages) = 0;
+    // One group's messages, in the order they were put, handed over with the group; called on the
+    // queue's events queue, once per group of the flush.
+    virtual void messageQueue(ZTMessageQueue& queue, std::vector<ZTMessage> messages) = 0;
 };

@@ -11,10 +11,10 @@ ZTMessage::ZTMessage(ZTMessageType type, std::string messageId, std::shared_ptr<
 {
 }
 
-std::shared_ptr<ZTMessage> ZTMessage::batchMessageWithMessages(std::vector<std::shared_ptr<ZTMessage>> messages,
+std::shared_ptr<ZTMessage> ZTMessage::batchMessageWithMessages(std::vector<ZTMessage> messages,
                                                                const std::shared_ptr<ZTMessagePackWriter>& writer)
 {
-    zentari::platform::Array channelIds = !messages.empty() && messages.front() ? messages.front()->channelIds() : zentari::platform::Array{};
+    zentari::platform::Array channelIds = !messages.empty() ? messages.front().channelIds() : zentari::platform::Array{};
     auto payload = writer ? std::make_shared<ZTMessagesBatchPayload>(std::move(messages), writer)
                           : std::make_shared<ZTMessagesBatchPayload>(std::move(messages));
     auto batch = std::make_shared<ZTMessage>(ZTMessageTypeBatch, payload->payloadId(), payload, std::move(channelIds),
@@ -53,6 +53,6 @@ std::string ZTMessage::description() const
         return text;
     std::string events;
     for (const auto& message : batch->messages())
-        events += (events.empty() ? "\n    " : ",\n    ") + (message ? message->description() : std::string("(null)"));
+        events += (events.empty() ? "\n    " : ",\n    ") + message.description();
     return text + zentari::platform::format(", messages: (%@\n)", events);
 }

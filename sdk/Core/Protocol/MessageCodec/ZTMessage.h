@@ -23,7 +23,7 @@ public:
     // A batch of event messages ("bulk.event"), its events packed at once, addressed to the
     // channels of the first event, stamped now. The sequence id is set afterwards.
     // With a writer, the events are packed by it (see ZTMessagesBatchPayload).
-    static std::shared_ptr<ZTMessage> batchMessageWithMessages(std::vector<std::shared_ptr<ZTMessage>> messages,
+    static std::shared_ptr<ZTMessage> batchMessageWithMessages(std::vector<ZTMessage> messages,
                                                                const std::shared_ptr<ZTMessagePackWriter>& writer = nullptr);
 
     ZTMessageType type() const { return type_; }

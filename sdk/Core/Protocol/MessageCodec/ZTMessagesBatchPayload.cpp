@@ -3,12 +3,12 @@
 #include "Core/MessagePack/ZTMessagePackWriter.h"
 #include "Core/ObjectMapping/ZTSerializer.h"
 
-ZTMessagesBatchPayload::ZTMessagesBatchPayload(std::vector<std::shared_ptr<ZTMessage>> messages)
+ZTMessagesBatchPayload::ZTMessagesBatchPayload(std::vector<ZTMessage> messages)
     : ZTMessagesBatchPayload(std::move(messages), std::make_shared<ZTMessagePackWriter>())
 {
 }
 
-ZTMessagesBatchPayload::ZTMessagesBatchPayload(std::vector<std::shared_ptr<ZTMessage>> messages,
+ZTMessagesBatchPayload::ZTMessagesBatchPayload(std::vector<ZTMessage> messages,
                                                const std::shared_ptr<ZTMessagePackWriter>& writer)
     : messages_(std::move(messages)), payloadData_(pack(messages_, writer))
 {
@@ -19,7 +19,7 @@ ZTEKObjectMapping ZTMessagesBatchPayload::objectMapping()
     return ZTEKObjectMapping::mappingForClass<Self>(nullptr);
 }
 
-std::shared_ptr<const zentari::platform::Bytes> ZTMessagesBatchPayload::pack(const std::vector<std::shared_ptr<ZTMessage>>& messages,
+std::shared_ptr<const zentari::platform::Bytes> ZTMessagesBatchPayload::pack(const std::vector<ZTMessage>& messages,
                                                                     const std::shared_ptr<ZTMessagePackWriter>& writer)
 {
     // Each event's map is written straight into the body, not into a buffer of its own first, and
@@ -29,12 +29,12 @@ std::shared_ptr<const zentari::platform::Bytes> ZTMessagesBatchPayload::pack(con
     if (!writer->appendArrayOfSize(1) || !writer->appendArrayOfSize(messages.size()))
         return nullptr;
     for (const auto& message : messages) {
-        if (!message || !message->payload() || !writer->appendDictionaryOfSize(3) || !writer->appendObject("payload"))
+        if (!message.payload() || !writer->appendDictionaryOfSize(3) || !writer->appendObject("payload"))
             return nullptr;
-        if (!serializer.serialize(*message->payload(), message->payload()->classMapping(), nullptr))
+        if (!serializer.serialize(*message.payload(), message.payload()->classMapping(), nullptr))
             return nullptr;
-        if (!writer->appendEntry("timestamp", ZTWireScalar::ofUnsigned(uint64_t(message->timestamp()))) ||
-            !writer->appendEntry("id", ZTWireScalar::ofText(message->messageId())))
+        if (!writer->appendEntry("timestamp", ZTWireScalar::ofUnsigned(uint64_t(message.timestamp()))) ||
+            !writer->appendEntry("id", ZTWireScalar::ofText(message.messageId())))
             return nullptr;
     }
     return writer->result();

@@ -16,23 +16,23 @@ class ZTMessagesBatchPayload final : public ZTModel<ZTMessagesBatchPayload, "ZTM
 public:
     static constexpr const char* kPayloadId = "bulk.event";
 
-    explicit ZTMessagesBatchPayload(std::vector<std::shared_ptr<ZTMessage>> messages);
+    explicit ZTMessagesBatchPayload(std::vector<ZTMessage> messages);
     // Packed by the caller's writer, which writes a later batch over the same buffer once this
     // batch's body has been let go.
-    ZTMessagesBatchPayload(std::vector<std::shared_ptr<ZTMessage>> messages, const std::shared_ptr<ZTMessagePackWriter>& writer);
+    ZTMessagesBatchPayload(std::vector<ZTMessage> messages, const std::shared_ptr<ZTMessagePackWriter>& writer);
 
     // The batch travels as its packed bytes; its mapping declares nothing.
     static ZTEKObjectMapping objectMapping();
 
-    const std::vector<std::shared_ptr<ZTMessage>>& messages() const { return messages_; }
+    const std::vector<ZTMessage>& messages() const { return messages_; }
     // The frame body. Null when an event could not be packed: then no frame leaves for the batch.
     const std::shared_ptr<const zentari::platform::Bytes>& payloadData() const { return payloadData_; }
     std::string payloadId() const override { return kPayloadId; }
 
 private:
-    static std::shared_ptr<const zentari::platform::Bytes> pack(const std::vector<std::shared_ptr<ZTMessage>>& messages,
+    static std::shared_ptr<const zentari::platform::Bytes> pack(const std::vector<ZTMessage>& messages,
                                                        const std::shared_ptr<ZTMessagePackWriter>& writer);
 
-    std::vector<std::shared_ptr<ZTMessage>> messages_;
+    std::vector<ZTMessage> messages_;
     std::shared_ptr<const zentari::platform::Bytes> payloadData_;
 };

@@ -541,7 +541,7 @@ TEST(ZTMessagePreprocessor, PutsOtherMessagesFirstAndFoldsTheEventsIntoOneNumber
     auto counter = std::make_shared<ZTCounter>();
     ZTMessagePreprocessor preprocessor(counter);
     auto message = [](ZTMessageType type, const std::string& name) {
-        return std::make_shared<ZTMessage>(type, name, std::make_shared<ZTTestEvent>(name), Array{}, 0);
+        return ZTMessage(type, name, std::make_shared<ZTTestEvent>(name), Array{}, 0);
     };
     auto processed = preprocessor.preprocessMessages({message(ZTMessageTypeEvent, "a"), message(ZTMessageTypeSystemResponse, "r1"),
                                                       message(ZTMessageTypeEvent, "b"), message(ZTMessageTypeResponse, "r2")});
@@ -553,7 +553,7 @@ TEST(ZTMessagePreprocessor, PutsOtherMessagesFirstAndFoldsTheEventsIntoOneNumber
     auto batch = std::dynamic_pointer_cast<const ZTMessagesBatchPayload>(processed[2]->payload());
     ASSERT_TRUE(batch);
     ASSERT_EQ(batch->messages().size(), 2u);
-    EXPECT_EQ(batch->messages()[1]->messageId(), "b");
+    EXPECT_EQ(batch->messages()[1].messageId(), "b");
 
     EXPECT_EQ(preprocessor.preprocessMessages({message(ZTMessageTypeResponse, "r3")}).size(), 1u);
     EXPECT_EQ(counter->value(), 1);

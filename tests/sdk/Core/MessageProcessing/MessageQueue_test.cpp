@@ -13,12 +13,12 @@ namespace {
 
 class RecordingDelegate : public ZTMessageQueueDelegate {
 public:
-    void messageQueue(ZTMessageQueue&, const std::vector<std::shared_ptr<ZTMessage>>& messages) override
+    void messageQueue(ZTMessageQueue&, std::vector<ZTMessage> messages) override
     {
         std::lock_guard lock(mutex);
         std::vector<std::string> names;
         for (const auto& message : messages)
-            names.push_back(message->messageId());
+            names.push_back(message.messageId());
         groups.push_back(names);
     }
     std::vector<std::vector<std::string>> takeGroups()

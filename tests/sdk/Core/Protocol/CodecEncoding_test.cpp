@@ -158,7 +158,7 @@ TEST(ZTMessage, StartsUncompressedUnsequencedAndUnpacked)
 
 TEST(ZTMessage, ABatchTakesTheFirstEventsChannelsAndPacksItsEventsAtOnce)
 {
-    auto batch = ZTMessage::batchMessageWithMessages({event("a", {Value(1u)}), event("b", {Value(2u)})});
+    auto batch = ZTMessage::batchMessageWithMessages({*event("a", {Value(1u)}), *event("b", {Value(2u)})});
     EXPECT_EQ(batch->type(), ZTMessageTypeBatch);
     EXPECT_EQ(batch->messageId(), "bulk.event");
     EXPECT_EQ(batch->channelIds(), (Array{Value(1u)}));
@@ -201,7 +201,7 @@ TEST(ZTMessageCodecEncoding, AResponseFrameCarriesTheFirstChannelOrAnEmptyArray)
 TEST(ZTMessageCodecEncoding, ABatchFrameHoldsItsSequenceTwiceAndItsEventsInFixedForm)
 {
     ZTMessageCodec codec = codecWith();
-    auto batch = ZTMessage::batchMessageWithMessages({event("a"), event("b")});
+    auto batch = ZTMessage::batchMessageWithMessages({*event("a"), *event("b")});
     batch->setSequenceID(12);
     batch->setCompressionType(ZTCompressionTypeLZ4);
     auto frame = codec.encodeMessage(*batch);
@@ -251,8 +251,7 @@ TEST(ZTMessageCodecEncoding, PayloadsThatCannotBeWrittenGiveNoFrame)
     EXPECT_EQ(error.code(), 3);
 
     auto batch = ZTMessage::batchMessageWithMessages(
-        {event("a"), std::make_shared<ZTMessage>(ZTMessageTypeEvent, "x.y", std::make_shared<zt::test::ZTTestUnwritablePayload>(),
-                                                 Array{}, 0)});
+        {*event("a"), ZTMessage(ZTMessageTypeEvent, "x.y", std::make_shared<zt::test::ZTTestUnwritablePayload>(), Array{}, 0)});
     EXPECT_FALSE(batch->packedPayload());
     EXPECT_FALSE(codec.encodeMessage(*batch));
 }
@@ -281,9 +280,9 @@ TEST(ZTMessageCodecEncoding, WhatItEncodesItsOwnDecoderReadsBack)
 TEST(ZTMessageCodecEncoding, KeptBatchWritersAndCompressionBuffersGiveTheFramesOfFreshOnes)
 {
     auto events = [](size_t count, const std::string& prefix) {
-        std::vector<std::shared_ptr<ZTMessage>> made;
+        std::vector<ZTMessage> made;
         for (size_t i = 0; i < count; ++i)
-            made.push_back(event(prefix + std::to_string(i * 7919)));
+            made.push_back(*event(prefix + std::to_string(i * 7919)));
         return made;
     };
     auto sharedWriter = std::make_shared<ZTMessagePackWriter>();

@@ -126,8 +126,7 @@ TEST_F(CrossCheckFixture, PythonReadsTheResponsesTheCodecWrites)
 TEST_F(CrossCheckFixture, PythonReadsTheBatchesTheCodecWrites)
 {
     auto event = [](const std::string& name, int64_t timestamp) {
-        return std::make_shared<ZTMessage>(ZTMessageTypeEvent, "test-monitor." + name, std::make_shared<zt::test::ZTTestEvent>(name),
-                                           Array{}, timestamp);
+        return ZTMessage(ZTMessageTypeEvent, "test-monitor." + name, std::make_shared<zt::test::ZTTestEvent>(name), Array{}, timestamp);
     };
     auto batch = ZTMessage::batchMessageWithMessages({event("a", 1734567890123), event("b", 1734567890124)});
     batch->setSequenceID(12);

@@ -31,10 +31,10 @@ TEST(WireFrameDecoder, ReadsBatchesInEveryCompressionTheSdkWrites)
     zt::test::WireFrameDecoder decoder(shippedDictionary());
 
     for (auto compression : {ZTCompressionTypeNone, ZTCompressionTypeLZ4, ZTCompressionTypeZSTD}) {
-        std::vector<std::shared_ptr<ZTMessage>> events;
+        std::vector<ZTMessage> events;
         for (const char* name : {"first", "second"})
-            events.push_back(std::make_shared<ZTMessage>(ZTMessageTypeEvent, std::string("test-monitor.") + name,
-                                                         std::make_shared<zt::test::ZTTestEvent>(name), zentari::platform::Array{}, 1700000000000));
+            events.emplace_back(ZTMessageTypeEvent, std::string("test-monitor.") + name, std::make_shared<zt::test::ZTTestEvent>(name),
+                                zentari::platform::Array{}, 1700000000000);
         auto batch = ZTMessage::batchMessageWithMessages(events);
         batch->setSequenceID(12);
         batch->setCompressionType(compression);

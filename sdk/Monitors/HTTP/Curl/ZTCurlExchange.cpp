@@ -444,7 +444,10 @@ void ZTCurlExchange::concludeTransfer(const std::optional<zentari::platform::Err
 void ZTCurlExchange::finish(CURLcode result) noexcept
 {
     if (result == CURLE_OK) {
-        concludeTransfer(std::nullopt);
+        // A transfer that succeeded without sending a request (connect-only, a file: URL) is no
+        // exchange; one that failed before its request is, with its failure.
+        if (hop_)
+            concludeTransfer(std::nullopt);
         return;
     }
     try {

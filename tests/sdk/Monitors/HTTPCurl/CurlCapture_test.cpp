@@ -372,6 +372,37 @@ TEST_F(CurlCaptureTest, AWriteTheHostPausedIsRecordedOnceWhenLibcurlHandsItAgain
     EXPECT_EQ(exchanges[0].response["body"], Value(bytesOf("hello")));
 }
 
+TEST_F(CurlCaptureTest, ATransferThatSendsNoRequestIsNoExchange)
+{
+    struct Case {
+        const char* name;
+        std::string target;
+        std::function<void(CURL*)> configure;
+    };
+    const Case cases[] = {
+        {"connect only", url("/never-asked"), [](CURL* handle) { curl_easy_setopt(handle, CURLOPT_CONNECT_ONLY, 1L); }},
+        {"a file URL", "file:///proc/self/stat", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearSent();
+        std::string body;
+        CURL* handle = curl_easy_init();
+        curl_easy_setopt(handle, CURLOPT_URL, c.target.c_str());
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &zt::test::keepBody);
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+        if (c.configure)
+            c.configure(handle);
+        EXPECT_EQ(curl_easy_perform(handle), CURLE_OK);
+        curl_easy_cleanup(handle);
+        // A request sent afterwards is recorded: the capture ran past where the first would be.
+        ASSERT_EQ(perform("/ok").result, CURLE_OK);
+        EXPECT_EQ(exchangesTo(url("/ok")).size(), 1u);
+        EXPECT_EQ(sent("http.http-request").size(), 1u);
+        EXPECT_TRUE(exchangesTo(c.target).empty());
+    }
+}
+
 std::string contentsOf(FILE* file)
 {
     std::string contents;

@@ -9,14 +9,9 @@ install(TARGETS zentari zentari-platform EXPORT ZentariTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Development)
 install(FILES ${PROJECT_SOURCE_DIR}/sdk/Resources/2kdict.zst DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
-install(FILES ${PROJECT_SOURCE_DIR}/include/zentari/Zentari.h ${PROJECT_BINARY_DIR}/include/zentari/ZentariVersion.h
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zentari)
-# The headers the public ones reach, under a folder of their own so that they sit under the SDK's
-# name rather than beside a host's headers.
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/sdk/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zentari/internal
-  FILES_MATCHING PATTERN "*.h" PATTERN "Resources" EXCLUDE)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zentari/internal/platform
-  FILES_MATCHING PATTERN "*.h")
+# The public headers are the whole of include/zentari/: they include nothing of the SDK's sources.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/zentari/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zentari)
+install(FILES ${PROJECT_BINARY_DIR}/include/zentari/ZentariVersion.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zentari)
 
 install(EXPORT ZentariTargets NAMESPACE Zentari:: DESTINATION ${ZT_INSTALL_CMAKEDIR})
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/ZentariConfig.cmake.in

@@ -1,13 +1,4 @@
 #pragma once
 
-#include <string>
-
-namespace zentari::platform {
-
-// A value of a type the wire has no form for (a set, a host object); only its type name is kept.
-struct Opaque {
-    std::string typeName;
-    bool operator==(const Opaque&) const = default;
-};
-
-}  // namespace zentari::platform
+// Declared with the public headers, which a host includes from one root as <zentari/...>.
+#include "zentari/platform/values/Opaque.h"

@@ -1,12 +1,4 @@
 #pragma once
 
-#include <memory>
-
-#include "Core/ObjectMapping/ZTSerializable.h"
-
-// A filter of a monitor's events: the event to send, changed or not, or nullptr to drop it.
-class ZTMonitorSanitizer {
-public:
-    virtual ~ZTMonitorSanitizer() = default;
-    virtual std::shared_ptr<const ZTSerializable> filterEvent(std::shared_ptr<const ZTSerializable> event) = 0;
-};
+// Declared with the public headers, which a host includes from one root as <zentari/...>.
+#include "zentari/Core/Monitors/ZTMonitorSanitizer.h"

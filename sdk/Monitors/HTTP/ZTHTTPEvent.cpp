@@ -1,5 +1,7 @@
 #include "Monitors/HTTP/ZTHTTPEvent.h"
 
+#include "Core/ObjectMapping/ZTEKMappingBuilder.h"
+#include "Core/ObjectMapping/ZTEKObjectMapping.h"
 #include "Monitors/HTTP/Model/ZTHTTPRequestEvent.h"
 #include "Monitors/HTTP/Model/ZTHTTPResponseEvent.h"
 
@@ -22,6 +24,21 @@ std::shared_ptr<ZTHTTPEvent> ZTHTTPEvent::eventWithEvent(const std::shared_ptr<c
     return std::make_shared<ZTHTTPEvent>();
 }
 
+std::string ZTHTTPEvent::className() const
+{
+    return kClassName;
+}
+
+bool ZTHTTPEvent::isKindOf(std::string_view name) const
+{
+    return name == kClassName || ZTSerializable::isKindOf(name);
+}
+
+ZTEKObjectMapping ZTHTTPEvent::classMapping() const
+{
+    return ZTEKObjectMapping::ofClass<ZTHTTPEvent>();
+}
+
 ZTEKObjectMapping ZTHTTPEvent::objectMapping()
 {
     return ZTEKObjectMapping::mappingForClass<Self>([](auto& mapping) { mapping.map("blocked", &Self::blocked); });
@@ -29,5 +46,5 @@ ZTEKObjectMapping ZTHTTPEvent::objectMapping()
 
 std::string ZTHTTPEvent::description() const
 {
-    return ZTModel::description() + ", blocked: " + (blocked ? "1" : "0");
+    return ZTSerializable::description() + ", blocked: " + (blocked ? "1" : "0");
 }

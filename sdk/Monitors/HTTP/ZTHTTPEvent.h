@@ -1,33 +1,4 @@
 #pragma once
 
-#include <memory>
-#include <optional>
-#include <string>
-
-#include "Core/ObjectMapping/ZTModel.h"
-#include "platform/http/HttpRequest.h"
-#include "platform/http/HttpResponse.h"
-
-// What the HTTP filters see of one event and give back: a copy of the request of a request event
-// or the response of a response event, and whether a filter drops it.
-class ZTHTTPEvent final : public ZTModel<ZTHTTPEvent, "ZTHTTPEvent"> {
-public:
-    ZTHTTPEvent() = default;
-    ZTHTTPEvent(std::optional<zentari::platform::HttpRequest> request, std::optional<zentari::platform::HttpResponse> response)
-        : request(std::move(request)), response(std::move(response))
-    {
-    }
-
-    static std::shared_ptr<ZTHTTPEvent> eventWithRequest(const zentari::platform::HttpRequest& request);
-    static std::shared_ptr<ZTHTTPEvent> eventWithResponse(const std::optional<zentari::platform::HttpResponse>& response);
-    // From a ZTHTTPRequestEvent or a ZTHTTPResponseEvent; anything else gives an event with neither.
-    static std::shared_ptr<ZTHTTPEvent> eventWithEvent(const std::shared_ptr<const ZTSerializable>& event);
-
-    static ZTEKObjectMapping objectMapping();
-    // The default description followed by ", blocked: " and 0 or 1.
-    std::string description() const override;
-
-    bool blocked = false;
-    std::optional<zentari::platform::HttpRequest> request;
-    std::optional<zentari::platform::HttpResponse> response;
-};
+// Declared with the public headers, which a host includes from one root as <zentari/...>.
+#include "zentari/Monitors/HTTP/ZTHTTPEvent.h"

@@ -1,39 +1,4 @@
 #pragma once
 
-#include <memory>
-#include <optional>
-#include <string>
-
-#include "Core/Environment/ZTEndpointEnvironment.h"
-#include "Core/Monitors/ZTMonitor.h"
-#include "Monitors/Commands/ZTCommand.h"
-#include "Monitors/CustomEvents/ZTCustomEventPayload.h"
-#include "Monitors/CustomEvents/ZTExternalEvent.h"
-#include "Monitors/Log/ZTLogSanitizer.h"
-#include "Monitors/Log/ZTRLog.h"
-#include "PublicAPI/Zentari/ZTMetadataValidator.h"
-#include "PublicAPI/Zentari/ZentariConfig.h"
-
-// The SDK's public interface. Every call returns at once; the work runs on the SDK's own queues.
-class Zentari {
-public:
-    static void runWithConfig(const ZentariConfig& config);
-    static void start();
-    static void stop();
-    static bool isRunning();
-    static void updateMetadata(const zentari::platform::Map& metadata);
-    static void updateMetadataValue(const zentari::platform::Value& value, const std::string& key);
-    static void sendCustomEventWith(const ZTCustomEventPayload& payload);
-    static void sendEvent(const ZTExternalEvent& event);
-    // Registers a command class (derived from ZTCommand::commandClass()) with the code that runs it;
-    // also before the SDK runs. An empty callback withdraws a command not yet taken by the monitor.
-    static void addCommand(zentari::platform::runtime::Class* commandClass, ZTCommandCallback callback);
-    // Nothing to present on this platform.
-    static void presentDebugMenu() {}
-    static ZTEndpointEnvironment endpoint();
-    static std::optional<std::string> apiKey();
-    static std::optional<std::string> token();
-    static std::shared_ptr<ZTMonitor> monitorWithID(const std::string& monitorId);
-    static void startMonitorWithID(const std::string& monitorId);
-    static void stopMonitorWithID(const std::string& monitorId);
-};
+// Declared with the public headers, which a host includes from one root as <zentari/...>.
+#include "zentari/PublicAPI/Zentari/Zentari.h"

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "Core/Diagnostics/ZTSentryCredentials.h"
+#include "Core/Monitors/ZTMonitor.h"
 #include "Core/Monitors/ZTMonitorIds.h"
 #include "PublicAPI/Zentari/Zentari.h"
 #include "tests/support/ChildTest.h"

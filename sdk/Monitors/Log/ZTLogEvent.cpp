@@ -11,12 +11,20 @@ namespace {
 constexpr std::array<const char*, 5> kNamesFromDebug{"debug", "info", "warn", "error", "assert"};
 constexpr const char* kVerboseName = "verbose";
 
+// Valid text is kept as it came, without a copy.
+std::string validText(std::string text)
+{
+    if (zentari::platform::Utf8::isValid(reinterpret_cast<const uint8_t*>(text.data()), text.size()))
+        return text;
+    return zentari::platform::Utf8::replacingInvalid(text);
+}
+
 }  // namespace
 
 ZTLogEvent::ZTLogEvent(std::string message, ZTLogEventLevel level, std::optional<std::string> tag)
-    : message_(zentari::platform::Utf8::replacingInvalid(message)),
+    : message_(validText(std::move(message))),
       level_(level),
-      tag_(tag ? std::optional<std::string>(zentari::platform::Utf8::replacingInvalid(*tag)) : std::nullopt),
+      tag_(tag ? std::optional<std::string>(validText(std::move(*tag))) : std::nullopt),
       sourceType_(ZTLogEventSourceTypeSystem),
       madeInsideHostFilter_(ZTHostLogFilterScope::isActive())
 {

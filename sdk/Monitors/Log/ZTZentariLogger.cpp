@@ -9,18 +9,18 @@ const std::shared_ptr<ZTZentariLogger>& ZTZentariLogger::defaultLogger()
     return *logger;
 }
 
-void ZTZentariLogger::logMessage(const std::string& message, const std::optional<std::string>& tag, ZTLogEventLevel level)
+void ZTZentariLogger::logMessage(std::string message, std::optional<std::string> tag, ZTLogEventLevel level)
 {
-    defaultLogger()->log(message, tag, level);
+    defaultLogger()->log(std::move(message), std::move(tag), level);
 }
 
 ZTZentariLogger::ZTZentariLogger(std::shared_ptr<ZTEventsBuffer> buffer) : buffer_(std::move(buffer)) {}
 
-void ZTZentariLogger::log(const std::string& message, const std::optional<std::string>& tag, ZTLogEventLevel level)
+void ZTZentariLogger::log(std::string message, std::optional<std::string> tag, ZTLogEventLevel level)
 {
     if (!started_.load())
         return;
-    auto event = std::make_shared<ZTLogEvent>(message, level, tag);
+    auto event = std::make_shared<ZTLogEvent>(std::move(message), level, std::move(tag));
     event->setSourceType(ZTLogEventSourceTypeUser);
     buffer_->addEvent(std::move(event));
 }

@@ -15,12 +15,12 @@
 class ZTZentariLogger : public ZTLogInterceptor {
 public:
     static const std::shared_ptr<ZTZentariLogger>& defaultLogger();
-    static void logMessage(const std::string& message, const std::optional<std::string>& tag, ZTLogEventLevel level);
+    static void logMessage(std::string message, std::optional<std::string> tag, ZTLogEventLevel level);
 
     explicit ZTZentariLogger(std::shared_ptr<ZTEventsBuffer> buffer);
 
     // A "user" event of the line into the buffer, when started.
-    void log(const std::string& message, const std::optional<std::string>& tag, ZTLogEventLevel level);
+    void log(std::string message, std::optional<std::string> tag, ZTLogEventLevel level);
 
     void start() override;
     void stop() override;

@@ -152,10 +152,20 @@ TEST(ZTRLog, FormatsTheLineAsAUserEventOfTheProcessLogger)
     ZTRLog(4, "CART", "%d items for %s", 3, "anna");
     ZTRLog(6, nullptr, "no tag");
     ZTRLog(4, "CART", nullptr);
+    // Lines about as long as the formatting buffer, and far longer, arrive whole.
+    const size_t lengths[] = {510, 511, 512, 513, 5000};
+    for (size_t length : lengths)
+        ZTRLog(4, "LONG", "%s|%zu", std::string(length - 1 - std::to_string(length).size(), 'x').c_str(), length);
     f.monitor->stop();
 
     auto sent = f.sent();
-    ASSERT_EQ(sent.size(), 2u);
+    ASSERT_EQ(sent.size(), 2u + std::size(lengths));
+    for (size_t i = 0; i < std::size(lengths); ++i) {
+        const std::string* message = sent[2 + i]["message"].string();
+        ASSERT_TRUE(message);
+        EXPECT_EQ(message->size(), lengths[i]);
+        EXPECT_EQ(message->substr(message->rfind('|') + 1), std::to_string(lengths[i]));
+    }
     EXPECT_EQ(sent[0]["message"], Value("3 items for anna"));
     EXPECT_EQ(sent[0]["tag"], Value("CART"));
     EXPECT_EQ(sent[0]["level"], Value("info"));

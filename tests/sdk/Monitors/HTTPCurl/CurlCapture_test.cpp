@@ -386,15 +386,12 @@ TEST_F(CurlCaptureTest, ATransferThatSendsNoRequestIsNoExchange)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         clearSent();
-        std::string body;
-        CURL* handle = curl_easy_init();
-        curl_easy_setopt(handle, CURLOPT_URL, c.target.c_str());
-        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &zt::test::keepBody);
-        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
-        if (c.configure)
-            c.configure(handle);
-        EXPECT_EQ(curl_easy_perform(handle), CURLE_OK);
-        curl_easy_cleanup(handle);
+        HostTransfer transfer = perform("", [&c](CURL* handle) {
+            curl_easy_setopt(handle, CURLOPT_URL, c.target.c_str());
+            if (c.configure)
+                c.configure(handle);
+        });
+        EXPECT_EQ(transfer.result, CURLE_OK);
         // A request sent afterwards is recorded: the capture ran past where the first would be.
         ASSERT_EQ(perform("/ok").result, CURLE_OK);
         EXPECT_EQ(exchangesTo(url("/ok")).size(), 1u);

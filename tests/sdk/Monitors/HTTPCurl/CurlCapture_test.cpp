@@ -225,48 +225,49 @@ TEST_F(CurlCaptureTest, TenUploadsOfTenMiBKeepNoBodyInMemoryOnceWrittenAndEachSt
     }
 }
 
-TEST_F(CurlCaptureTest, EachHopOfAFollowedRedirectIsAnExchangeOfItsOwn)
-{
-    HostTransfer transfer = perform("/redirect", [](CURL* handle) { curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L); });
-    ASSERT_EQ(transfer.result, CURLE_OK);
-    EXPECT_EQ(transfer.body, "hello");
-
-    auto first = exchangesTo(url("/redirect"));
-    auto second = exchangesTo(url("/ok"));
-    ASSERT_EQ(first.size(), 1u);
-    ASSERT_EQ(second.size(), 1u);
-    EXPECT_NE(first[0].request["uid"], second[0].request["uid"]);
-    EXPECT_EQ(first[0].response["code"].uint64(), 302u);
-    EXPECT_EQ(first[0].response["headers"]["Location"], Value("/ok"));
-    EXPECT_EQ(first[0].response["body"], Value(zentari::platform::Bytes()));
-    EXPECT_EQ(second[0].response["code"].uint64(), 200u);
-    EXPECT_EQ(second[0].response["body"], Value(bytesOf("hello")));
-    // The request events go out in the order the hops were sent.
-    auto requests = sent("http.http-request");
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0]["request"]["url"], Value(url("/redirect")));
-}
-
 // libcurl turns a POST answered with 302 into a GET without body for the next hop; each hop's
 // exchange shows the method and body that hop sent.
-TEST_F(CurlCaptureTest, AFollowedRedirectAfterAPostShowsEachHopsOwnMethodAndBody)
+TEST_F(CurlCaptureTest, EachHopOfAFollowedRedirectIsAnExchangeOfItsOwn)
 {
-    HostTransfer transfer = perform("/redirect", [](CURL* handle) {
-        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, "form=1");
-    });
-    ASSERT_EQ(transfer.result, CURLE_OK);
-    EXPECT_EQ(transfer.body, "hello");
+    struct Case {
+        const char* method;
+        const char* body;  // none when null
+    };
+    for (const Case& c : {Case{"GET", nullptr}, Case{"POST", "form=1"}}) {
+        SCOPED_TRACE(c.method);
+        clearSent();
+        HostTransfer transfer = perform("/redirect", [&c](CURL* handle) {
+            curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+            if (c.body)
+                curl_easy_setopt(handle, CURLOPT_POSTFIELDS, c.body);
+        });
+        ASSERT_EQ(transfer.result, CURLE_OK);
+        EXPECT_EQ(transfer.body, "hello");
 
-    auto first = exchangesTo(url("/redirect"));
-    auto second = exchangesTo(url("/ok"));
-    ASSERT_EQ(first.size(), 1u);
-    ASSERT_EQ(second.size(), 1u);
-    EXPECT_EQ(first[0].request["method"], Value("POST"));
-    EXPECT_EQ(first[0].request["body"], Value(bytesOf("form=1")));
-    EXPECT_EQ(second[0].request["method"], Value("GET"));
-    EXPECT_TRUE(second[0].request["body"].isNil());
-    EXPECT_FALSE(second[0].request["headers"]["Content-Length"].string());
+        auto first = exchangesTo(url("/redirect"));
+        auto second = exchangesTo(url("/ok"));
+        ASSERT_EQ(first.size(), 1u);
+        ASSERT_EQ(second.size(), 1u);
+        EXPECT_NE(first[0].request["uid"], second[0].request["uid"]);
+        EXPECT_EQ(first[0].request["method"], Value(c.method));
+        if (c.body) {
+            EXPECT_EQ(first[0].request["body"], Value(bytesOf(c.body)));
+        } else {
+            EXPECT_TRUE(first[0].request["body"].isNil());
+        }
+        EXPECT_EQ(first[0].response["code"].uint64(), 302u);
+        EXPECT_EQ(first[0].response["headers"]["Location"], Value("/ok"));
+        EXPECT_EQ(first[0].response["body"], Value(zentari::platform::Bytes()));
+        EXPECT_EQ(second[0].request["method"], Value("GET"));
+        EXPECT_TRUE(second[0].request["body"].isNil());
+        EXPECT_FALSE(second[0].request["headers"]["Content-Length"].string());
+        EXPECT_EQ(second[0].response["code"].uint64(), 200u);
+        EXPECT_EQ(second[0].response["body"], Value(bytesOf("hello")));
+        // The request events go out in the order the hops were sent.
+        auto requests = sent("http.http-request");
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[0]["request"]["url"], Value(url("/redirect")));
+    }
 }
 
 TEST_F(CurlCaptureTest, FailedTransfersAnswerWithTheURLLoadingError)

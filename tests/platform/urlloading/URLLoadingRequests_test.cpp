@@ -386,7 +386,8 @@ TEST(URLLoadingRequestsTest, ADownloadCancelledOrFailedMidBodyRemovesItsFileAndF
         auto session = URLSession::sessionWithConfiguration(URLSessionConfiguration::defaultSessionConfiguration(), delegate, queue);
         // The server sends part of the body and then nothing more.
         auto request = URLRequest::mutableRequestWithURL(*Url::parse(server.url("/stall?after=100&length=1000")));
-        request->setTimeoutInterval(0.2);
+        // The cancelled download waits long: its cancel, not a timeout, must end it.
+        request->setTimeoutInterval(c.cancels ? 60 : 0.2);
         auto task = session->downloadTaskWithRequest(request);
         task->resume();
         ASSERT_TRUE(delegate->log->waitForEnd());

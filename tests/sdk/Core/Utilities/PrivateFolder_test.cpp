@@ -17,6 +17,21 @@
 
 namespace {
 
+// Set in a child forked from this test process; the process's other threads did not come along.
+bool forkedChild = false;
+
+}  // namespace
+
+// LeakSanitizer asks this at exit whether to check. A child forked from this many-threaded process
+// cannot read what only the missing threads held (their stacks, their allocators' caches), and all
+// of it would be reported as leaked.
+extern "C" int __lsan_is_turned_off()
+{
+    return forkedChild ? 1 : 0;
+}
+
+namespace {
+
 mode_t modeOf(const std::string& path)
 {
     struct stat info{};
@@ -86,8 +101,9 @@ TEST(ZTPrivateFolder, IsRemovedWhenItsOwnProcessExitsAndOnlyThen)
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        forkedChild = true;
         ::close(report[0]);
-        // Kept reachable, so only the exit removes it (and leak checkers stay quiet).
+        // Kept reachable, so only the exit removes it.
         static ZTPrivateFolder* childsFolder = new ZTPrivateFolder(temp.path(), "child-");
         const std::string& path = childsFolder->path();
         bool reported = ::write(report[1], path.data(), path.size()) == ssize_t(path.size());

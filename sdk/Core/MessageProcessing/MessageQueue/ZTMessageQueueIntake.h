@@ -23,8 +23,10 @@ public:
     static constexpr size_t kPutsPerTake = 256;
     static constexpr size_t kShards = 16;
 
-    // A taken buffer that grew past this many puts is let go rather than handed back to its shard.
-    static constexpr size_t kMaximumKeptPuts = 4096;
+    // A taken buffer that grew past this many puts is let go rather than handed back to its shard,
+    // so a burst does not leave every shard holding room for it (a shard is taken at about
+    // kPutsPerTake).
+    static constexpr size_t kMaximumKeptPuts = 4 * kPutsPerTake;
 
     struct Operation {
         enum class Kind { Put, Flush, Reset };

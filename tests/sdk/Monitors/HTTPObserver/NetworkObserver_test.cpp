@@ -126,6 +126,47 @@ TEST_F(NetworkObserverTest, WithCaptureOffTheHooksOnlyCallTheHost)
     EXPECT_TRUE(recorder_->calls().empty()) << ::testing::PrintToString(recorder_->calls());
 }
 
+// A handler task made while capture is on carries its id from its creation, and its answer comes
+// under that id; one made while capture is off has an unwrapped handler, and when capture is on by
+// its first resume, that resume gives it an id and records its request, but no answer is recorded.
+TEST_F(NetworkObserverTest, AHandlerTaskHasItsIdFromCreationWhenMadeWithCaptureOnElseFromItsFirstResume)
+{
+    const std::string url = server_.url("/bytes/4?type=text/plain");
+    Done<bool> answeredOn;
+    auto madeOn = URLSession::sharedSession()->dataTaskWithRequest(requestFor("/bytes/4?type=text/plain"),
+                                                                   [&answeredOn](std::optional<Bytes> data, Id, std::optional<Error>) {
+                                                                       answeredOn.set(data.has_value());
+                                                                   });
+    std::string idFromCreation = observer().requestIDForConnectionOrTask(madeOn.get());
+    madeOn->resume();
+    ASSERT_TRUE(answeredOn.wait());
+    settle();
+    auto calls = recorder_->calls();
+    EXPECT_EQ(idsOf(calls), std::vector<std::string>{idFromCreation}) << ::testing::PrintToString(calls);
+    EXPECT_EQ(callsOf(calls, idFromCreation).size(), 4u) << ::testing::PrintToString(calls);
+
+    ZTHTTPCaptureSwitch::setEnabled(false);
+    Done<bool> answeredOff;
+    auto madeOff = URLSession::sharedSession()->dataTaskWithRequest(requestFor("/bytes/4?type=text/plain"),
+                                                                    [&answeredOff](std::optional<Bytes> data, Id, std::optional<Error>) {
+                                                                        answeredOff.set(data.has_value());
+                                                                    });
+    ZTHTTPCaptureSwitch::setEnabled(true);
+    madeOff->resume();
+    ASSERT_TRUE(answeredOff.wait());
+    settle();
+    calls = recorder_->calls();
+    ASSERT_EQ(calls.size(), 5u) << ::testing::PrintToString(calls);
+    std::string idFromResume = idOf(calls[4]);
+    EXPECT_NE(idFromResume, idFromCreation);
+    EXPECT_EQ(calls[4], "request " + idFromResume + " GET " + url);
+    EXPECT_EQ(observer().connectionOrTaskForRequestID(idFromResume), madeOff);
+
+    // Nothing answered that exchange, so its delayed record is still pending: let it run out.
+    clock_->advance(ZTNetworkObserver::kRepeatedRecordDelay);
+    settle();
+}
+
 // Many threads asking for one task's id at once: one id, made once.
 TEST_F(NetworkObserverTest, IdsAskedFromManyThreadsAreOneIdPerTask)
 {

@@ -25,6 +25,8 @@
 #include "Monitors/HTTP/Model/ZTHTTPConstants.h"
 #include "Monitors/HTTP/Model/ZTHTTPGetBodyResponse.h"
 #include "Monitors/HTTP/ZTHTTPMonitor.h"
+#include "Monitors/HTTP/ZTHTTPCaptureSwitch.h"
+#include "Core/Environment/ZTEnvironment.h"
 #include "platform/system/StandardFolders.h"
 
 using zentari::platform::Array;
@@ -181,6 +183,23 @@ TEST_F(HTTPMonitorTest, EventsReachTheSenderOnlyWhileRunningAndWaitInOrderWhileS
     EXPECT_EQ(summary[4], "http-request https://host.example.test/c");
     EXPECT_EQ(summary[5], "http-response c");
     EXPECT_EQ(eventMessages()[0]->messageId(), "http.http-request");
+}
+
+// The hooks read the switch's mirror; the setting in the SDK's defaults suite follows it, so the
+// next launch's defaults tell what the monitor last said.
+TEST_F(HTTPMonitorTest, StartAndStopSwitchCaptureAndItsSetting)
+{
+    const auto& defaults = ZTEnvironment::current().zentariDefaults();
+    ASSERT_TRUE(defaults);
+    const struct {
+        void (ZTHTTPMonitor::*step)();
+        bool enabled;
+    } steps[] = {{&ZTHTTPMonitor::stop, false}, {&ZTHTTPMonitor::start, true}, {&ZTHTTPMonitor::stop, false}, {&ZTHTTPMonitor::start, true}};
+    for (const auto& step : steps) {
+        ((*monitor_).*step.step)();
+        EXPECT_EQ(ZTHTTPCaptureSwitch::isEnabled(), step.enabled);
+        EXPECT_EQ(defaults->boolForKey(ZTHTTPCaptureSwitch::kDefaultsKey), step.enabled);
+    }
 }
 
 TEST_F(HTTPMonitorTest, TheSDKsOwnRequestsAreDroppedBeforeTheHostFilterSeesThemAndTheirResponsesPass)

@@ -12,6 +12,7 @@
 #include "Core/ObjectMapping/ZTPropertyKind.h"
 #include "Core/MessagePack/ZTWireScalar.h"
 #include "platform/values/Map.h"
+#include "platform/values/SharedBytes.h"
 #include "platform/values/Value.h"
 
 // How a property of one C++ type becomes a Value (when written) and takes a Value (when read).
@@ -165,6 +166,8 @@ struct ZTValueTraits<std::string> : ZTPlainValueTraits<std::string, ZTReadString
 };
 template <>
 struct ZTValueTraits<zentari::platform::Bytes> : ZTPlainValueTraits<zentari::platform::Bytes, ZTReadData> {};
+template <>
+struct ZTValueTraits<zentari::platform::SharedBytes> : ZTPlainValueTraits<zentari::platform::SharedBytes, ZTReadData> {};
 template <>
 struct ZTValueTraits<zentari::platform::Map> : ZTPlainValueTraits<zentari::platform::Map, ZTReadMap> {};
 template <>

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "zentari/platform/http/HttpHeaders.h"
+#include "zentari/platform/values/SharedBytes.h"
 #include "zentari/platform/values/Value.h"
 
 namespace zentari::platform {
@@ -16,8 +17,9 @@ struct HttpRequest {
     // An absolute http or https URL, sent as it is (no normalisation beyond libcurl's).
     std::string url;
     HttpHeaders headers;
-    // Absent: no body and no Content-Length. Present (even empty): sent with its length.
-    std::optional<Bytes> body;
+    // Absent: no body and no Content-Length. Present (even empty): sent with its length. Copies of
+    // the request share the body.
+    std::optional<SharedBytes> body;
     // The body is read from this file while it is sent instead (its size taken when the transfer
     // starts); a file that does not exist fails the request with -1100.
     std::optional<std::string> bodyFile;

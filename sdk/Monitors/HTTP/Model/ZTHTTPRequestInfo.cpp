@@ -15,7 +15,7 @@ std::optional<std::string> absoluteURLText(const std::string& text)
 
 }  // namespace
 
-ZTHTTPRequestInfo::ZTHTTPRequestInfo(zentari::platform::HttpRequest request, std::optional<zentari::platform::Bytes> httpBody, uint64_t size,
+ZTHTTPRequestInfo::ZTHTTPRequestInfo(zentari::platform::HttpRequest request, std::optional<zentari::platform::SharedBytes> httpBody, uint64_t size,
                                      std::optional<std::string> uuid)
     : uuid_(std::move(uuid)), body_(std::move(httpBody)), size_(size)
 {

@@ -14,8 +14,9 @@
 class ZTHTTPRequestInfo final : public ZTModel<ZTHTTPRequestInfo, "ZTHTTPRequestInfo"> {
 public:
     ZTHTTPRequestInfo() = default;
-    // The body as it travels inline (nil when it does not) and its stored length.
-    ZTHTTPRequestInfo(zentari::platform::HttpRequest request, std::optional<zentari::platform::Bytes> httpBody, uint64_t size,
+    // The body as it travels inline (nil when it does not) and its stored length. The body is
+    // usually the request's own, shared.
+    ZTHTTPRequestInfo(zentari::platform::HttpRequest request, std::optional<zentari::platform::SharedBytes> httpBody, uint64_t size,
                       std::optional<std::string> uuid);
     // A request the host reported: "url", "method", "body", "headers", "uuid" and "hasLargeBody".
     // A value of the wrong kind counts as absent.
@@ -31,7 +32,7 @@ public:
     // The request URL's absolute text; nil for a request without a valid URL.
     const std::optional<std::string>& url() const { return url_; }
     const std::string& method() const { return method_; }
-    const std::optional<zentari::platform::Bytes>& body() const { return body_; }
+    const std::optional<zentari::platform::SharedBytes>& body() const { return body_; }
     uint64_t size() const { return size_; }
     const zentari::platform::Map& headers() const { return headers_; }
     // The body went to the body cache instead of the event.
@@ -45,7 +46,7 @@ private:
     std::optional<std::string> uuid_;
     std::optional<std::string> url_;
     std::string method_;
-    std::optional<zentari::platform::Bytes> body_;
+    std::optional<zentari::platform::SharedBytes> body_;
     uint64_t size_ = 0;
     bool hasLargeBody_ = false;
     zentari::platform::Map headers_;

@@ -44,7 +44,7 @@ bool ZTHTTPCache::dataShouldBeCached(const std::optional<zentari::platform::Byte
 
 bool ZTHTTPCache::requestShouldBeCached(const zentari::platform::HttpRequest& request) const
 {
-    return dataShouldBeCached(request.body);
+    return request.body && request.body->size() >= maxBodySize_;
 }
 
 bool ZTHTTPCache::responseShouldBeCached(const std::optional<zentari::platform::HttpResponse>& response,
@@ -67,7 +67,8 @@ bool ZTHTTPCache::cacheRequest(const zentari::platform::HttpRequest& request, co
 {
     if (!requestShouldBeCached(request))
         return false;
-    return cacheData(request.body, cacheKeyForUUID(uuid, ZTHTTPTypeRequest));
+    // The request's own buffer: the body is not copied to be kept.
+    return cacheData(request.body->shared(), cacheKeyForUUID(uuid, ZTHTTPTypeRequest));
 }
 
 bool ZTHTTPCache::cacheResponse(const std::optional<zentari::platform::HttpResponse>& response,

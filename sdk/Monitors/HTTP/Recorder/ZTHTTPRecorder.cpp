@@ -8,15 +8,17 @@
 
 namespace {
 
-// A body too large to travel travels as empty data.
-std::optional<zentari::platform::Bytes> inlineBody(const std::optional<zentari::platform::Bytes>& body)
+// A body too large to travel travels as empty data. A request's body stays shared with it.
+template <class Body>
+std::optional<Body> inlineBody(const std::optional<Body>& body)
 {
     if (body && body->size() >= ZTMaximumBodySize)
-        return zentari::platform::Bytes{};
+        return Body{};
     return body;
 }
 
-uint64_t lengthOf(const std::optional<zentari::platform::Bytes>& body)
+template <class Body>
+uint64_t lengthOf(const std::optional<Body>& body)
 {
     return body ? body->size() : 0;
 }
@@ -124,7 +126,7 @@ std::shared_ptr<ZTHTTPRequestInfo> ZTHTTPRecorder::requestInfo(const std::string
         info->setHasLargeBody(true);
         return info;
     }
-    std::optional<zentari::platform::Bytes> body = inlineBody(request.body);
+    std::optional<zentari::platform::SharedBytes> body = inlineBody(request.body);
     uint64_t size = lengthOf(body);
     return std::make_shared<ZTHTTPRequestInfo>(request, std::move(body), size, requestID);
 }

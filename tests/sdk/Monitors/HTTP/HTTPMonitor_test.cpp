@@ -24,6 +24,7 @@
 #include "Monitors/CustomEvents/ZTExternalEventConverter.h"
 #include "Monitors/HTTP/Model/ZTHTTPConstants.h"
 #include "Monitors/HTTP/Model/ZTHTTPGetBodyResponse.h"
+#include "Monitors/HTTP/Model/ZTHTTPRequestEvent.h"
 #include "Monitors/HTTP/ZTHTTPMonitor.h"
 #include "Monitors/HTTP/ZTHTTPCaptureSwitch.h"
 #include "Core/Environment/ZTEnvironment.h"
@@ -285,6 +286,36 @@ TEST_F(HTTPMonitorTest, HostFilterChangesReachTheEventRequestBodyIncluded)
     EXPECT_EQ(request["body"], Value(bytesOf("replaced body")));
     EXPECT_EQ(request["size"], Value(uint64_t(13)));
     EXPECT_EQ(wires[1]["response"]["code"], Value(uint64_t(418)));
+}
+
+// A body is held once: the request event and the host's filter keep the host request's own buffer,
+// whether the body travels inline or is kept for get-body.
+TEST_F(HTTPMonitorTest, TheEventTheHostFilterAndTheCacheShareTheRequestsOwnBody)
+{
+    std::vector<const Bytes*> seenByFilter;
+    hostSanitizer_->setFilter([&](std::shared_ptr<ZTHTTPEvent> event) {
+        if (event->request && event->request->body)
+            seenByFilter.push_back(event->request->body->shared().get());
+        return event;
+    });
+    monitor_->start();
+    for (size_t size : {size_t(64), size_t(ZTMaximumBodySize)}) {
+        SCOPED_TRACE(size);
+        seenByFilter.clear();
+        HttpRequest request = requestTo("https://host.example.test/upload", Bytes(size, 'b'));
+        const Bytes* buffer = request.body->shared().get();
+        size_t before = eventMessages().size();
+        exchange("share-" + std::to_string(size), request);
+
+        ASSERT_EQ(seenByFilter, std::vector<const Bytes*>{buffer});
+        auto messages = eventMessages();
+        ASSERT_EQ(messages.size(), before + 2);
+        auto sent = std::dynamic_pointer_cast<const ZTHTTPRequestEvent>(messages[before]->payload());
+        ASSERT_TRUE(sent && sent->requestInfo());
+        EXPECT_EQ(sent->requestInfo()->request().body->shared().get(), buffer);
+        if (size < ZTMaximumBodySize)
+            EXPECT_EQ(sent->requestInfo()->body()->shared().get(), buffer);
+    }
 }
 
 // A host redacting a body must never leave the original where the service can fetch it.

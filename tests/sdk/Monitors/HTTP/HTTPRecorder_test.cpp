@@ -541,18 +541,22 @@ TEST(ZTHTTPCache, ABodyIsReadFromMemoryUntilItIsWrittenAndFromItsFileAfter)
     auto fileCache = std::make_shared<ZTFileCache>();
     auto cache = std::make_shared<ZTHTTPCache>(fileCache, ZTHTTPCache::kMaximumTotalSize, queue);
     Bytes body = bodyOfSize(ZTMaximumBodySize);
+    HttpRequest request = postRequest(body);
     std::string key = ZTHTTPCache::cacheKeyForUUID("A", ZTHTTPTypeRequest);
     zt::test::Gate queueMayGoOn;
     queue->async([&] { queueMayGoOn.wait(); });
 
-    ASSERT_TRUE(cache->cacheData(body, key));
+    ASSERT_TRUE(cache->cacheRequest(request, "A"));
     EXPECT_FALSE(fileCache->sizeForKey(key));
+    // Kept without a copy: the cache holds the request's own buffer until the write.
+    EXPECT_EQ(request.body->shared().use_count(), 2);
     EXPECT_EQ(cache->dataForRequestWithUUID("A"), body);
     EXPECT_EQ(cache->totalSize(), body.size());
     EXPECT_EQ(cache->memorySize(), body.size());
     queueMayGoOn.open();
     queue->sync([] {});
     EXPECT_EQ(cache->memorySize(), 0u);
+    EXPECT_EQ(request.body->shared().use_count(), 1);
 
     EXPECT_EQ(fileCache->dataForKey(key), body);
     // Once written, the memory copy is gone: what is read is the file.

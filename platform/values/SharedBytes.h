@@ -1,0 +1,4 @@
+#pragma once
+
+// Declared with the public headers, which a host includes from one root as <zentari/...>.
+#include "zentari/platform/values/SharedBytes.h"

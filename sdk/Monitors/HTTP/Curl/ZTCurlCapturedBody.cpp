@@ -19,6 +19,15 @@ void ZTCurlCapturedBody::append(const char* data, size_t length) noexcept
     }
 }
 
+zentari::platform::Bytes ZTCurlCapturedBody::take() noexcept
+{
+    zentari::platform::Bytes taken;
+    if (!capped_)
+        taken.swap(bytes_);
+    clear();
+    return taken;
+}
+
 void ZTCurlCapturedBody::clear() noexcept
 {
     zentari::platform::Bytes().swap(bytes_);

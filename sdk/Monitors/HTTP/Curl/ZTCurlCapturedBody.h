@@ -18,7 +18,8 @@ public:
 
     uint64_t count() const { return count_; }
     bool isEmpty() const { return count_ == 0; }
-    zentari::platform::Bytes bytes() const { return capped_ ? zentari::platform::Bytes() : bytes_; }
+    // The bytes, moved out rather than copied (a body is held once); the body is empty after.
+    zentari::platform::Bytes take() noexcept;
 
 private:
     zentari::platform::Bytes bytes_;

@@ -385,9 +385,9 @@ void ZTCurlExchange::recordRequest(Hop& hop)
         return;
     hop.requestRecorded = true;
     if (hop.readUsed)
-        hop.request.body = hop.readBody.bytes();
+        hop.request.body = hop.readBody.take();
     else if (!hop.sentBody.isEmpty())
-        hop.request.body = hop.sentBody.bytes();
+        hop.request.body = hop.sentBody.take();
     hop.readBody.clear();
     hop.sentBody.clear();
     recorder_->recordRequestWillBeSentWithRequestID(hop.id, hop.request, std::nullopt);
@@ -426,7 +426,7 @@ void ZTCurlExchange::concludeHop(const std::optional<zentari::platform::Error>& 
             hop.response->headers = zentari::platform::HttpHeaders(std::move(hop.answerFields));
             recorder_->recordResponseReceivedWithRequestID(hop.id, *hop.response);
         }
-        recorder_->recordLoadingFinishedWithRequestID(hop.id, hop.receivedBody.bytes());
+        recorder_->recordLoadingFinishedWithRequestID(hop.id, hop.receivedBody.take());
     }
     hop_.reset();
 }

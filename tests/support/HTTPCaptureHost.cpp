@@ -85,6 +85,23 @@ std::optional<zentari::platform::Value> HTTPCaptureHost::ask(const std::string& 
     return answerFrames(dispatcher_, number).front().body;
 }
 
+void HTTPCaptureHost::expectBodiesAroundTheLimit(const Post& post)
+{
+    setHostResponder(&HTTPCaptureHost::answerOfRequestedSize);
+    const size_t sizes[] = {ZTMaximumBodySize - 1, ZTMaximumBodySize};
+    for (size_t size : sizes) {
+        SCOPED_TRACE(size);
+        const std::string url = hostURL("/exchange?size=" + std::to_string(size));
+        const zentari::platform::Bytes sent = patternBody(size, 100);
+        post(url, sent);
+        auto exchange = waitForExchange(url);
+        ASSERT_TRUE(exchange);
+        expectBodies(*exchange, sent, patternBody(size));
+    }
+    EXPECT_EQ(events("http.http-request").size(), std::size(sizes));
+    EXPECT_EQ(events("http.http-response").size(), std::size(sizes));
+}
+
 std::optional<HTTPCaptureHost::Exchange> HTTPCaptureHost::waitForExchange(const std::string& url)
 {
     std::optional<Exchange> found;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,19 @@ public:
     // Sends the request and returns the body of its one answer; nullopt when none came.
     std::optional<zentari::platform::Value> ask(const std::string& name, const zentari::platform::Map& data);
 
+    // Has the host make one exchange per body size around the body limit (post: a POST of `sent` to
+    // `url`, which is answered with a body of the same size, returning once the host has the answer)
+    // and checks what the service received: each side's body inline below the limit, announced and
+    // given through get-body (answered by the monitor, through the gateway) from the limit on, and
+    // no exchange but these (the SDK's own session call never shows). Call after run().
+    using Post = std::function<void(const std::string& url, const zentari::platform::Bytes& sent)>;
+    void expectBodiesAroundTheLimit(const Post& post);
+
+    // Read from the frames the dispatcher recorded, for any host on a FakeDispatcher.
+    static std::vector<zentari::platform::Value> eventPayloads(const FakeDispatcher& dispatcher, const std::string& messageId);
+    static std::vector<WireFrameDecoder::Frame> answerFrames(const FakeDispatcher& dispatcher, int64_t number);
+
+private:
     // The "request" and "response" maps and "large_body" flags of one captured exchange.
     struct Exchange {
         zentari::platform::Value requestEvent;
@@ -50,19 +64,12 @@ public:
     };
     // The exchange whose request went to the URL, once its response event came too.
     std::optional<Exchange> waitForExchange(const std::string& url);
-    // Each side of the exchange carries its body inline below the body limit, or announces it and
-    // gives it through get-body (answered by the monitor, through the gateway) from the limit on.
     void expectBodies(const Exchange& exchange, const zentari::platform::Bytes& sent, const zentari::platform::Bytes& answered);
     // Answers "/exchange?size=N" with a pattern body of N bytes (FakeHttpAnswer::withPatternBody).
     static FakeHttpAnswer answerOfRequestedSize(const FakeHttpRequest& request);
     // Byte i is FakeHttpAnswer::patternByte(i + shift): a body answered for one sent shows.
     static zentari::platform::Bytes patternBody(size_t size, size_t shift = 0);
 
-    // Read from the frames the dispatcher recorded, for any host on a FakeDispatcher.
-    static std::vector<zentari::platform::Value> eventPayloads(const FakeDispatcher& dispatcher, const std::string& messageId);
-    static std::vector<WireFrameDecoder::Frame> answerFrames(const FakeDispatcher& dispatcher, int64_t number);
-
-private:
     TempDir storage_;
     FakeDispatcher dispatcher_;
     FakeHttpService http_;

@@ -3,7 +3,6 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "Monitors/HTTP/Model/ZTHTTPConstants.h"
 #include "Monitors/HTTP/Observer/ZTNetworkObserver.h"
 #include "platform/dispatch/ManualDispatchClock.h"
 #include "platform/standins/urlloading/URLRequest.h"
@@ -12,7 +11,6 @@
 #include "tests/support/HTTPCaptureHost.h"
 
 using zentari::platform::Bytes;
-using zt::test::HTTPCaptureHost;
 
 namespace {
 
@@ -47,22 +45,8 @@ TEST(URLSessionThroughFacade, TheHostsDataTasksReachTheServiceWithTheirBodiesAnd
     ZTNetworkObserver::install();
     // The delayed second record never comes due: the exchange is over by then anyway.
     ZTNetworkObserver::shared().setClock(std::make_shared<zentari::platform::ManualDispatchClock>());
-    HTTPCaptureHost host;
-    host.setHostResponder(&HTTPCaptureHost::answerOfRequestedSize);
+    zt::test::HTTPCaptureHost host;
     ASSERT_TRUE(host.run());
-
-    const size_t sizes[] = {ZTMaximumBodySize - 1, ZTMaximumBodySize};
-    for (size_t size : sizes) {
-        SCOPED_TRACE(size);
-        const std::string url = host.hostURL("/exchange?size=" + std::to_string(size));
-        const Bytes sent = HTTPCaptureHost::patternBody(size, 100);
-        postWithDataTask(url, sent);
-
-        auto exchange = host.waitForExchange(url);
-        ASSERT_TRUE(exchange);
-        host.expectBodies(*exchange, sent, HTTPCaptureHost::patternBody(size));
-    }
-    EXPECT_EQ(host.events("http.http-request").size(), std::size(sizes));
-    EXPECT_EQ(host.events("http.http-response").size(), std::size(sizes));
+    host.expectBodiesAroundTheLimit(&postWithDataTask);
     ZTNetworkObserver::shared().setClock(nullptr);
 }

@@ -97,9 +97,24 @@ bool ZTHTTPCache::cacheData(std::shared_ptr<const zentari::platform::Bytes> data
         ZT_LOG_EXTRA(ZTLogLevel::Warning, "HTTP-MONITOR", (zentari::platform::Map{{"ERROR", error.toValue()}}), "Failed to cache data");
         return false;
     }
+    // The queue must stay bounded even when the disk stalls: past the limit the body is not kept.
+    if (queuedChanges_->load() >= kMaximumQueuedChanges) {
+        zentari::platform::Error error(kErrorDomain, kWritesBehindErrorCode, "The body cache's writes are behind");
+        ZT_LOG_EXTRA(ZTLogLevel::Warning, "HTTP-MONITOR", (zentari::platform::Map{{"ERROR", error.toValue()}}), "Failed to cache data");
+        return false;
+    }
     std::lock_guard lock(mutex_);
     keptLocked(key, std::move(data));
     return true;
+}
+
+void ZTHTTPCache::post(zentari::platform::DispatchBlock block)
+{
+    queuedChanges_->fetch_add(1);
+    writeQueue_->async([queued = queuedChanges_, block = std::move(block)] {
+        block();
+        queued->fetch_sub(1);
+    });
 }
 
 void ZTHTTPCache::keptLocked(const std::string& key, std::shared_ptr<const zentari::platform::Bytes> data)
@@ -112,7 +127,7 @@ void ZTHTTPCache::keptLocked(const std::string& key, std::shared_ptr<const zenta
     kept_[key] = Kept{size, generation, std::move(data), std::nullopt, std::prev(oldestFirst_.end())};
     totalSize_ += size;
     memorySize_ += size;
-    writeQueue_->async([weakSelf = weak_from_this(), key, generation] {
+    post([weakSelf = weak_from_this(), key, generation] {
         if (auto self = weakSelf.lock())
             self->write(key, generation);
     });
@@ -184,7 +199,7 @@ void ZTHTTPCache::forgetLocked(const std::string& key)
     if (found == kept_.end())
         return;
     eraseLocked(found);
-    writeQueue_->async([cache = cache_, key] { cache->removeDataForKey(key); });
+    post([cache = cache_, key] { cache->removeDataForKey(key); });
 }
 
 void ZTHTTPCache::eraseLocked(std::unordered_map<std::string, Kept>::iterator entry)
@@ -255,7 +270,7 @@ void ZTHTTPCache::clean()
     failures_.clear();
     totalSize_ = 0;
     memorySize_ = 0;
-    writeQueue_->async([cache = cache_] { cache->clean(); });
+    post([cache = cache_] { cache->clean(); });
 }
 
 uint64_t ZTHTTPCache::totalSize() const

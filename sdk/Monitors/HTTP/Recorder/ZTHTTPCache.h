@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <list>
@@ -31,6 +32,8 @@ public:
     static constexpr uint64_t kMaximumTotalSize = 256ull * 1024 * 1024;
     // Write failures remembered, so that the service asking for such a body learns why.
     static constexpr size_t kMaximumFailuresKept = 1024;
+    // File changes waiting on the queue past which no new body is kept (a stalled disk).
+    static constexpr size_t kMaximumQueuedChanges = 4096;
     static constexpr const char* kQueueLabel = "com.zentari.HTTP.ZTHTTPCache";
 
     // The queue writes the files; a serial queue of its own by default.
@@ -56,7 +59,8 @@ public:
     bool cacheResponse(const std::optional<zentari::platform::HttpResponse>& response, const std::optional<zentari::platform::Bytes>& body,
                        const std::string& uuid);
     // Nil data is not kept, nor data larger than the whole cache; false, with a warning logged, when
-    // the cache has no folder to write to. A write that fails later is logged as a warning.
+    // the cache has no folder to write to or its queue is full. A write that fails later is logged
+    // as a warning.
     bool cacheData(const std::optional<zentari::platform::Bytes>& data, const std::string& key);
     bool cacheData(std::shared_ptr<const zentari::platform::Bytes> data, const std::string& key);
 
@@ -82,6 +86,7 @@ public:
     static constexpr int64_t kBodyTooLargeErrorCode = 101;
     static constexpr int64_t kBodyUnreadableErrorCode = 102;
     static constexpr int64_t kBodyNotWrittenErrorCode = 103;
+    static constexpr int64_t kWritesBehindErrorCode = 104;
 
 private:
     struct Kept {
@@ -100,6 +105,8 @@ private:
     // Drops the entry from the table and has its file deleted on the queue.
     void forgetLocked(const std::string& key);
     void eraseLocked(std::unordered_map<std::string, Kept>::iterator entry);
+    // Every file change goes through here, counted while it waits.
+    void post(zentari::platform::DispatchBlock block);
     void write(const std::string& key, uint64_t generation);
     void writeFailedLocked(Kept& entry, const std::string& key, zentari::platform::Error error);
     void releaseMemoryLocked(Kept& entry);
@@ -108,6 +115,7 @@ private:
     std::shared_ptr<ZTFileCache> cache_;
     const uint64_t maximumTotalSize_;
     std::shared_ptr<zentari::platform::DispatchQueue> writeQueue_;
+    std::shared_ptr<std::atomic<size_t>> queuedChanges_ = std::make_shared<std::atomic<size_t>>(0);
     std::set<std::string> restrictedMIMETypes_{"image/", "video/", "audio/", "model/"};
 
     mutable std::mutex mutex_;

@@ -313,8 +313,9 @@ TEST_F(HTTPMonitorTest, TheEventTheHostFilterAndTheCacheShareTheRequestsOwnBody)
         auto sent = std::dynamic_pointer_cast<const ZTHTTPRequestEvent>(messages[before]->payload());
         ASSERT_TRUE(sent && sent->requestInfo());
         EXPECT_EQ(sent->requestInfo()->request().body->shared().get(), buffer);
-        if (size < ZTMaximumBodySize)
+        if (size < ZTMaximumBodySize) {
             EXPECT_EQ(sent->requestInfo()->body()->shared().get(), buffer);
+        }
     }
 }
 

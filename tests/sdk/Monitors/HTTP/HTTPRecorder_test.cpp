@@ -605,3 +605,37 @@ TEST(ZTHTTPCache, BodiesForgottenBeforeTheirWriteLeaveNoFile)
         EXPECT_FALSE(fileCache->sizeForKey(keyOf(id))) << id;
     StandardFolders::setOverride(StandardFolders::Kind::Caches, "");
 }
+
+// A stalled disk must not let the file changes waiting on the queue grow without end: past the
+// limit a new body is refused (its event carries it as empty data, like any body that cannot be
+// kept), and bodies are taken again once the queue has caught up.
+TEST(ZTHTTPCache, NewBodiesAreRefusedWhileTooManyFileChangesWaitAndTakenAgainAfter)
+{
+    zt::test::TempDir caches;
+    StandardFolders::setOverride(StandardFolders::Kind::Caches, caches.path());
+    auto queue = zentari::platform::DispatchQueue::serial("test.HTTP.bodyCache");
+    auto fileCache = std::make_shared<ZTFileCache>();
+    auto cache = std::make_shared<ZTHTTPCache>(fileCache, 2 * ZTMaximumBodySize, queue);
+    auto body = std::make_shared<const Bytes>(bodyOfSize(ZTMaximumBodySize));
+    auto keyOf = [](size_t id) { return ZTHTTPCache::cacheKeyForUUID(std::to_string(id), ZTHTTPTypeRequest); };
+    zt::test::Gate diskMayGoOn;
+    queue->async([&] { diskMayGoOn.wait(); });
+    zt::test::LogCapture logs;
+
+    size_t accepted = 0;
+    while (accepted <= ZTHTTPCache::kMaximumQueuedChanges && cache->cacheData(body, keyOf(accepted)))
+        ++accepted;
+
+    // Each body past the first two also queues the deletion of the one it pushed out.
+    EXPECT_GT(accepted, 2u);
+    EXPECT_LT(accepted, ZTHTTPCache::kMaximumQueuedChanges);
+    auto warnings = logs.entriesWithMessage("Failed to cache data");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].extra["ERROR"]["code"], Value(ZTHTTPCache::kWritesBehindErrorCode));
+    EXPECT_EQ(cache->dataForRequestWithUUID(std::to_string(accepted)), std::nullopt);
+    diskMayGoOn.open();
+    queue->sync([] {});
+    EXPECT_TRUE(cache->cacheData(body, keyOf(accepted)));
+    EXPECT_EQ(cache->dataForRequestWithUUID(std::to_string(accepted)), *body);
+    StandardFolders::setOverride(StandardFolders::Kind::Caches, "");
+}

@@ -152,21 +152,20 @@ void ZTHTTPCache::write(const std::string& key, uint64_t generation)
     }
     zentari::platform::Error error;
     bool saved = cache_->save(*data, key, &error);
-    std::optional<zentari::platform::Error> failure;
+    bool forgotten = false;
     {
         std::lock_guard lock(mutex_);
         auto found = kept_.find(key);
-        if (found == kept_.end() || found->second.generation != generation) {
-            if (saved)
-                cache_->removeDataForKey(key);
-            return;
-        }
-        if (saved)
+        forgotten = found == kept_.end() || found->second.generation != generation;
+        if (!forgotten && saved)
             releaseMemoryLocked(found->second);
-        else
+        if (!forgotten && !saved)
             writeFailedLocked(found->second, key, error);
     }
-    if (!saved)
+    // Outside the lock too: any later change of this key is queued behind this block.
+    if (forgotten && saved)
+        cache_->removeDataForKey(key);
+    else if (!forgotten && !saved)
         ZT_LOG_EXTRA(ZTLogLevel::Warning, "HTTP-MONITOR", (zentari::platform::Map{{"ERROR", error.toValue()}}), "Failed to cache data");
 }
 

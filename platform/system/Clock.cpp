@@ -19,7 +19,8 @@ std::atomic<const Clock*>& Clock::installed()
 
 const Clock& Clock::current()
 {
-    static const Clock systemClock;
+    // Never destroyed: SDK threads still read the time while the host exits.
+    static const Clock& systemClock = *new Clock();
     const Clock* clock = installed().load(std::memory_order_acquire);
     return clock ? *clock : systemClock;
 }

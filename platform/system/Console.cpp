@@ -36,7 +36,8 @@ std::string processName()
 
 std::string prefix()
 {
-    static const std::string name = processName();
+    // Never destroyed: SDK threads still write lines while the host exits.
+    static const std::string& name = *new std::string(processName());
     int64_t micros = Clock::current().now().microsecondsSince1970();
     time_t seconds = static_cast<time_t>(micros / 1000000);
     tm local{};

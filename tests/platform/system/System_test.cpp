@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 #include <gtest/gtest.h>
 
 #include "platform/dispatch/ManualDispatchClock.h"
@@ -62,6 +64,28 @@ TEST(Console, WritesPrefixedLinesToItsOwnDescriptorAndKeepsTheOriginalStderr)
     std::string line(buffer, n > 0 ? size_t(n) : 0);
     EXPECT_NE(line.find("] hello 42\n"), std::string::npos) << line;
     EXPECT_NE(line.find("[" + std::to_string(getpid()) + ":"), std::string::npos) << line;
+}
+
+// A host that exits while an SDK thread still writes lines: what a line is made of (the process
+// name, the clock) outlives the exit's destructors; under the sanitizers the child fails otherwise.
+TEST(Console, LinesWrittenWhileTheProcessExitsFindWhatTheyAreMadeOfAlive)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            zentari::platform::Console::redirectForTesting(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+            static std::atomic<bool> writing{false};
+            std::thread([] {
+                for (;;) {
+                    zentari::platform::Console::writeLine("still writing");
+                    writing.store(true);
+                }
+            }).detach();
+            while (!writing.load())
+                std::this_thread::yield();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Bundle, ReadsInfoPlistBesideTheExecutableFolderAndFindsResources)

@@ -2,7 +2,8 @@
 
 // What a host calls, in one include: the facade and its configuration, the SDK's version, the
 // monitor ids, custom events and host-reported events, the host log call, commands and the runtime
-// class builder that declares them, and the HTTP and log filters.
+// class builder that declares them, the HTTP and log filters, and the stand-ins a host calls so that
+// their monitors see it: defaults, notification center, location manager and keychain.
 #include "zentari/ZentariVersion.h"
 
 #include "zentari/Core/Monitors/ZTMonitorIds.h"
@@ -14,4 +15,9 @@
 #include "zentari/Monitors/Log/ZTRLog.h"
 #include "zentari/PublicAPI/Zentari/Zentari.h"
 #include "zentari/PublicAPI/Zentari/ZentariConfig.h"
+#include "zentari/platform/standins/defaults/UserDefaultsObject.h"
+#include "zentari/platform/standins/keychain/KeychainKeys.h"
+#include "zentari/platform/standins/keychain/SecItem.h"
+#include "zentari/platform/standins/location/LocationManager.h"
+#include "zentari/platform/standins/notifications/NotificationCenter.h"
 #include "zentari/platform/standins/runtime/ClassBuilder.h"

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/system/PropertyList.h"
 #include "platform/system/StandardFolders.h"
 

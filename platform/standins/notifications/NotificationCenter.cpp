@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/standins/runtime/ClassBuilder.h"
 #include "platform/standins/runtime/MessageSend.h"
 #include "platform/standins/runtime/Runtime.h"

@@ -7,6 +7,7 @@
 #include <thread>
 #include <gtest/gtest.h>
 
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/ManualDispatchClock.h"
 #include "platform/system/Bundle.h"
 #include "platform/system/Console.h"

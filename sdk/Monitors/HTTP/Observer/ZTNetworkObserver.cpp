@@ -14,6 +14,7 @@
 #include "Monitors/HTTP/ZTHTTPRequestID.h"
 #include "platform/http/URLError.h"
 #include "platform/standins/runtime/Class.h"
+#include "platform/standins/runtime/Runtime.h"
 #include "platform/standins/urlloading/URLConnection.h"
 #include "platform/standins/urlloading/URLRequest.h"
 #include "platform/standins/urlloading/URLResponse.h"
@@ -681,24 +682,45 @@ void ZTNetworkObserver::exchangeSessionMethods(Class* sessionClass)
     exchangeFactory<URLSession::UploadTaskWithRequestFromFileCompletionHandler, Data, Id, zentari::platform::Url>(sessionClass, data);
 }
 
+Imp ZTNetworkObserver::resumeReplacement(Imp previous)
+{
+    return zentari::platform::runtime::makeImp([previous](Object* self) {
+        if (ZTHTTPCaptureSwitch::isEnabled())
+            shared().taskWillResume(self);
+        previous->call<void>(self);
+    });
+}
+
+// A library that exchanged a task subclass's resume before these hooks keeps the task's own resume
+// under "af_resume" and calls it there, past the hooked method: that method is hooked the same way.
+void ZTNetworkObserver::exchangeResumeOfSubclasses(Class* taskClass, Imp originalResume)
+{
+    if (!taskClass || !originalResume)
+        return;
+    const auto libraryResume = zentari::platform::runtime::Selector::named("af_resume");
+    for (Class* cls : zentari::platform::runtime::classList()) {
+        if (cls == taskClass || cls->isMetaClass() || !cls->isSubclassOf(taskClass))
+            continue;
+        if (cls->lookUpImplementation(libraryResume) == originalResume)
+            ZTHTTPUtility::replaceImplementationOfKnownSelector(cls, "af_resume", &resumeReplacement);
+    }
+}
+
 void ZTNetworkObserver::install()
 {
     static std::once_flag once;
     std::call_once(once, [] {
         if (!ZTEnvironment::injectionAllowed())
             return;
-        ZTNetworkObserver& observer = shared();
+        shared();
         ZTNetworkDelegateHooks::injectIntoAllDelegateClasses(setupQueue());
         if (Class* sessionClass = URLSession::sessionClass())
             exchangeSessionMethods(sessionClass);
         if (Class* taskClass = zentari::platform::URLSessionTask::taskClass()) {
-            ZTHTTPUtility::replaceImplementationOfKnownSelector(taskClass, "resume", [&observer](Imp previous) {
-                return zentari::platform::runtime::makeImp([&observer, previous](Object* self) {
-                    if (ZTHTTPCaptureSwitch::isEnabled())
-                        observer.taskWillResume(self);
-                    previous->call<void>(self);
-                });
-            });
+            auto* resume = taskClass->ownMethod(zentari::platform::runtime::Selector::named("resume"));
+            Imp originalResume = resume ? resume->implementation() : nullptr;
+            ZTHTTPUtility::replaceImplementationOfKnownSelector(taskClass, "resume", &resumeReplacement);
+            exchangeResumeOfSubclasses(taskClass, originalResume);
         }
         if (Class* connectionClass = zentari::platform::URLConnection::connectionClass())
             exchangeConnectionClassMethods(connectionClass);

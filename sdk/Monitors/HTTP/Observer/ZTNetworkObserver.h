@@ -42,6 +42,9 @@ public:
     static const std::shared_ptr<zentari::platform::DispatchQueue>& setupQueue();
     // Exchanges the methods, once, when injection is allowed.
     static void install();
+    // The installation's step for task subclasses whose "af_resume" is the task class's resume as it
+    // was before the hooks (originalResume): each gets that method hooked like resume.
+    static void exchangeResumeOfSubclasses(zentari::platform::runtime::Class* taskClass, zentari::platform::runtime::Imp originalResume);
 
     // The recorder every hook reports to; the process's recorder unless replaced (nullptr restores it).
     std::shared_ptr<ZTNetworkRecorder> recorder() const;
@@ -102,6 +105,7 @@ private:
                       const std::optional<zentari::platform::Error>& error);
     static void exchangeConnectionClassMethods(zentari::platform::runtime::Class* connectionClass);
     static void exchangeSessionMethods(zentari::platform::runtime::Class* sessionClass);
+    static zentari::platform::runtime::Imp resumeReplacement(zentari::platform::runtime::Imp previous);
     std::string recordConnectionRequest(const Id& request);
     void forgetGoneObjectsLocked();
     // On the queue.

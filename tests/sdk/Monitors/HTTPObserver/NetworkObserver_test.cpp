@@ -8,6 +8,7 @@
 
 #include "tests/sdk/Monitors/HTTPObserver/ObserverTestSupport.h"
 
+#include "platform/standins/runtime/ClassBuilder.h"
 #include "platform/standins/urlloading/URLConnection.h"
 #include "platform/standins/urlloading/URLResponse.h"
 
@@ -165,6 +166,54 @@ TEST_F(NetworkObserverTest, AHandlerTaskHasItsIdFromCreationWhenMadeWithCaptureO
     // Nothing answered that exchange, so its delayed record is still pending: let it run out.
     clock_->advance(ZTNetworkObserver::kRepeatedRecordDelay);
     settle();
+}
+
+// A library that exchanged a task subclass's resume before the hooks keeps the task's own resume
+// under "af_resume" and calls it there, past the hooked resume: that method is hooked too, and only
+// where it is the task's own resume.
+TEST_F(NetworkObserverTest, ASubclassKeepingTheTasksResumeUnderALibrarysNameIsHookedThere)
+{
+    using zentari::platform::runtime::Class;
+    using zentari::platform::runtime::ClassBuilder;
+    using zentari::platform::runtime::Imp;
+    using zentari::platform::runtime::Object;
+    using zentari::platform::runtime::Selector;
+    Class* taskClass = zentari::platform::URLSessionTask::taskClass();
+    // The task's resume as it was before the hooks: the exchange keeps it under the swizzled name.
+    Imp original = nullptr;
+    for (auto* method : taskClass->ownMethods()) {
+        const std::string& name = method->selector().name();
+        if (name.starts_with("_HTTP_swizzle_") && name.ends_with("_resume") && !name.ends_with("_af_resume"))
+            original = method->implementation();
+    }
+    ASSERT_TRUE(original);
+    auto libraryResume = [](Object* self) { self->getClass()->lookUpImplementation(Selector::named("af_resume"))->call<void>(self); };
+    static Class* const keepsTheTasksResume = ClassBuilder("ObserverTestLibraryTask", taskClass)
+                                                  .instanceMethod("resume", libraryResume)
+                                                  .instanceMethod(Selector::named("af_resume"), original)
+                                                  .registerClass();
+    static Class* const hasItsOwn = ClassBuilder("ObserverTestOwnResumeTask", taskClass)
+                                        .instanceMethod("resume", libraryResume)
+                                        .instanceMethod("af_resume", [](Object*) {})
+                                        .registerClass();
+    ASSERT_TRUE(keepsTheTasksResume && hasItsOwn);
+    ZTNetworkObserver::exchangeResumeOfSubclasses(taskClass, original);
+
+    const struct {
+        Class* cls;
+        size_t pendingRepeats;
+    } cases[] = {{keepsTheTasksResume, 1}, {hasItsOwn, 0}};
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.cls->name());
+        Id task = testCase.cls->createInstance();
+        ASSERT_TRUE(task);
+        task->getClass()->lookUpImplementation(Selector::named("resume"))->call<void>(task.get());
+        settle();
+        // A resume that reached the observer schedules its delayed record.
+        EXPECT_EQ(observer().pendingRepeatCount(), testCase.pendingRepeats);
+        clock_->advance(ZTNetworkObserver::kRepeatedRecordDelay);
+        settle();
+    }
 }
 
 // Many threads asking for one task's id at once: one id, made once.

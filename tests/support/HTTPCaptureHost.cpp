@@ -69,10 +69,7 @@ std::vector<zentari::platform::Value> HTTPCaptureHost::events(const std::string&
 
 std::vector<zentari::platform::Value> HTTPCaptureHost::waitForEvents(const std::string& messageId, size_t count)
 {
-    dispatcher_.waitUntil([&] {
-        flushClock_->advance(std::chrono::seconds(1));
-        return events(messageId).size() >= count;
-    });
+    waitFlushing([&] { return events(messageId).size() >= count; });
     return events(messageId);
 }
 
@@ -102,11 +99,23 @@ void HTTPCaptureHost::expectBodiesAroundTheLimit(const Post& post)
     EXPECT_EQ(events("http.http-response").size(), std::size(sizes));
 }
 
+// The flush clock moves on every few milliseconds, not only when a frame arrives: an event recorded
+// after the last move would wait for a flush that never comes, as no frame follows to wake the wait.
+bool HTTPCaptureHost::waitFlushing(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+        flushClock_->advance(std::chrono::seconds(1));
+        if (dispatcher_.waitUntil(condition, std::chrono::milliseconds(10)))
+            return true;
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
 std::optional<HTTPCaptureHost::Exchange> HTTPCaptureHost::waitForExchange(const std::string& url)
 {
     std::optional<Exchange> found;
-    dispatcher_.waitUntil([&] {
-        flushClock_->advance(std::chrono::seconds(1));
+    waitFlushing([&] {
         for (const auto& request : events("http.http-request")) {
             if (request["request"]["url"] != zentari::platform::Value(url))
                 continue;

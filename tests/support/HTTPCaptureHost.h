@@ -69,6 +69,8 @@ private:
     static FakeHttpAnswer answerOfRequestedSize(const FakeHttpRequest& request);
     // Byte i is FakeHttpAnswer::patternByte(i + shift): a body answered for one sent shows.
     static zentari::platform::Bytes patternBody(size_t size, size_t shift = 0);
+    // Waits for the condition, the gateway's batches flushed meanwhile; false when it never held.
+    bool waitFlushing(const std::function<bool()>& condition);
 
     TempDir storage_;
     FakeDispatcher dispatcher_;

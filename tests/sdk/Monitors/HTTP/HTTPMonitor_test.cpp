@@ -81,7 +81,8 @@ protected:
     {
         StandardFolders::setOverride(StandardFolders::Kind::Caches, caches_.path());
         recorder_ = std::make_shared<ZTHTTPRecorder>(std::make_shared<ZTEventsBuffer>(),
-                                                     std::make_shared<ZTHTTPCache>(std::make_shared<ZTFileCache>()),
+                                                     std::make_shared<ZTHTTPCache>(std::make_shared<ZTFileCache>(),
+                                                                                   ZTHTTPCache::kMaximumTotalSize, writeQueue_),
                                                      std::make_shared<ZTHTTPRequestsStorage>(std::make_shared<ZTTimestampProvider>()));
         monitor_->initWithArguments({}, recorder_);
         monitor_->setEventSender(eventSender_);
@@ -91,6 +92,8 @@ protected:
     ~HTTPMonitorTest() override
     {
         monitor_->stop();
+        // The cache's files are done before their folder goes, and before the process may exit.
+        writeQueue_->sync([] {});
         StandardFolders::setOverride(StandardFolders::Kind::Caches, "");
     }
 
@@ -142,6 +145,7 @@ protected:
     }
 
     zt::test::TempDir caches_;
+    std::shared_ptr<zentari::platform::DispatchQueue> writeQueue_ = zentari::platform::DispatchQueue::serial("test.HTTP.bodyCache");
     std::shared_ptr<RecordingGateway> eventGateway_ = std::make_shared<RecordingGateway>();
     std::shared_ptr<RecordingGateway> responseGateway_ = std::make_shared<RecordingGateway>();
     std::shared_ptr<ZTEventSender> eventSender_ = std::make_shared<ZTEventSender>(eventGateway_);

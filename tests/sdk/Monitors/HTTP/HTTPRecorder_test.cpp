@@ -90,6 +90,8 @@ protected:
     }
     ~HTTPRecorderTest() override
     {
+        // The cache's files are done before their folder goes, and before the process may exit.
+        waitForWrites();
         zentari::platform::Clock::setCurrent(nullptr);
         StandardFolders::setOverride(StandardFolders::Kind::Caches, "");
     }
@@ -637,5 +639,7 @@ TEST(ZTHTTPCache, NewBodiesAreRefusedWhileTooManyFileChangesWaitAndTakenAgainAft
     queue->sync([] {});
     EXPECT_TRUE(cache->cacheData(body, keyOf(accepted)));
     EXPECT_EQ(cache->dataForRequestWithUUID(std::to_string(accepted)), *body);
+    // Its write is done before its folder goes, and before the process may exit.
+    queue->sync([] {});
     StandardFolders::setOverride(StandardFolders::Kind::Caches, "");
 }

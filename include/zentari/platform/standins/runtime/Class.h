@@ -50,7 +50,8 @@ public:
     Imp lookUpImplementation(Selector selector) const
     {
         Method* cached = cache_.load(std::memory_order_acquire)->find(selector);
-        if (cached && cached != MethodCache::missing()) [[likely]]
+        // __builtin_expect rather than [[likely]], which a C++17 host's compiler may warn about.
+        if (__builtin_expect(cached && cached != MethodCache::missing(), 1))
             return cached->implementation();
         return lookUpImplementationUncached(selector);
     }

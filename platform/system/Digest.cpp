@@ -1,7 +1,12 @@
 #include "platform/system/Digest.h"
 
 #include <fcntl.h>
+// MD5 is taken with the digest's own functions, which keep no state of the library: the EVP route
+// looks the algorithm up in tables that the library's exit handler frees, while the body cache's
+// queue may still be naming files as the host exits.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/evp.h>
+#include <openssl/md5.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,6 +38,13 @@ std::string finish(EVP_MD_CTX* context)
     return hex(digest, length);
 }
 
+std::string finishMD5(MD5_CTX* context)
+{
+    unsigned char digest[MD5_DIGEST_LENGTH];
+    MD5_Final(digest, context);
+    return hex(digest, MD5_DIGEST_LENGTH);
+}
+
 std::string digestOf(const EVP_MD* type, std::string_view bytes)
 {
     DigestContext context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
@@ -45,7 +57,10 @@ std::string digestOf(const EVP_MD* type, std::string_view bytes)
 
 std::string Digest::md5(std::string_view bytes)
 {
-    return digestOf(EVP_md5(), bytes);
+    MD5_CTX context;
+    MD5_Init(&context);
+    MD5_Update(&context, bytes.data(), bytes.size());
+    return finishMD5(&context);
 }
 
 std::string Digest::sha1(std::string_view bytes)
@@ -58,8 +73,8 @@ std::optional<std::string> Digest::fileMD5(const std::string& path)
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
-    DigestContext context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr);
+    MD5_CTX context;
+    MD5_Init(&context);
     char chunk[1024];
     for (;;) {
         ssize_t n = ::read(fd, chunk, sizeof chunk);
@@ -67,10 +82,10 @@ std::optional<std::string> Digest::fileMD5(const std::string& path)
             continue;
         if (n <= 0)
             break;
-        EVP_DigestUpdate(context.get(), chunk, static_cast<size_t>(n));
+        MD5_Update(&context, chunk, static_cast<size_t>(n));
     }
     ::close(fd);
-    return finish(context.get());
+    return finishMD5(&context);
 }
 
 }  // namespace zentari::platform

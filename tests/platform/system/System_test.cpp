@@ -89,6 +89,29 @@ TEST(Console, LinesWrittenWhileTheProcessExitsFindWhatTheyAreMadeOfAlive)
         ::testing::ExitedWithCode(0), "");
 }
 
+// The body cache names its files by digest on its own queue, which may still run while the host
+// exits and the crypto library's exit handler frees what its digests look up; the digest must not
+// need any of it.
+TEST(Digest, DigestsTakenWhileTheProcessExitsNeedNothingTheExitFrees)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static std::atomic<bool> digesting{false};
+            std::thread([] {
+                for (;;) {
+                    if (zentari::platform::Digest::md5("a key of the body cache").size() != 32)
+                        std::_Exit(3);
+                    digesting.store(true);
+                }
+            }).detach();
+            while (!digesting.load())
+                std::this_thread::yield();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(Bundle, ReadsInfoPlistBesideTheExecutableFolderAndFindsResources)
 {
     zt::test::TempDir dir;

@@ -1,21 +1,4 @@
 #pragma once
 
-#include <memory>
-#include <optional>
-
-#include "platform/http/HttpRequest.h"
-#include "platform/http/HttpResponse.h"
-#include "platform/http/HttpTransferMetrics.h"
-
-namespace zentari::platform {
-
-// One hop as it went: the request as it was handed over (the fields the layer adds itself, such as
-// Accept-Encoding, are not among its fields), the head of the answer as received (absent when none
-// came), and what libcurl measured of the transfer.
-struct URLTransactionMetrics {
-    std::shared_ptr<const HttpRequest> request;
-    std::optional<HttpResponse> response;
-    HttpTransferMetrics transfer;
-};
-
-}  // namespace zentari::platform
+// Declared with the public headers, which a host includes from one root as <zentari/...>.
+#include "zentari/platform/http/URLTransactionMetrics.h"

@@ -1,12 +1,4 @@
 #pragma once
 
-#include "platform/standins/objectstore/PropertyDescription.h"
-
-namespace zentari::platform::objectstore {
-
-class FetchedPropertyDescription : public PropertyDescription {
-public:
-    explicit FetchedPropertyDescription(std::string name) : PropertyDescription(Kind::Fetched, std::move(name)) {}
-};
-
-}  // namespace zentari::platform::objectstore
+// Declared with the public headers, which a host includes from one root as <zentari/...>.
+#include "zentari/platform/standins/objectstore/FetchedPropertyDescription.h"

@@ -1,16 +1,4 @@
 #pragma once
 
-#include <memory>
-
-#include "platform/standins/runtime/Object.h"
-
-namespace zentari::platform::objectstore {
-
-// "NSQueryGenerationToken". Stores here always read their newest state, so the one token a
-// context accepts (besides none) is the current one.
-class QueryGenerationToken : public runtime::Object {
-public:
-    static const std::shared_ptr<QueryGenerationToken>& currentQueryGenerationToken();
-};
-
-}  // namespace zentari::platform::objectstore
+// Declared with the public headers, which a host includes from one root as <zentari/...>.
+#include "zentari/platform/standins/objectstore/QueryGenerationToken.h"
